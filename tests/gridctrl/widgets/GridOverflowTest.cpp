@@ -1,4 +1,5 @@
 // Long texts in the grid's window as the screen shows them after whole and partial paints.
+#include "gridctrl/widgets/GridCellArea.h"
 #include "gridctrl/widgets/GridWidget.h"
 #include "tests/gridctrl/widgets/DesktopGridSystem.h"
 
