@@ -421,22 +421,63 @@ Hello sayHello(const std::string& path, int& fd)
     return answer;
 }
 
+// Lowers this process's descriptor limit for one test and puts it back whatever happens, so a
+// failed assertion never leaves the lower limit to the cases that run after it.
+class DescriptorLimit
+{
+public:
+    explicit DescriptorLimit(rlim_t soft)
+    {
+        if (getrlimit(RLIMIT_NOFILE, &m_before) != 0)
+            return;
+        rlimit lowered = m_before;
+        lowered.rlim_cur = std::min<rlim_t>(m_before.rlim_max, soft);
+        m_lowered = setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+    }
+    ~DescriptorLimit()
+    {
+        if (m_lowered)
+            setrlimit(RLIMIT_NOFILE, &m_before);
+    }
+    DescriptorLimit(const DescriptorLimit&) = delete;
+    DescriptorLimit& operator=(const DescriptorLimit&) = delete;
+    bool lowered() const { return m_lowered; }
+
+private:
+    rlimit m_before{};
+    bool m_lowered = false;
+};
+
+// Descriptors a test opened, closed when it ends however it ends.
+class OpenDescriptors : public std::vector<int>
+{
+public:
+    OpenDescriptors() = default;
+    OpenDescriptors(const OpenDescriptors&) = delete;
+    OpenDescriptors& operator=(const OpenDescriptors&) = delete;
+    ~OpenDescriptors() { closeAll(); }
+    void closeAll()
+    {
+        for (const int fd : *this)
+            if (fd >= 0)
+                ::close(fd);
+        clear();
+    }
+};
+
 // The process runs out of descriptors before the connections reach their share of the limit
 // (here this process holds the clients' ends too): new clients are closed at once, the user's
 // error log hears of it once, and once the clients have gone a new one is served.
 TEST_F(AutomationServerTest, OutOfDescriptorsNewClientsAreRefusedUntilSomeClose)
 {
-    rlimit before{};
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
-    rlimit limit = before;
-    limit.rlim_cur = std::min<rlim_t>(before.rlim_max, 1024);
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+    DescriptorLimit limit(1024);
+    ASSERT_TRUE(limit.lowered());
     // Descriptors this process gives up, one at a time, once the server has taken all others:
     // the next client's socket then takes the room the server would need for its end.
-    std::vector<int> room;
+    OpenDescriptors room;
     for (int i = 0; i < 3; ++i)
         room.push_back(::open("/dev/null", O_RDONLY | O_CLOEXEC));
-    std::vector<int> clients;
+    OpenDescriptors clients;
     size_t served = 0;
     size_t refused = 0;
     Hello last = Hello::Served;
@@ -467,10 +508,8 @@ TEST_F(AutomationServerTest, OutOfDescriptorsNewClientsAreRefusedUntilSomeClose)
     {};
     EXPECT_EQ(stat(path.c_str(), &info), 0);
 
-    for (const int fd : clients)
-        ::close(fd);
-    for (const int fd : room)
-        ::close(fd);
+    clients.closeAll();
+    room.closeAll();
     // The server learns of the closes as it reads them: meanwhile a client may be refused.
     EXPECT_TRUE(runUntil([&] {
         int fd = -1;
@@ -481,7 +520,6 @@ TEST_F(AutomationServerTest, OutOfDescriptorsNewClientsAreRefusedUntilSomeClose)
     }));
     ASSERT_EQ(reported.size(), 1u);
     EXPECT_NE(reported[0].find("no file descriptor left"), std::string::npos) << reported[0];
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &before), 0);
 }
 
 } // namespace
