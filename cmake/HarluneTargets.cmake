@@ -9,6 +9,9 @@
 # so with GCC only the Qt headers of the Qt targets are precompiled. ccache cannot cache a
 # source compiled with a precompiled header: -DHARLUNE_PCH=OFF goes without.
 option(HARLUNE_PCH "Precompile the Qt, GoogleTest and standard headers" ON)
+# Precompile only what a GCC build precompiles (the Qt headers of the Qt widget targets), with
+# any compiler: scripts/compile-each checks with clang what the plain GCC build sees.
+option(HARLUNE_PCH_AS_GCC "Precompile only the headers a GCC build precompiles" OFF)
 
 function(harlune_add_pch_carriers)
     if(NOT HARLUNE_PCH)
@@ -99,7 +102,7 @@ function(harlune_apply_pch dir)
             continue()
         endif()
         get_target_property(test ${target} HARLUNE_TEST)
-        if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND NOT HARLUNE_PCH_AS_GCC)
             # Any Qt module brings Qt's position-independent code, which a carrier must match.
             harlune_links_qt(${target} "^Qt6::" qt)
         else()
