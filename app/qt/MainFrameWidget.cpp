@@ -1091,9 +1091,12 @@ void MainFrameWidget::readScriptSettings()
                 value = static_cast<int32_t>(static_cast<uint32_t>(parsed));
         }
         if (setting.id == 32) {
-            m_script->PutProperty(32, Variant(value != 0));
+            // The close writes the engine's TRUE, -1; a hand-edited 1 is as true.
+            const bool eventMode =
+                store.GetBoolDefault(kIdeSection, setting.name, setting.fallback != 0);
+            m_script->PutProperty(32, Variant(eventMode));
             m_script->PutProperty(-518,
-                                  Variant(value == 1 ? kEventModeCaption : kProceduralCaption));
+                                  Variant(eventMode ? kEventModeCaption : kProceduralCaption));
         } else {
             m_script->PutProperty(setting.id, Variant(value));
         }
