@@ -1328,9 +1328,9 @@ void MainFrameWidget::doEvents()
 
 bool MainFrameWidget::takeStopKey()
 {
-    // On a display the keyboard is asked directly: its events wait unread while the script
-    // keeps the GUI thread.
-    if (platform::qt::stopKeyHeld())
+    // On a display the keyboard is watched directly: its events wait unread while the script
+    // keeps the GUI thread. A tap is seen by the watch, a key held down by the keyboard's state.
+    if (platform::qt::stopKeyPressedSinceAsked() || platform::qt::stopKeyHeld())
         return true;
     // Only the key presses waiting now are looked at: the stop key is taken, every other one
     // is held back and queued again afterwards, in its order, for the loop to handle.
