@@ -1091,9 +1091,12 @@ void MainFrameWidget::readScriptSettings()
                 value = static_cast<int32_t>(static_cast<uint32_t>(parsed));
         }
         if (setting.id == 32) {
-            m_script->PutProperty(32, Variant(value != 0));
+            // The close writes the engine's TRUE, -1; a hand-edited 1 is as true.
+            const bool eventMode =
+                store.GetBoolDefault(kIdeSection, setting.name, setting.fallback != 0);
+            m_script->PutProperty(32, Variant(eventMode));
             m_script->PutProperty(-518,
-                                  Variant(value == 1 ? kEventModeCaption : kProceduralCaption));
+                                  Variant(eventMode ? kEventModeCaption : kProceduralCaption));
         } else {
             m_script->PutProperty(setting.id, Variant(value));
         }
@@ -1325,9 +1328,9 @@ void MainFrameWidget::doEvents()
 
 bool MainFrameWidget::takeStopKey()
 {
-    // On a display the keyboard is asked directly: its events wait unread while the script
-    // keeps the GUI thread.
-    if (platform::qt::stopKeyHeld())
+    // On a display the keyboard is watched directly: its events wait unread while the script
+    // keeps the GUI thread. A tap is seen by the watch, a key held down by the keyboard's state.
+    if (platform::qt::stopKeyPressedSinceAsked() || platform::qt::stopKeyHeld())
         return true;
     // Only the key presses waiting now are looked at: the stop key is taken, every other one
     // is held back and queued again afterwards, in its order, for the loop to handle.

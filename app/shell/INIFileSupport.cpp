@@ -276,6 +276,11 @@ std::string CINIFileSupport::GetStringDefault(const char* section, const char* k
     return readValue(section, key, def != nullptr ? def : "");
 }
 
+bool CINIFileSupport::GetBoolDefault(const char* section, const char* key, bool def)
+{
+    return atoiC(readValue(section, key, def ? "1" : "0").c_str()) != 0;
+}
+
 long CINIFileSupport::WriteUChar(const char* section, const char* key, unsigned int value)
 {
     return writeValue(section, key, formatC("%u", value & 0xFFu));

@@ -49,6 +49,9 @@ public:
     float GetFloatDefault(const char* section, const char* key, float def);
     double GetDoubleDefault(const char* section, const char* key, double def);
     std::string GetStringDefault(const char* section, const char* key, const char* def);
+    // A truth value: any integer other than 0 is true, whether written as 1 (a check box) or
+    // as -1 (TRUE as a script or the engine writes it).
+    bool GetBoolDefault(const char* section, const char* key, bool def);
 
     long WriteUChar(const char* section, const char* key, unsigned int value);
     long WriteUShort(const char* section, const char* key, unsigned int value);

@@ -75,9 +75,9 @@ CMainFrame::CMainFrame(MainFrameWindow& window, DriverApi& driver, uint32_t inst
       m_instanceKey(instanceKey)
 {
     CINIFileSupport store(nullptr, 1);
-    m_autoRun.enabled = store.GetUIntDefault(kAutoRunSection, "Enabled", 0);
+    m_autoRun.enabled = store.GetBoolDefault(kAutoRunSection, "Enabled", false) ? 1 : 0;
     m_autoRun.filename = store.GetStringDefault(kAutoRunSection, "Filename", "XXX");
-    m_autoRun.encrypted = store.GetUIntDefault(kAutoRunSection, "Encrypted", 0);
+    m_autoRun.encrypted = store.GetBoolDefault(kAutoRunSection, "Encrypted", false) ? 1 : 0;
 }
 
 void CMainFrame::initDriverCache()

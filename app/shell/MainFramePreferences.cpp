@@ -21,46 +21,47 @@ std::string cut(std::string text)
     return text;
 }
 
-// Every preference once, with its section, key, default and writer's format.
+// Every preference once, with its section, key, default and writer's format. A flag is a
+// truth value: read as 1 for any number other than 0, so -1 (TRUE as scripts write it) is on.
 template <typename Store, typename Prefs> void visit(Store& store, Prefs& p)
 {
     auto& s = p.spectrum;
-    store.u(kPreferences, "FileOverwriteWarning", s.FileOverwriteWarning, 1);
-    store.u(kPreferences, "AlwaysSaveDark", p.AlwaysSaveDark, 0);
-    store.u(kPreferences, "AlwaysSaveReference", p.AlwaysSaveReference, 0);
-    store.u(kPreferences, "AlwaysSaveSample", p.AlwaysSaveSample, 0);
+    store.flag(kPreferences, "FileOverwriteWarning", s.FileOverwriteWarning, 1);
+    store.flag(kPreferences, "AlwaysSaveDark", p.AlwaysSaveDark, 0);
+    store.flag(kPreferences, "AlwaysSaveReference", p.AlwaysSaveReference, 0);
+    store.flag(kPreferences, "AlwaysSaveSample", p.AlwaysSaveSample, 0);
     store.u(kPreferences, "DefaultFileFormat", p.DefaultFileFormat, 1);
-    store.u(kPreferences, "PrintBWOnly", p.PrintBWOnly, 1);
-    store.u(kPreferences, "OverlayClearWarning", p.OverlayClearWarning, 1);
-    store.u(kPreferences, "AlwaysSaveDisplaySettings", p.AlwaysSaveDisplaySettings, 1);
-    store.u(kPreferences, "AlwaysSaveExperiment", p.AlwaysSaveExperiment, 0);
+    store.flag(kPreferences, "PrintBWOnly", p.PrintBWOnly, 1);
+    store.flag(kPreferences, "OverlayClearWarning", p.OverlayClearWarning, 1);
+    store.flag(kPreferences, "AlwaysSaveDisplaySettings", p.AlwaysSaveDisplaySettings, 1);
+    store.flag(kPreferences, "AlwaysSaveExperiment", p.AlwaysSaveExperiment, 0);
     store.d(kPreferences, "OpenFileWavelengthTolerance", s.OpenFileWavelengthTolerance, 0.05);
-    store.u(kPreferences, "CheckFileConformity", s.CheckFileConformity, 1);
+    store.flag(kPreferences, "CheckFileConformity", s.CheckFileConformity, 1);
     store.u(kPreferences, "ScopeModeSaturatedWarning", p.ScopeModeSaturatedWarning, 2);
-    store.u(kPreferences, "AcquisitionParameterMismatchWarning",
-            s.AcquisitionParameterMismatchWarning, 1);
-    store.u(kPreferences, "NoFileHeaderWarning", s.NoFileHeaderWarning, 1);
-    store.u(kPreferences, "AlwaysSaveTimeParameters", p.AlwaysSaveTimeParameters, 0);
-    store.u(kPreferences, "StoreDarkReference", p.StoreDarkReference, 0);
-    store.u(kPreferences, "SaveFilesForSelected", p.SaveFilesForSelected, 0);
-    store.u(kPreferences, "CopyIncludeHeader", p.CopyIncludeHeader, 1);
+    store.flag(kPreferences, "AcquisitionParameterMismatchWarning",
+               s.AcquisitionParameterMismatchWarning, 1);
+    store.flag(kPreferences, "NoFileHeaderWarning", s.NoFileHeaderWarning, 1);
+    store.flag(kPreferences, "AlwaysSaveTimeParameters", p.AlwaysSaveTimeParameters, 0);
+    store.flag(kPreferences, "StoreDarkReference", p.StoreDarkReference, 0);
+    store.flag(kPreferences, "SaveFilesForSelected", p.SaveFilesForSelected, 0);
+    store.flag(kPreferences, "CopyIncludeHeader", p.CopyIncludeHeader, 1);
     store.readOnly(kPreferences, "ManufacturingExtensionsEnabled", p.ManufacturingExtensionsEnabled,
                    0);
-    store.u(kPreferences, "SingleThread", p.SingleThread, 0);
-    store.u(kPreferences, "OpenOverlayAnnotation", p.OpenOverlayAnnotation, 1);
-    store.u(kPreferences, "HelpAlwaysOnTop", p.HelpAlwaysOnTop, 0);
-    store.u(kGraphScale, "RememberGraphScale", p.RememberGraphScale, 0);
+    store.flag(kPreferences, "SingleThread", p.SingleThread, 0);
+    store.flag(kPreferences, "OpenOverlayAnnotation", p.OpenOverlayAnnotation, 1);
+    store.flag(kPreferences, "HelpAlwaysOnTop", p.HelpAlwaysOnTop, 0);
+    store.flag(kGraphScale, "RememberGraphScale", p.RememberGraphScale, 0);
     store.u(kPreferences, "CopyToolbarButtonFunction", p.CopyToolbarButtonFunction, 0);
     store.u16(kPreferences, "TransmissionModeLabel", p.TransmissionModeLabel, 0);
-    store.u(kPreferences, "SoundEnabled", s.SoundEnabled, 0);
+    store.flag(kPreferences, "SoundEnabled", s.SoundEnabled, 0);
     for (int i = 0; i < 6; ++i)
         store.text(kSound, kSoundKeys[i], p.sounds[i]);
     store.text(kSound, "Warning", s.WarningSound);
     for (int i = 6; i < 8; ++i)
         store.text(kSound, kSoundKeys[i], p.sounds[i]);
-    store.i(kPreferences, "AlwaysExponential", s.AlwaysExponential, 0);
+    store.flag(kPreferences, "AlwaysExponential", s.AlwaysExponential, 0);
     store.i(kPreferences, "DefaultSavePrecision", s.DefaultSavePrecision, 3);
-    store.u(kPreferences, "TurnOffLightWhenClosingWindow", p.TurnOffLightWhenClosingWindow, 0);
+    store.flag(kPreferences, "TurnOffLightWhenClosingWindow", p.TurnOffLightWhenClosingWindow, 0);
 }
 
 struct Reader
@@ -73,6 +74,10 @@ struct Reader
     void readOnly(const char* section, const char* key, uint32_t& value, uint32_t def)
     {
         u(section, key, value, def);
+    }
+    template <typename T> void flag(const char* section, const char* key, T& value, int def)
+    {
+        value = store.GetBoolDefault(section, key, def != 0) ? 1 : 0;
     }
     void u16(const char* section, const char* key, uint16_t& value, uint16_t def)
     {
@@ -104,6 +109,14 @@ struct Writer
         put(section, key, app::text::formatC("%u", value));
     }
     void readOnly(const char*, const char*, const uint32_t&, uint32_t) {}
+    void flag(const char* section, const char* key, const uint32_t& value, int)
+    {
+        u(section, key, value, 0);
+    }
+    void flag(const char* section, const char* key, const int& value, int)
+    {
+        i(section, key, value, 0);
+    }
     void u16(const char* section, const char* key, const uint16_t& value, uint16_t)
     {
         put(section, key, app::text::formatC("%u", static_cast<unsigned>(value)));

@@ -152,8 +152,10 @@ CHarluneSpectrumView::~CHarluneSpectrumView()
 void CHarluneSpectrumView::readSettings()
 {
     CINIFileSupport store(nullptr, 1);
-    m_autoIncrementEnabled = store.GetInt(kAutoIncrementSection, "Enabled");
-    m_showNextName = store.GetInt(kAutoIncrementSection, "ShowNextNameEnabled");
+    // Truth values read as 1 whether stored as 1 or as TRUE (-1), as the code asks "== 1".
+    m_autoIncrementEnabled = store.GetBoolDefault(kAutoIncrementSection, "Enabled", false) ? 1 : 0;
+    m_showNextName =
+        store.GetBoolDefault(kAutoIncrementSection, "ShowNextNameEnabled", false) ? 1 : 0;
     m_baseFileName =
         store.GetStringDefault(kAutoIncrementSection, "BaseFilename", "HarluneDataFile");
     m_autoIncrementIndex = store.GetInt(kAutoIncrementSection, "Index");
@@ -161,7 +163,8 @@ void CHarluneSpectrumView::readSettings()
     m_mavrinLampOn = store.GetInt(kMavrinSection, "LEDOn");
     m_mavrinModulation = store.GetInt(kMavrinSection, "LEDModulate");
     m_temperatureInCelsius = store.GetInt(kMavrinSection, "LEDTempDegC");
-    m_verticalLogScale = store.GetIntDefault(kPreferencesSection, "VerticalScaleLog", 0);
+    m_verticalLogScale =
+        store.GetBoolDefault(kPreferencesSection, "VerticalScaleLog", false) ? 1 : 0;
     m_trevanDialogTimerInterval =
         store.GetIntDefault(kPreferencesSection, "TrevanDialogTimerInterval", 0);
     m_coolerOn = store.GetIntDefault(kXandelSection, "TECOn", 1);
@@ -171,7 +174,7 @@ void CHarluneSpectrumView::readSettings()
     m_strobeEnable = store.GetInt(kAcquisitionSection, "StrobeEnable");
     m_autosaveOnExternalTrigger =
         store.GetIntDefault(kAcquisitionSection, "AutoSaveOnExternalTrigger", 0);
-    m_timeNormalization = store.GetIntDefault(kAcquisitionSection, "TimeNormalize", 0);
+    m_timeNormalization = store.GetBoolDefault(kAcquisitionSection, "TimeNormalize", false) ? 1 : 0;
     m_storedGraphScale = {store.GetDoubleDefault(kGraphScaleSection, "StoredXMin", 0.0),
                           store.GetDoubleDefault(kGraphScaleSection, "StoredXMax", 0.0),
                           store.GetDoubleDefault(kGraphScaleSection, "StoredYMin", 0.0),

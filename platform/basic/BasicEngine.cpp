@@ -632,6 +632,7 @@ void BasicEngine::requestEditorClose()
 
 void BasicEngine::requestStop()
 {
+    m_stopAsked = true;
     m_armed = false;
     m_interpreter.requestStop();
 }
@@ -688,6 +689,11 @@ bool BasicEngine::executeCommand(int16_t command)
         run();
         return true;
     case CommandEnd:
+        // A running macro says how it ended when it has unwound; otherwise the stop is all.
+        if (m_interpreter.runDepth() == 0) {
+            reportRun(m_armed ? "Stopped: the script no longer answers events"
+                              : "No macro is running");
+        }
         requestStop();
         return true;
     case CommandClose:
@@ -815,10 +821,24 @@ void BasicEngine::run()
         reportError({35, "Sub or Function not defined", 0}, m_interpreter.moduleName());
         return;
     }
+    m_stopAsked = false;
+    // Whatever an earlier run or error left on the status line is no longer true.
+    reportRun("Running Sub Main");
     FireEvent(EventMacroBegin, {Variant("Main")});
     const RunStatus status = m_interpreter.call("Main", {});
     FireEvent(EventMacroEnd, {Variant("Main")});
-    reportFailure(status);
+    reportEnd("Sub Main", status);
+}
+
+void BasicEngine::reportEnd(const std::string& name, RunStatus status)
+{
+    if (status == RunStatus::Failed) {
+        reportFailure(status);
+    } else if (status == RunStatus::Stopped && m_stopAsked) {
+        reportRun(name + " stopped");
+    } else if (status == RunStatus::Completed || status == RunStatus::Stopped) {
+        reportRun(name + " ended");
+    }
 }
 
 void BasicEngine::reportRun(const std::string& text)
@@ -889,9 +909,17 @@ void BasicEngine::objectEvent(const std::string& objectName, const Guid& eventIi
             return;
         }
         const DispatchPtr keepAlive(this);
+        if (m_interpreter.runDepth() == 0) {
+            m_stopAsked = false;
+        }
         const RunStatus status =
             m_interpreter.call(handler, std::vector<Variant>(args.begin(), args.end()));
-        reportFailure(status);
+        // A handler that ends well says nothing: events come often. A stop and an error do.
+        if (status == RunStatus::Stopped && m_stopAsked) {
+            reportRun(handler + " stopped");
+        } else {
+            reportFailure(status);
+        }
         return;
     }
 }

@@ -168,6 +168,8 @@ private:
     bool addModule(const std::string& path);
     void run();
     void reportFailure(RunStatus status);
+    // Tells the editor how the run of `name` ended: an error, a stop asked for, or its end.
+    void reportEnd(const std::string& name, RunStatus status);
     // Tells the editor (when there is one) what Run did.
     void reportRun(const std::string& text);
     void reportError(const ScriptError& error, const std::string& module);
@@ -186,6 +188,8 @@ private:
     std::string m_fileName;
     bool m_eventMode = true;
     std::atomic<bool> m_armed{false};
+    // A stop was asked for since the outermost run began (an End statement is no stop).
+    std::atomic<bool> m_stopAsked{false};
     std::function<void()> m_statementHook;
     bool m_editorShown = false;
     std::string m_errorModule;

@@ -1,12 +1,16 @@
 #include "platform/qt/KeyState.h"
 
 #include <QGuiApplication>
+#include <QTimer>
+#include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 #include <xcb/xcb.h>
 
@@ -69,15 +73,137 @@ bool anyDown(const uint8_t* keys, const std::vector<xcb_keycode_t>& codes)
     return false;
 }
 
-} // namespace
-
-bool stopKeyHeld()
+xcb_connection_t* programConnection()
 {
     auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     auto* x11 =
         application ? application->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
     if (!connection || xcb_connection_has_error(connection))
+        return nullptr;
+    return connection;
+}
+
+struct Disconnect
+{
+    void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
+};
+
+// A connection of its own to the display that selects key presses on the program's top-level
+// windows. The X server sends a key event to every client that selected it on the window, so
+// this connection receives each press, however short, while the program's own connection
+// holds it unread behind a GUI thread that a script keeps busy. It watches only while the
+// GUI thread is away from its event loop: the first question arms it, and the loop's next
+// pass (the end of the macro, or a DoEvents) disarms it and drops what it saw, so a press
+// while the program was idle never stops a later macro. GUI thread only.
+class StopKeyWatch
+{
+public:
+    bool pressedSinceAsked()
+    {
+        if (m_unusable || !programConnection())
+            return false;
+        if (!m_connection && !connect())
+            return false;
+        xcb_connection_t* connection = m_connection.get();
+        selectNewWindows();
+        if (!m_armed) {
+            m_armed = true;
+            QTimer::singleShot(0, QCoreApplication::instance(), [this] { disarm(); });
+        }
+        bool pressed = false;
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+            if ((event->response_type & 0x7f) == XCB_KEY_PRESS) {
+                const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
+                if ((key->state & XCB_MOD_MASK_CONTROL) &&
+                    std::find(m_codes.stop.begin(), m_codes.stop.end(), key->detail) !=
+                        m_codes.stop.end())
+                    pressed = true;
+            }
+            // Anything else (an error for a window that has gone) only needs freeing.
+            std::free(event);
+        }
+        if (xcb_connection_has_error(connection)) {
+            m_connection.reset();
+            m_unusable = true;
+        }
+        return pressed;
+    }
+
+private:
+    bool connect()
+    {
+        // The display the program's connection uses: $DISPLAY, as Qt reads it by default.
+        m_connection.reset(xcb_connect(nullptr, nullptr));
+        if (!m_connection || xcb_connection_has_error(m_connection.get())) {
+            m_connection.reset();
+            m_unusable = true;
+            return false;
+        }
+        m_codes = keyCodesOf(m_connection.get());
+        if (m_codes.stop.empty()) {
+            m_connection.reset();
+            m_unusable = true;
+            return false;
+        }
+        return true;
+    }
+
+    void selectNewWindows()
+    {
+        const uint32_t mask[] = {XCB_EVENT_MASK_KEY_PRESS};
+        bool changed = false;
+        for (QWindow* window : QGuiApplication::allWindows()) {
+            if (!window->isTopLevel() || !window->handle())
+                continue;
+            const auto id = static_cast<xcb_window_t>(window->winId());
+            if (std::find(m_windows.begin(), m_windows.end(), id) != m_windows.end())
+                continue;
+            // Event masks are kept per client: the program's own selection is untouched.
+            xcb_change_window_attributes(m_connection.get(), id, XCB_CW_EVENT_MASK, mask);
+            m_windows.push_back(id);
+            changed = true;
+        }
+        if (changed)
+            xcb_flush(m_connection.get());
+    }
+
+    void disarm()
+    {
+        m_armed = false;
+        if (!m_connection)
+            return;
+        xcb_connection_t* connection = m_connection.get();
+        const uint32_t none[] = {XCB_EVENT_MASK_NO_EVENT};
+        for (const xcb_window_t id : std::exchange(m_windows, {}))
+            xcb_change_window_attributes(connection, id, XCB_CW_EVENT_MASK, none);
+        // A round trip: every press the server sent before it stopped sending is then here,
+        // and is dropped with the rest.
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection))
+            std::free(event);
+    }
+
+    std::unique_ptr<xcb_connection_t, Disconnect> m_connection;
+    StopKeyCodes m_codes;
+    std::vector<xcb_window_t> m_windows;
+    bool m_armed = false;
+    // No display to watch (not X11, no connection, no stop key in the keyboard map).
+    bool m_unusable = false;
+};
+
+} // namespace
+
+bool stopKeyPressedSinceAsked()
+{
+    static StopKeyWatch watch;
+    return watch.pressedSinceAsked();
+}
+
+bool stopKeyHeld()
+{
+    xcb_connection_t* connection = programConnection();
+    if (!connection)
         return false;
     // A round trip to the server is not free: a tight loop asks at most every 30 ms, well
     // inside the time a key is held down.

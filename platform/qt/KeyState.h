@@ -9,4 +9,10 @@ namespace platform::qt {
 // asked at most every 30 ms; calls in between answer false.
 bool stopKeyHeld();
 
+// Whether Ctrl+Break was pressed on one of the program's windows since the last call, however
+// briefly, while the GUI thread was kept from its event loop (a script looping without
+// DoEvents). Presses made while the event loop ran are the loop's own and are not counted.
+// Always false where the platform is not X11. GUI thread only.
+bool stopKeyPressedSinceAsked();
+
 } // namespace platform::qt

@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QStatusBar>
@@ -33,7 +34,7 @@ QColor colourOf(const Variant& v)
 BasicEditorWindow::BasicEditorWindow(BasicEngine& engine, QWidget* parent)
     : QMainWindow(parent), m_engine(engine), m_text(new QPlainTextEdit(this)),
       m_debug(new QPlainTextEdit(this)), m_split(new QSplitter(Qt::Vertical, this)),
-      m_tools(addToolBar(QStringLiteral("Script")))
+      m_tools(addToolBar(QStringLiteral("Script"))), m_statusText(new QLabel(this))
 {
     m_text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     m_text->installEventFilter(this);
@@ -45,7 +46,13 @@ BasicEditorWindow::BasicEditorWindow(BasicEngine& engine, QWidget* parent)
     m_split->setStretchFactor(1, 0);
     m_split->setCollapsible(0, false);
     setCentralWidget(m_split);
-    statusBar();
+    // The status line says what the last action did. The bar's own message is drawn on one
+    // line and cut at the window's edge, so a label that wraps shows it instead: as a
+    // permanent widget it leaves the bar no room to draw the message itself.
+    m_statusText->setWordWrap(true);
+    m_statusText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    statusBar()->addPermanentWidget(m_statusText, 1);
+    connect(statusBar(), &QStatusBar::messageChanged, m_statusText, &QLabel::setText);
 
     m_tools->addAction(QStringLiteral("Open"), this, [this] {
         const QString path = askScriptPath(true);

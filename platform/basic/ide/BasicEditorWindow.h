@@ -5,6 +5,7 @@
 #include <QMainWindow>
 
 class QAction;
+class QLabel;
 class QPlainTextEdit;
 class QSplitter;
 class QToolBar;
@@ -25,6 +26,8 @@ public:
     QPlainTextEdit* editor() const { return m_text; }
     QPlainTextEdit* debugPane() const { return m_debug; }
     QToolBar* toolBar() const { return m_tools; }
+    // The status line as shown: the status bar's message, wrapped.
+    QLabel* statusLine() const { return m_statusText; }
     // The line marked as the last error's (0: none).
     int markedLine() const { return m_errorLine; }
 
@@ -64,6 +67,8 @@ private:
     QPlainTextEdit* m_debug;
     QSplitter* m_split;
     QToolBar* m_tools;
+    // Shows the status bar's message, wrapped to the window's width.
+    QLabel* m_statusText;
     QAction* m_pause = nullptr;
     int m_errorLine = 0;
     bool m_tabAsSpaces = false;

@@ -14,6 +14,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QStatusBar>
@@ -240,3 +241,69 @@ TEST_F(ScriptEditorTest, CodePaneKeepsMostOfTheHeight)
 }
 
 } // namespace
+
+// The status line says what the last action did, and no older text survives a newer action.
+TEST_F(ScriptEditorTest, StatusLineSaysWhatTheLastActionDid)
+{
+    const std::initializer_list<const char*> failing = {"Sub Main", "Dim o As Object", "o.Foo",
+                                                        "End Sub"};
+    const std::initializer_list<const char*> good = {"Sub Main", "Debug.Print \"fine\"", "End Sub"};
+    const std::initializer_list<const char*> ending = {"Sub Main", "End", "End Sub"};
+    const std::initializer_list<const char*> looping = {"Sub Main", "Do", "DoEvents", "Loop",
+                                                        "End Sub"};
+    struct Step
+    {
+        const char* name;
+        std::initializer_list<const char*> code; // empty: the code stays
+        const char* button;
+        bool stopWhileRunning;
+        const char* status;
+    };
+    const Step steps[] = {
+        {"an error", failing, "Run", false,
+         "Line 3: Object variable or With block variable not set"},
+        {"a good run after the error", good, "Run", false, "Sub Main ended"},
+        {"an error again", failing, "Run", false,
+         "Line 3: Object variable or With block variable not set"},
+        {"a run that ends with End", ending, "Run", false, "Sub Main ended"},
+        {"a stop of a running macro", looping, "Run", true, "Sub Main stopped"},
+        {"a stop with nothing running", {}, "Stop", false, "No macro is running"},
+        {"a good run after the stop", good, "Run", false, "Sub Main ended"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.code.size() != 0) {
+            editor->editor()->selectAll();
+            type(step.code);
+        }
+        if (step.stopWhileRunning)
+            QTimer::singleShot(0, editor, [&] { click("Stop"); });
+        click(step.button);
+        EXPECT_EQ(frame->scriptObject().GetMacroState(), 0);
+        EXPECT_EQ(editor->statusBar()->currentMessage().toStdString(), step.status);
+        EXPECT_EQ(editor->statusLine()->text().toStdString(), step.status);
+    }
+}
+
+// Run's longest hint, in an editor of the default size, is shown whole: it wraps within the
+// window instead of being cut at its edge.
+TEST_F(ScriptEditorTest, LongHintWrapsWithinTheDefaultWidth)
+{
+    frame->scriptObject().PutProperty(32, Variant(true));
+    type({"Sub Main", "End Sub"});
+    click("Run");
+    const QString hint = "Armed in Event-driven Mode, but the script handles no events: Sub Main "
+                         "runs in Procedural Mode";
+    ASSERT_EQ(editor->statusBar()->currentMessage(), hint);
+    QLabel* line = editor->statusLine();
+    EXPECT_EQ(line->text(), hint);
+    const auto fits = [&] {
+        const QRect inEditor(line->mapTo(editor, QPoint(0, 0)), line->size());
+        return line->isVisible() && editor->rect().contains(inEditor) &&
+               line->heightForWidth(line->width()) <= line->height();
+    };
+    EXPECT_TRUE(runUntil(fits)) << line->width() << "x" << line->height() << " needs "
+                                << line->heightForWidth(line->width());
+    // The text is wider than the window: it takes more than one line.
+    EXPECT_GT(line->fontMetrics().horizontalAdvance(hint), line->width());
+}

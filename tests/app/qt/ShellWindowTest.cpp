@@ -1251,3 +1251,59 @@ TEST_F(ShellWindowTest, EditorSettingsRoundTripThroughTheStore)
     const auto first = std::find(puts.begin(), puts.end(), "put 90 -5");
     EXPECT_EQ(std::vector<std::string>(first, std::min(puts.end(), first + 16)), expected);
 }
+
+namespace {
+
+// The Script menu's item of a command, as the user finds it once the menu opened.
+QAction* scriptMenuItem(MainFrameWidget& frame, unsigned id)
+{
+    for (QAction* top : frame.menuBar()->actions()) {
+        QMenu* menu = top->menu();
+        if (!menu || top->text() != "S&cript")
+            continue;
+        emit menu->aboutToShow();
+        for (QAction* action : menu->actions())
+            if (action->data().toUInt() == id)
+                return action;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// The mode chosen from the Script menu comes back after a restart: the close writes the
+// engine's TRUE (-1) or FALSE, and the next start reads it as written, so the editor's caption
+// and the ticked menu item agree.
+TEST_F(ShellWindowTest, EventModeChosenFromTheMenuComesBackAfterARestart)
+{
+    for (const bool eventMode : {false, true}) {
+        SCOPED_TRACE(eventMode ? "event-driven" : "procedural");
+        {
+            CHarluneApp app(driver);
+            ASSERT_TRUE(app.InitInstance({}));
+            MainFrameWidget& frame = *app.mainFrameWidget();
+            QAction* item = scriptMenuItem(frame, app::res::ID_SCRIPT_EVENT_MODE);
+            ASSERT_NE(item, nullptr);
+            if (item->isChecked() != eventMode)
+                item->trigger();
+            ASSERT_EQ(scriptMenuItem(frame, app::res::ID_SCRIPT_EVENT_MODE)->isChecked(),
+                      eventMode);
+            frame.close();
+        }
+        EXPECT_EQ(CINIFileSupport(nullptr, 1).GetString("Scripting\\BasicIDE", "EventMode"),
+                  eventMode ? "-1" : "0");
+
+        CHarluneApp app(driver);
+        ASSERT_TRUE(app.InitInstance({}));
+        MainFrameWidget& frame = *app.mainFrameWidget();
+        ASSERT_TRUE(frame.executeCommand(app::res::ID_SCRIPT_SHOW_IDE));
+        ASSERT_NE(frame.scriptEditor(), nullptr);
+        EXPECT_EQ(frame.scriptEditor()->windowTitle().toStdString(),
+                  eventMode ? "Harlune Scripting in Event Mode"
+                            : "Harlune Scripting in Procedural Mode");
+        QAction* item = scriptMenuItem(frame, app::res::ID_SCRIPT_EVENT_MODE);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->isChecked(), eventMode);
+        frame.close();
+    }
+}

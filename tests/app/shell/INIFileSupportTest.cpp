@@ -93,6 +93,19 @@ TEST_P(BothModes, ReadersAndWritersTable)
          [](auto& s) { return s.GetFloatDefault("T", "none", 1.5f); }, 1.5},
         {"missing without default", [](auto&) {}, [](auto& s) { return s.GetLong("T", "none"); },
          0},
+        // Truth values: TRUE as the engine and scripts write it (-1) and as a check box does.
+        {"truth -1", [](auto& s) { s.WriteInt("T", "t1", -1); },
+         [](auto& s) { return s.GetBoolDefault("T", "t1", false); }, 1},
+        {"truth 1", [](auto& s) { s.WriteInt("T", "t2", 1); },
+         [](auto& s) { return s.GetBoolDefault("T", "t2", false); }, 1},
+        {"truth 0", [](auto& s) { s.WriteInt("T", "t3", 0); },
+         [](auto& s) { return s.GetBoolDefault("T", "t3", true); }, 0},
+        {"truth -1 written unsigned", [](auto& s) { s.WriteUInt("T", "t4", 0xFFFFFFFFu); },
+         [](auto& s) { return s.GetBoolDefault("T", "t4", false); }, 1},
+        {"truth missing true", [](auto&) {},
+         [](auto& s) { return s.GetBoolDefault("T", "none", true); }, 1},
+        {"truth missing false", [](auto&) {},
+         [](auto& s) { return s.GetBoolDefault("T", "none", false); }, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

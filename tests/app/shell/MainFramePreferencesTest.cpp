@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
@@ -89,6 +90,47 @@ TEST(MainFramePreferences, ALostBatchIsReportedToTheCaller)
     MainFramePreferences stored;
     stored.read(store);
     EXPECT_EQ(stored.AlwaysSaveDark, 1u) << "the lost batch is not seen by later reads";
+}
+
+// A truth-valued preference reads as 1 however TRUE was stored (1, or -1 as a script's
+// WriteLong True leaves it), and is written back as it reads; other numbers stay as stored.
+TEST(MainFramePreferences, TruthValuesReadBackAsWritten)
+{
+    struct Case
+    {
+        const char* key;
+        const char* stored;
+        std::function<uint32_t(const MainFramePreferences&)> read;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {"AlwaysSaveDark", "-1", [](auto& p) { return p.AlwaysSaveDark; }, 1},
+        {"SoundEnabled", "4294967295", [](auto& p) { return p.spectrum.SoundEnabled; }, 1},
+        {"CopyIncludeHeader", "1", [](auto& p) { return p.CopyIncludeHeader; }, 1},
+        {"PrintBWOnly", "0", [](auto& p) { return p.PrintBWOnly; }, 0},
+        {"AlwaysExponential", "-1",
+         [](auto& p) { return static_cast<uint32_t>(p.spectrum.AlwaysExponential); }, 1},
+        {"ScopeModeSaturatedWarning", "2", [](auto& p) { return p.ScopeModeSaturatedWarning; }, 2},
+    };
+    {
+        CINIFileSupport store(nullptr, 1);
+        for (const Case& c : cases)
+            store.WriteString("Preferences", c.key, c.stored);
+    }
+    MainFramePreferences preferences;
+    {
+        CINIFileSupport store(nullptr, 1);
+        preferences.read(store);
+        ASSERT_TRUE(preferences.write(store));
+    }
+    MainFramePreferences again;
+    CINIFileSupport store(nullptr, 1);
+    again.read(store);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(c.read(preferences), c.expected);
+        EXPECT_EQ(c.read(again), c.expected);
+    }
 }
 
 } // namespace
