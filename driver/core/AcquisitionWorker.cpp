@@ -7,6 +7,7 @@
 #include "platform/win/Log.h"
 #include "platform/win/c/pwin_messages.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -180,6 +181,17 @@ AcquisitionWorker::~AcquisitionWorker()
     }
 }
 
+bool stopWorkerForDeviceChange()
+{
+    int boundMs = 1000;
+    {
+        DriverState& state = driverState();
+        std::lock_guard lock(state.mutex);
+        boundMs = std::max(boundMs, 8 * state.appliedPeriodMs);
+    }
+    return acquisitionWorker().stop(boundMs);
+}
+
 void cancelWaits()
 {
     DriverState& state = driverState();
@@ -206,8 +218,18 @@ void AcquisitionWorker::run(std::uint32_t key, std::shared_ptr<Shared> shared)
         std::unique_lock lock(shared->mutex);
         for (;;) {
             shared->changed.wait(lock, [&] { return shared->go || !shared->run; });
-            if (!shared->run)
+            if (!shared->run) {
+                // A scan handed over but stopped before it began (a device change, another
+                // client's key) is reported as failed: its client waits for a message.
+                const bool dropped = shared->go && shared->owned.load(std::memory_order_acquire);
+                shared->go = false;
+                if (dropped) {
+                    lock.unlock();
+                    reportFailedScan(key);
+                    lock.lock();
+                }
                 break;
+            }
             shared->go = false;
             lock.unlock();
             setBusy(shared->owned, 1);

@@ -79,6 +79,12 @@ private:
 // The process-wide worker; destroyed at unload or exit, after the detach joined its threads.
 AcquisitionWorker& acquisitionWorker();
 
+// Stops the worker before its device is closed, re-opened or switched (a configuration push,
+// another serial), so that no scan of it is left half done on the device: waits for it
+// within 8 applied scan periods, at least one second. True when it has ended (or none
+// existed); from the worker's own thread it cannot wait and answers false.
+bool stopWorkerForDeviceChange();
+
 // The cancellation epoch: every wait of the library ends when it changes. VYK_Stop,
 // VYK_UnRegister and the detach advance it.
 void cancelWaits();
