@@ -43,13 +43,11 @@ protected:
     void countPosts()
     {
         m_fake->onPost = [this](const core::test::PostedMessage& post) {
-            {
-                std::lock_guard lock(m_postMutex);
-                if (post.message == VYK_MSG_BUFFER_FULL)
-                    ++m_full;
-                else if (post.message == VYK_MSG_TIMEOUT)
-                    ++m_failed;
-            }
+            std::lock_guard lock(m_postMutex);
+            if (post.message == VYK_MSG_BUFFER_FULL)
+                ++m_full;
+            else if (post.message == VYK_MSG_TIMEOUT)
+                ++m_failed;
             m_posted.notify_all();
         };
     }
@@ -157,6 +155,8 @@ TEST_F(UsbConfigPushTest, PushesAtRandomMomentsNeverLeaveTheDeviceOutOfStep)
     }
     EXPECT_TRUE(deviceOk());
     EXPECT_GT(clean, kPushes / 10);
+    // The worker ends before the counters it posts to go away.
+    VYK_UnRegister(kKey);
     RecordProperty("clean_scans", clean);
     RecordProperty("overlapped_scans", overlapped);
     RecordProperty("overlapped_failures", overlappedFailures);
