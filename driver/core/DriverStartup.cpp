@@ -242,7 +242,7 @@ int16_t ConnectHardware()
 {
     // Every back-end closes or re-opens its device here: a scan of the worker must not be
     // left half done on it (a block half read stays in the device's pipe).
-    stopWorkerForDeviceChange();
+    const DeviceChange change;
     const int16_t result = connectBackEnd();
     // A connection marks the configuration initialised, so the next start connects again.
     DriverState& state = driverState();
@@ -253,7 +253,7 @@ int16_t ConnectHardware()
 
 void DisconnectHardware()
 {
-    stopWorkerForDeviceChange();
+    const DeviceChange change;
     DriverState& state = driverState();
     std::uint16_t adcType = 0;
     {

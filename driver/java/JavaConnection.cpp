@@ -75,7 +75,7 @@ int setCurrentJavaSerialNumber(const JavaModel& model, const std::string& serial
     if (!current.empty() && strcasecmp(current.c_str(), serial.c_str()) == 0)
         return 1;
     // No worker scan may run on the device about to close.
-    core::stopWorkerForDeviceChange();
+    const core::DeviceChange change;
     return selectJavaDevice(model, serial);
 }
 

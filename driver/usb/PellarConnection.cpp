@@ -110,7 +110,7 @@ int setCurrentPellarSerialNumber(const char* serial)
     if (index < 0)
         return 0;
     // No worker scan may run on the device about to close.
-    core::stopWorkerForDeviceChange();
+    const core::DeviceChange change;
     const Handle handle = OpenPellarByIndex(index);
     if (handle == kNoHandle)
         return 0;

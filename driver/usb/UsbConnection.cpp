@@ -161,7 +161,7 @@ int setCurrentUsbSerialNumber(const char* serial)
     // No worker scan may run on the device about to close: the worker ends first (the next
     // threaded scan starts a new one). The operation set opens the chosen device at its next
     // scan.
-    core::stopWorkerForDeviceChange();
+    const core::DeviceChange change;
     PavikSolviShutdownHardware();
     keepSerial(wanted);
     return 1;

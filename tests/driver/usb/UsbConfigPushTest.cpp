@@ -88,9 +88,8 @@ TEST_F(UsbConfigPushTest, PushesAtRandomMomentsNeverLeaveTheDeviceOutOfStep)
     ASSERT_TRUE(threadedScan(*c));
     ASSERT_TRUE(holdsPattern(*c));
 
-    // The pushes: odd while one runs. A scan that saw the same even count before and after
-    // it overlapped no push and must carry the pattern; one that overlapped a push may be
-    // reported as failed (a scan handed over and stopped before it began).
+    // Every scan carries the pattern, also one that a push lands in: the push waits for it,
+    // and a scan handed over during a push waits for the push.
     std::atomic<unsigned> pushCount{0};
     std::mutex mutex;
     std::condition_variable scanStarted;
@@ -118,26 +117,15 @@ TEST_F(UsbConfigPushTest, PushesAtRandomMomentsNeverLeaveTheDeviceOutOfStep)
         }
     });
 
-    int clean = 0;
-    int overlapped = 0;
-    int overlappedFailures = 0;
     for (int scan = 0; pushCount.load() < 2u * kPushes; ++scan) {
-        const unsigned before = pushCount.load();
         {
             std::lock_guard lock(mutex);
             ++scansStarted;
         }
         scanStarted.notify_all();
         const bool ended = threadedScan(*c);
-        const bool good = ended && holdsPattern(*c);
-        const unsigned after = pushCount.load();
-        if (before == after && before % 2 == 0) {
-            ++clean;
-            EXPECT_TRUE(good) << "scan " << scan << " overlapped no push";
-        } else {
-            ++overlapped;
-            overlappedFailures += good ? 0 : 1;
-        }
+        EXPECT_TRUE(ended && holdsPattern(*c))
+            << "scan " << scan << ", " << pushCount.load() / 2 << " pushes made";
         if (HasFailure())
             break;
     }
@@ -154,12 +142,8 @@ TEST_F(UsbConfigPushTest, PushesAtRandomMomentsNeverLeaveTheDeviceOutOfStep)
         EXPECT_TRUE(holdsPattern(*c)) << "scan " << i << " after the pushes";
     }
     EXPECT_TRUE(deviceOk());
-    EXPECT_GT(clean, kPushes / 10);
     // The worker ends before the counters it posts to go away.
     VYK_UnRegister(kKey);
-    RecordProperty("clean_scans", clean);
-    RecordProperty("overlapped_scans", overlapped);
-    RecordProperty("overlapped_failures", overlappedFailures);
 }
 
 } // namespace
