@@ -7,12 +7,16 @@
 #include "platform/win/Log.h"
 #include "platform/win/c/pwin_messages.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <pthread.h>
 #include <sched.h>
+#include <thread>
 
 namespace driver::core {
 
@@ -180,6 +184,69 @@ AcquisitionWorker::~AcquisitionWorker()
     }
 }
 
+namespace {
+
+// The device changes in progress: how deep, on which thread.
+struct DeviceChanges
+{
+    std::mutex mutex;
+    std::condition_variable ended;
+    int depth = 0;
+    std::thread::id owner;
+};
+
+DeviceChanges& deviceChanges()
+{
+    static DeviceChanges changes;
+    return changes;
+}
+
+// A change shows no more than the driver's boxes; past this the waiter goes on regardless
+// (its scan may then fail, and the next one recovers).
+constexpr auto kDeviceChangeWait = std::chrono::seconds(10);
+
+// Waits until no other thread's device change is in progress; the lock stays held.
+bool waitForOtherDeviceChanges(DeviceChanges& changes, std::unique_lock<std::mutex>& lock)
+{
+    const auto self = std::this_thread::get_id();
+    return changes.ended.wait_for(lock, kDeviceChangeWait,
+                                  [&] { return changes.depth == 0 || changes.owner == self; });
+}
+
+} // namespace
+
+DeviceChange::DeviceChange()
+{
+    DeviceChanges& changes = deviceChanges();
+    {
+        std::unique_lock lock(changes.mutex);
+        if (waitForOtherDeviceChanges(changes, lock)) {
+            ++changes.depth;
+            changes.owner = std::this_thread::get_id();
+            m_owned = true;
+        }
+    }
+    int boundMs = 1000;
+    {
+        DriverState& state = driverState();
+        std::lock_guard lock(state.mutex);
+        boundMs = std::max(boundMs, 8 * state.appliedPeriodMs);
+    }
+    acquisitionWorker().stopAfterHandedOverScan(boundMs);
+}
+
+DeviceChange::~DeviceChange()
+{
+    if (!m_owned)
+        return;
+    DeviceChanges& changes = deviceChanges();
+    std::lock_guard lock(changes.mutex);
+    if (--changes.depth == 0) {
+        changes.owner = std::thread::id();
+        changes.ended.notify_all();
+    }
+}
+
 void cancelWaits()
 {
     DriverState& state = driverState();
@@ -206,9 +273,21 @@ void AcquisitionWorker::run(std::uint32_t key, std::shared_ptr<Shared> shared)
         std::unique_lock lock(shared->mutex);
         for (;;) {
             shared->changed.wait(lock, [&] { return shared->go || !shared->run; });
-            if (!shared->run)
+            if (!shared->run) {
+                // A scan handed over but stopped before it began (a device change, another
+                // client's key) is reported as failed: its client waits for a message.
+                const bool dropped = shared->go && shared->owned.load(std::memory_order_acquire);
+                shared->go = false;
+                if (dropped) {
+                    lock.unlock();
+                    reportFailedScan(key);
+                    lock.lock();
+                }
                 break;
+            }
             shared->go = false;
+            // A stop for a device change waits for the scan to be taken.
+            shared->changed.notify_all();
             lock.unlock();
             setBusy(shared->owned, 1);
             bool found = false;
@@ -279,6 +358,12 @@ void AcquisitionWorker::reapAbandonedLocked()
 
 std::intptr_t AcquisitionWorker::handOver(std::uint32_t key, int boundMs)
 {
+    {
+        // No scan starts while another thread closes or re-opens the device.
+        DeviceChanges& changes = deviceChanges();
+        std::unique_lock lock(changes.mutex);
+        waitForOtherDeviceChanges(changes, lock);
+    }
     std::lock_guard lock(m_mutex);
     if (m_detaching)
         return 0;
@@ -367,6 +452,18 @@ bool AcquisitionWorker::stopLocked(int boundMs)
 bool AcquisitionWorker::stop(int boundMs)
 {
     std::lock_guard lock(m_mutex);
+    return stopLocked(boundMs);
+}
+
+bool AcquisitionWorker::stopAfterHandedOverScan(int boundMs)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_shared && m_thread.get_id() != std::this_thread::get_id()) {
+        // m_mutex keeps any other hand-over out until the stop.
+        std::unique_lock inner(m_shared->mutex);
+        m_shared->changed.wait_for(inner, std::chrono::milliseconds(boundMs < 1 ? 1 : boundMs),
+                                   [&] { return !m_shared->go || m_shared->ended; });
+    }
     return stopLocked(boundMs);
 }
 

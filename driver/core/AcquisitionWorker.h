@@ -38,6 +38,9 @@ public:
     // Stops the worker and waits at most boundMs for it; true when it has ended (or none
     // existed).
     bool stop(int boundMs);
+    // As stop(), but a scan already handed over is let begin first (within the bound), so
+    // that it runs to its end instead of being given up before it started.
+    bool stopAfterHandedOverScan(int boundMs);
     // The library is going away: no new worker starts, and every worker thread, the
     // current and any abandoned one, is stopped and joined (a note goes to the debug
     // output when that takes longer than warnAfterMs).
@@ -78,6 +81,23 @@ private:
 
 // The process-wide worker; destroyed at unload or exit, after the detach joined its threads.
 AcquisitionWorker& acquisitionWorker();
+
+// A device being closed, re-opened or switched (a configuration push, another serial):
+// while one lives, no scan of the worker runs on the device. Making it stops the worker (a
+// scan handed over runs to its end first; the wait is bounded by 8 applied scan periods, at
+// least one second), and hand-overs from other threads wait (bounded) until it is gone.
+// Device changes of one thread nest; another thread's change waits for this one.
+class DeviceChange
+{
+public:
+    DeviceChange();
+    ~DeviceChange();
+    DeviceChange(const DeviceChange&) = delete;
+    DeviceChange& operator=(const DeviceChange&) = delete;
+
+private:
+    bool m_owned = false;
+};
 
 // The cancellation epoch: every wait of the library ends when it changes. VYK_Stop,
 // VYK_UnRegister and the detach advance it.

@@ -240,6 +240,9 @@ int16_t connectBackEnd()
 
 int16_t ConnectHardware()
 {
+    // Every back-end closes or re-opens its device here: a scan of the worker must not be
+    // left half done on it (a block half read stays in the device's pipe).
+    const DeviceChange change;
     const int16_t result = connectBackEnd();
     // A connection marks the configuration initialised, so the next start connects again.
     DriverState& state = driverState();
@@ -250,6 +253,7 @@ int16_t ConnectHardware()
 
 void DisconnectHardware()
 {
+    const DeviceChange change;
     DriverState& state = driverState();
     std::uint16_t adcType = 0;
     {

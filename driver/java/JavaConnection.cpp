@@ -1,5 +1,6 @@
 #include "driver/java/JavaConnection.h"
 
+#include "driver/core/AcquisitionWorker.h"
 #include "driver/core/DriverMessages.h"
 #include "driver/core/DriverPlatform.h"
 #include "driver/core/DriverState.h"
@@ -73,6 +74,8 @@ int setCurrentJavaSerialNumber(const JavaModel& model, const std::string& serial
     }
     if (!current.empty() && strcasecmp(current.c_str(), serial.c_str()) == 0)
         return 1;
+    // No worker scan may run on the device about to close.
+    const core::DeviceChange change;
     return selectJavaDevice(model, serial);
 }
 

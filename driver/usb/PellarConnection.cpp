@@ -1,5 +1,6 @@
 #include "driver/usb/PellarConnection.h"
 
+#include "driver/core/AcquisitionWorker.h"
 #include "driver/core/DriverMessages.h"
 #include "driver/core/DriverPlatform.h"
 #include "driver/core/DriverState.h"
@@ -108,6 +109,8 @@ int setCurrentPellarSerialNumber(const char* serial)
     const int index = FindPellarBySerial(wanted);
     if (index < 0)
         return 0;
+    // No worker scan may run on the device about to close.
+    const core::DeviceChange change;
     const Handle handle = OpenPellarByIndex(index);
     if (handle == kNoHandle)
         return 0;

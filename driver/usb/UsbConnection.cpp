@@ -11,7 +11,6 @@
 #include "driver/usb/UsbTransport.h"
 #include "driver/usb/XandelOperationSet.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -162,12 +161,7 @@ int setCurrentUsbSerialNumber(const char* serial)
     // No worker scan may run on the device about to close: the worker ends first (the next
     // threaded scan starts a new one). The operation set opens the chosen device at its next
     // scan.
-    int boundMs = 1000;
-    {
-        std::lock_guard lock(driverState().mutex);
-        boundMs = std::max(boundMs, 8 * driverState().appliedPeriodMs);
-    }
-    core::acquisitionWorker().stop(boundMs);
+    const core::DeviceChange change;
     PavikSolviShutdownHardware();
     keepSerial(wanted);
     return 1;

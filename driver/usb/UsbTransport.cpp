@@ -6,6 +6,7 @@
 #include "platform/usb/LibusbBackend.h"
 #include "platform/win/Profile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -98,7 +99,10 @@ struct UsbDeviceContext
     std::atomic<std::uint32_t> firmware{0};
     std::atomic<int> index{-1};
     std::atomic<bool> reinit{true};
-    std::atomic<int> lastIntegration{0};
+    std::atomic<int> lastIntegration{0}; // 0: nothing sent since the open
+    // The longest exposure the device was last sent, kept across a re-open: the device may
+    // still be exposing at it, so the waits of the re-open and its re-sync allow for it.
+    std::atomic<int> deviceIntegration{0};
     std::atomic<bool> searching{false};
     std::atomic<std::size_t> blockSize{0};
 
@@ -185,11 +189,26 @@ bool queryOn(Handle handle, std::span<const std::uint8_t> bytes, std::span<std::
     return got && *got == reply.size();
 }
 
-unsigned blockTimeoutMs()
+// The exposure the device may be running: the time sent last, or before a re-open.
+int integrationForWaitsMs()
 {
-    return static_cast<unsigned>(context().lastIntegration.load()) + 1000;
+    const UsbDeviceContext& c = context();
+    return std::max(c.lastIntegration.load(), c.deviceIntegration.load());
 }
 
+unsigned blockTimeoutMs()
+{
+    return static_cast<unsigned>(integrationForWaitsMs()) + 1000;
+}
+
+// Drains the spectrum pipe: 65 reads of 64 bytes, more than one whole block; in step when
+// the last read begins with the sync byte (the 1-byte packet that ends a 4097-byte block,
+// or the idle bytes a device sends after a block without it). A pipe out of step, with
+// the tail of an older block ahead of the one requested (a close that cut a read short
+// leaves one), ends those reads inside the requested block, at the same offset after every
+// re-sync; the drain then reads on, at most one more block's worth, to the packet that ends
+// that block (short, with the sync byte last), so one re-sync brings the device back in
+// step. A failed read ends that reading on.
 int syncLocked()
 {
     UsbDeviceContext& c = context();
@@ -198,18 +217,30 @@ int syncLocked()
         return 0;
     std::array<std::uint8_t, kDrainReadBytes> chunk{};
     bool lastOk = false;
-    for (int i = 0; i < kDrainReads; ++i) {
+    std::size_t lastBytes = 0;
+    const auto read = [&] {
         chunk.fill(0);
         const auto got = readLocked(handle, kSpectrumPipe, chunk, blockTimeoutMs());
         lastOk = got.has_value() && *got > 0;
+        lastBytes = lastOk ? *got : 0;
         if (!lastOk) {
             // The three pipes are reset without taking the lock again.
             for (int pipe : {kSpectrumPipe, kCommandPipe, kReplyPipe})
                 ResetUsbPipe(handle, pipe);
             debugText("Error in USB_SyncTargetDevice\n");
         }
+    };
+    const auto blockEnded = [&] {
+        return lastOk && lastBytes < chunk.size() && chunk[lastBytes - 1] == kSyncByte;
+    };
+    for (int i = 0; i < kDrainReads; ++i)
+        read();
+    bool inStep = (lastOk && chunk[0] == kSyncByte) || blockEnded();
+    for (int i = 0; i < kDrainReads && lastOk && !inStep; ++i) {
+        read();
+        inStep = blockEnded();
     }
-    if (!lastOk || chunk[0] != kSyncByte)
+    if (!inStep)
         c.ok = false;
     return lastOk ? 1 : 0;
 }
@@ -226,6 +257,7 @@ void setUsbBackend(std::shared_ptr<platform::usb::UsbBackend> backend)
     c.reinit = true;
     c.index = -1;
     c.lastIntegration = 0;
+    c.deviceIntegration = 0;
 }
 
 std::uint16_t configuredVendorId()
@@ -328,12 +360,15 @@ int lastIntegrationSent()
 
 void setLastIntegrationSent(int ms)
 {
-    context().lastIntegration = ms;
+    UsbDeviceContext& c = context();
+    c.lastIntegration = ms;
+    if (ms > 0)
+        c.deviceIntegration = ms;
 }
 
 std::uint32_t exportLockWaitMs()
 {
-    return static_cast<std::uint32_t>(context().lastIntegration.load()) + 3000;
+    return static_cast<std::uint32_t>(integrationForWaitsMs()) + 3000;
 }
 
 int AllocateUsbBuffers()
@@ -356,15 +391,23 @@ int AllocateUsbBuffers()
     return 0;
 }
 
-void FreeUsbBuffers()
+namespace {
+
+void freeBuffersLocked(UsbDeviceContext& c)
 {
-    UsbDeviceContext& c = context();
-    DeviceLock lock;
     c.blockA = {};
     c.blockB = {};
     c.blockSize = 0;
     c.ok = false;
     c.handle = kNoHandle;
+}
+
+} // namespace
+
+void FreeUsbBuffers()
+{
+    DeviceLock lock;
+    freeBuffersLocked(context());
 }
 
 bool OpenUsbDevice(int index)
@@ -377,6 +420,9 @@ bool OpenUsbDevice(int index)
 void CloseUsbDevice()
 {
     UsbDeviceContext& c = context();
+    // A close waits (bounded) for the transfers in progress, a block read or a re-sync, so
+    // that it never cuts one short and leaves part of a block in the device's pipe.
+    DeviceLock lock;
     const Handle handle = c.handle.exchange(kNoHandle);
     std::shared_ptr<EzusbDriver> driver;
     {
@@ -385,7 +431,7 @@ void CloseUsbDevice()
     }
     if (handle != kNoHandle && driver)
         driver->close(handle);
-    FreeUsbBuffers();
+    freeBuffersLocked(c);
 }
 
 bool isRecognised(Handle handle)

@@ -80,6 +80,13 @@ void SimUsbDevice::replug()
     ++m_generation;
 }
 
+void SimUsbDevice::clearPipes()
+{
+    std::lock_guard lock(m_mutex);
+    m_spectrumQueue.clear();
+    m_replyQueue.clear();
+}
+
 bool SimUsbDevice::plugged() const
 {
     std::lock_guard lock(m_mutex);

@@ -37,6 +37,9 @@ public:
     bool plugged() const;
     std::uint32_t plugGeneration() const; // advances at every replug
 
+    // Discards the IN data nobody read, as a device reset does (a known state to start from).
+    void clearPipes();
+
     std::vector<LoggedTransfer> log() const; // every OUT transfer (the commands)
     void setLogging(bool on);                // off: nothing is logged (benchmarks)
     void clearLog();

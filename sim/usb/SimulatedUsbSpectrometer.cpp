@@ -281,6 +281,18 @@ void SimulatedUsbSpectrometer::holdSpectra(bool on)
     wakeReadersLocked();
 }
 
+void SimulatedUsbSpectrometer::leaveBlockTail(std::size_t bytes)
+{
+    std::array<std::uint16_t, kPixels> pixels{};
+    for (std::size_t i = 0; i < kPixels; ++i)
+        pixels[i] = patternPixel(i);
+    const auto block = packBlock(pixels);
+    const std::size_t n = std::min(bytes, block.size());
+    std::lock_guard lock(m_mutex);
+    m_spectrumQueue.emplace_front(block.end() - static_cast<std::ptrdiff_t>(n), block.end());
+    wakeReadersLocked();
+}
+
 int SimulatedUsbSpectrometer::spectrumRequests() const
 {
     std::lock_guard lock(m_mutex);

@@ -58,6 +58,9 @@ public:
     void refuseLanguage(std::uint16_t language); // string requests in it fail
     // While on, spectrum reads find no block (a trigger that never comes).
     void holdSpectra(bool on);
+    // Puts the last `bytes` bytes of a block in the spectrum pipe, ahead of what is queued:
+    // what a read cut short by a close leaves behind (the device keeps it across the close).
+    void leaveBlockTail(std::size_t bytes);
 
     // Device state for tests.
     int spectrumRequests() const;

@@ -2,21 +2,28 @@
 // the real program (main frame, round-robin, spectrum windows with their charts, offscreen)
 // on the real driver library, whose libusb calls reach the simulator through this program's
 // fake libusb. The simulated device integrates: a spectrum block is ready 3 ms after its
-// request. Measured for 1, 4 and 8 windows over two seconds each:
+// request. Each measurement starts from a known device state: the configuration pushed (the
+// device closed, the worker stopped) and the device's unread data discarded. Measured for 1,
+// 4, 8 and 16 windows over two seconds each:
 // - scans per second per window, and the device's own maximum for back-to-back single scans
-//   (the driver library alone, blocking scans, no program);
+//   (the driver library alone, blocking scans, no program); only scans that carry a spectrum
+//   count: empty ones (zeros, marked invalid by the driver) are counted apart
+//   (`empty_scans`) and fail the figure;
 // - device idle: the share of the device's time between scans that the program adds
 //   (1 - program scans per second / back-to-back scans per second);
 // - fairness: the fewest scans of a window over the most;
-// - the device's mean idle time per scan, from a scan's last spectrum byte to the next
-//   request (`device_gap_us`), for the program and for the driver alone;
-// - the longest and the mean delay from the device's last spectrum byte to the window's plot
-//   request (the NewSpectraReady event, which comes right before the plot);
+// - the device's idle time per scan, from a scan's last spectrum byte to the next request:
+//   its mean (`device_gap_us`) and spread (`device_gap_p50_us`, `_p90_us`, `_p99_us`,
+//   `_max_us`), for the program and for the driver alone;
+// - the delay from the device's last spectrum byte to the window's plot request (the
+//   NewSpectraReady event, which comes right before the plot): mean, median, 99th percentile
+//   and longest;
 // - chart repaints per second per window (coalesced to the display's rate).
 #include "app/qt/HarluneApp.h"
 #include "app/qt/MainFrameWidget.h"
 #include "app/shell/DriverLibrary.h"
 #include "app/shell/INIFileSupport.h"
+#include "app/spectrum/HarluneSpectrumDoc.h"
 #include "app/spectrum/qt/ShellSpectrumServices.h"
 #include "app/spectrum/qt/SpectrumViewWidget.h"
 #include "bench/app/qt/ScratchEnvironment.h"
@@ -39,6 +46,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -56,6 +64,41 @@ int64_t nowNs()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
         .count();
+}
+
+// The value at fraction q (0..1) of the sorted samples; 0 without any.
+double quantile(std::vector<int64_t> samples, double q)
+{
+    if (samples.empty())
+        return 0.0;
+    std::sort(samples.begin(), samples.end());
+    const auto at = static_cast<std::size_t>(q * static_cast<double>(samples.size() - 1) + 0.5);
+    return static_cast<double>(samples[std::min(at, samples.size() - 1)]);
+}
+
+// Mean, median, 90th and 99th percentile and maximum of waits in ns, as microsecond counters
+// named `prefix` + "_us", "_p50_us" ...
+void spreadCounters(benchmark::State& state, const std::string& prefix,
+                    const std::vector<int64_t>& waitsNs)
+{
+    double total = 0.0;
+    for (int64_t w : waitsNs)
+        total += static_cast<double>(w);
+    state.counters[prefix + "_us"] = waitsNs.empty() ? 0.0 : total / 1e3 / waitsNs.size();
+    state.counters[prefix + "_p50_us"] = quantile(waitsNs, 0.5) / 1e3;
+    state.counters[prefix + "_p90_us"] = quantile(waitsNs, 0.9) / 1e3;
+    state.counters[prefix + "_p99_us"] = quantile(waitsNs, 0.99) / 1e3;
+    state.counters[prefix + "_max_us"] = quantile(waitsNs, 1.0) / 1e3;
+}
+
+// Whether a scan's first pixels hold counts: an empty scan is delivered as zeros.
+template <typename Value> bool carriesSpectrum(const Value* pixels)
+{
+    for (int i = 0; i < 64; ++i) {
+        if (pixels[i] != 0)
+            return true;
+    }
+    return false;
 }
 
 // The simulator behind the fake libusb, made to take its integration time: the first read of
@@ -76,8 +119,8 @@ struct IntegratingDevice
                 integrating = true;
                 const int64_t lastNs = lastBlockNs.load();
                 if (counting && lastNs >= countingSinceNs) {
-                    gapNsTotal += requestNs - lastNs;
-                    ++gaps;
+                    std::lock_guard lock(gapMutex);
+                    gapsNs.push_back(requestNs - lastNs);
                 }
 
             } else if (!done && endpoint == 0x82 && integrating.exchange(false)) {
@@ -98,20 +141,23 @@ struct IntegratingDevice
     // The device's idle time per scan: from a scan's last spectrum byte to the next request.
     std::atomic<bool> counting{false};
     std::atomic<int64_t> countingSinceNs{0};
-    std::atomic<int64_t> gapNsTotal{0};
-    std::atomic<int64_t> gaps{0};
+    std::mutex gapMutex;
+    std::vector<int64_t> gapsNs;
 
     void startCounting()
     {
-        gapNsTotal = 0;
-        gaps = 0;
+        {
+            std::lock_guard lock(gapMutex);
+            gapsNs.clear();
+        }
         countingSinceNs = nowNs();
         counting = true;
     }
-    double stopCounting()
+    std::vector<int64_t> stopCounting()
     {
         counting = false;
-        return gaps > 0 ? gapNsTotal / 1e3 / gaps : 0.0;
+        std::lock_guard lock(gapMutex);
+        return gapsNs;
     }
 };
 
@@ -161,14 +207,36 @@ DriverLibrary& library()
     return *g_library;
 }
 
+// The state every measurement starts from: the configuration pushed (the library stops its
+// worker and closes the device, which its next scan opens again) and the device's unread data
+// discarded.
+void startFromKnownDeviceState()
+{
+    library().VYK_ConfigEx(0x200, VYK_ADC_PAVIK, 0, 0, 0, 0);
+    device().device->clearPipes();
+}
+
+// Fails the figure when any scan came back empty.
+bool failOnEmptyScans(benchmark::State& state, int good, int empty)
+{
+    state.counters["good_scans"] = good;
+    state.counters["empty_scans"] = empty;
+    if (empty == 0)
+        return false;
+    const std::string text =
+        std::to_string(empty) + " empty scans beside " + std::to_string(good) + " with a spectrum";
+    state.SkipWithError(text.c_str());
+    return true;
+}
+
 // The device's maximum: back-to-back blocking single scans through the driver library alone.
 void deviceBackToBack(benchmark::State& state)
 {
     writeSettings();
     IntegratingDevice& sim = device();
     for (auto _ : state) {
+        startFromKnownDeviceState();
         DriverLibrary& library = ::library();
-        library.VYK_ConfigEx(0x200, VYK_ADC_PAVIK, 0, 0, 0, 0);
         std::vector<float> buffer(4096);
         RegistrationRecord record{};
         record.size = sizeof(RegistrationRecord);
@@ -186,21 +254,30 @@ void deviceBackToBack(benchmark::State& state)
         library.VYK_ParamSet(&record);
         library.VYK_SingleScan(99); // opens the device
         int scans = 0;
+        int empty = 0;
         sim.startCounting();
         const auto start = Clock::now();
         while (Clock::now() - start < std::chrono::duration<double>(kRunSeconds)) {
             library.VYK_ParamSet(&record);
             library.VYK_SingleScan(99);
+            // A blocking scan on this model has its data when the call returns.
+            const bool good = carriesSpectrum(buffer.data());
+            std::fill(buffer.begin(), buffer.begin() + 64, 0.0f);
             library.VYK_BufferEmpty(99, 0);
             PWIN_MSG message;
             while (pwin_PeekMessage(&message, 0, 0, 0, PWIN_PM_REMOVE))
                 pwin_DispatchMessage(&message);
-            ++scans;
+            if (good)
+                ++scans;
+            else
+                ++empty;
         }
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        state.counters["device_gap_us"] = sim.stopCounting();
+        spreadCounters(state, "device_gap", sim.stopCounting());
         library.VYK_UnRegister(99);
         pwin_DestroyWindow(window);
+        if (failOnEmptyScans(state, scans, empty))
+            return;
         g_backToBackPerSecond = scans / seconds;
     }
     state.counters["scans_per_s"] = g_backToBackPerSecond;
@@ -216,34 +293,40 @@ void programWindows(benchmark::State& state)
     platform::qt::ScriptedUiServices ui;
     platform::qt::ScopedUiServices scopedUi{ui};
     for (auto _ : state) {
+        startFromKnownDeviceState();
         CHarluneApp app(library());
         if (!app.InitInstance({}))
             std::abort();
         for (int k = 1; k < windows; ++k)
             app.NewSpectrumWindow();
+        std::vector<SpectrumViewWidget*> views;
+        for (platform::framework::ChildFrame* child : app.mainFrameWidget()->childFrames())
+            if (auto* view = dynamic_cast<SpectrumViewWidget*>(child->GetActiveView()))
+                views.push_back(view);
         std::map<std::string, int> scans;
-        int64_t longestDelayNs = 0;
-        int64_t delayNsTotal = 0;
-        int64_t delays = 0;
+        int empty = 0;
+        std::vector<int64_t> delaysNs;
         bool measuring = false;
         app.viewFrame()->setScriptEvents(
             [&](const std::string& name, int16_t) {
-                ++scans[name];
-                if (measuring) {
-                    const int64_t delayNs = nowNs() - sim.lastBlockNs.load();
-                    longestDelayNs = std::max(longestDelayNs, delayNs);
-                    delayNsTotal += delayNs;
-                    ++delays;
+                // The window's copy of the scan, taken before any next scan could start.
+                bool good = true;
+                for (SpectrumViewWidget* view : views) {
+                    if (view->core().windowName() == name)
+                        good = carriesSpectrum(view->core().document().spectra().sample[0].data());
                 }
+                if (!good) {
+                    empty += measuring ? 1 : 0;
+                    return;
+                }
+                ++scans[name];
+                if (measuring)
+                    delaysNs.push_back(nowNs() - sim.lastBlockNs.load());
             },
             {});
         // Warm up until every window has scanned.
         for (int i = 0; i < 100 && static_cast<int>(scans.size()) < windows; ++i)
             runEvents(50);
-        std::vector<SpectrumViewWidget*> views;
-        for (platform::framework::ChildFrame* child : app.mainFrameWidget()->childFrames())
-            if (auto* view = dynamic_cast<SpectrumViewWidget*>(child->GetActiveView()))
-                views.push_back(view);
         uint64_t paintsBefore = 0;
         for (SpectrumViewWidget* view : views)
             paintsBefore += view->chartWindow().paintCount();
@@ -254,7 +337,7 @@ void programWindows(benchmark::State& state)
         runEvents(static_cast<int>(kRunSeconds * 1000));
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         measuring = false;
-        state.counters["device_gap_us"] = sim.stopCounting();
+        spreadCounters(state, "device_gap", sim.stopCounting());
         uint64_t paints = 0;
         for (SpectrumViewWidget* view : views)
             paints += view->chartWindow().paintCount();
@@ -277,13 +360,14 @@ void programWindows(benchmark::State& state)
         if (g_backToBackPerSecond > 0.0)
             state.counters["device_idle_pct"] = 100.0 * (1.0 - perSecond / g_backToBackPerSecond);
         state.counters["fairness_min_over_max"] = most > 0 ? double(fewest) / most : 0.0;
-        state.counters["longest_delay_ms"] = longestDelayNs / 1e6;
-        // The mean delay from the device's last spectrum byte to the plot request: message
+        state.counters["longest_delay_ms"] = quantile(delaysNs, 1.0) / 1e6;
+        // The delay from the device's last spectrum byte to the plot request: message
         // delivery, copy and processing, the first part of the device's idle time per scan.
-        if (delays > 0)
-            state.counters["to_plot_request_us"] = delayNsTotal / 1e3 / delays;
+        spreadCounters(state, "to_plot_request", delaysNs);
         state.counters["repaints_per_s_per_window"] = paints / seconds / windows;
         app.viewFrame()->setScriptEvents({}, {});
+        if (failOnEmptyScans(state, total, empty))
+            return;
     }
 }
 
@@ -292,6 +376,7 @@ BENCHMARK(programWindows)
     ->Arg(1)
     ->Arg(4)
     ->Arg(8)
+    ->Arg(16)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

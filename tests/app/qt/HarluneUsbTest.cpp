@@ -9,6 +9,7 @@
 #include "app/shell/DriverLibrary.h"
 #include "app/shell/INIFileSupport.h"
 #include "app/spectrum/HarluneSpectrumDoc.h"
+#include "app/spectrum/qt/ShellSpectrumServices.h"
 #include "app/spectrum/qt/SpectrumViewWidget.h"
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/ControlIds.h"
@@ -33,7 +34,9 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
+#include <vector>
 
 using platform::usb::test::FakeLibusb;
 using sim::usb::SimulatedUsbSpectrometer;
@@ -195,6 +198,65 @@ TEST_F(HarluneUsbTest, NorrelLampAndShutterBoxesReachTheDevice)
     EXPECT_FALSE(box(1584)->isChecked());
     EXPECT_TRUE(box(1585)->isChecked());
     EXPECT_TRUE(reports.empty()) << reports.front();
+}
+
+// Closing a spectrum window pushes the configuration to the library (its channel rotation goes
+// back to 0), which closes the device and opens it again at the next scan. Windows closed at
+// random moments of the scans never leave the device out of step: every scan any window gets
+// carries the device's counts.
+TEST_F(HarluneUsbTest, WindowsClosedWhileScanningLeaveEveryScanWithData)
+{
+    constexpr int kCloses = 12;
+    ASSERT_TRUE(app.InitInstance({}));
+    ASSERT_NE(view(), nullptr);
+    const auto spectrumFrames = [&] {
+        std::vector<platform::framework::ChildFrame*> frames;
+        for (platform::framework::ChildFrame* child : app.mainFrameWidget()->childFrames())
+            if (dynamic_cast<SpectrumViewWidget*>(child->GetActiveView()))
+                frames.push_back(child);
+        return frames;
+    };
+    int good = 0;
+    std::vector<std::string> empty;
+    app.viewFrame()->setScriptEvents(
+        [&](const std::string& name, int16_t) {
+            for (platform::framework::ChildFrame* frame : spectrumFrames()) {
+                auto* v = dynamic_cast<SpectrumViewWidget*>(frame->GetActiveView());
+                if (v->core().windowName() != name)
+                    continue;
+                // The window's copy of the scan, in counts.
+                const auto& sample = v->core().document().spectra().sample[0];
+                if (sample[1000] == SimulatedUsbSpectrometer::patternPixel(1000))
+                    ++good;
+                else
+                    empty.push_back(name);
+            }
+        },
+        {});
+
+    std::mt19937 random(86);
+    std::uniform_int_distribution<int> passes(0, 10);
+    for (int close = 0; close < kCloses && empty.empty(); ++close) {
+        while (spectrumFrames().size() < 3)
+            app.NewSpectrumWindow();
+        const int before = good;
+        ASSERT_TRUE(runUntil([&] { return good > before || !empty.empty(); })) << close;
+        // A random number of event-loop passes lets the close land anywhere in the scans the
+        // library runs on its own thread meanwhile.
+        for (int i = passes(random); i > 0; --i)
+            QCoreApplication::processEvents();
+        const auto frames = spectrumFrames();
+        std::uniform_int_distribution<std::size_t> which(0, frames.size() - 1);
+        ASSERT_TRUE(frames[which(random)]->close()) << close;
+    }
+    // The windows left keep scanning with data.
+    const int before = good;
+    ASSERT_TRUE(runUntil([&] { return good >= before + 10 || !empty.empty(); }));
+    EXPECT_TRUE(empty.empty()) << empty.size() << " empty scans, the first in " << empty.front();
+    EXPECT_GT(good, kCloses);
+    app.viewFrame()->setScriptEvents({}, {});
+    EXPECT_TRUE(reports.empty()) << reports.front();
+    EXPECT_TRUE(ui.messageBoxes().empty());
 }
 
 // A BrontelUSB window's analog output: the forwarder's write reaches the converter's DAC, and

@@ -234,6 +234,44 @@ TEST_P(PavikTest, DroppedSyncByteIsDrainedAndTheScanRecovers)
     EXPECT_EQ(commands, expected);
 }
 
+// The tail of an older block ahead of the next one in the device's pipe (a close that
+// cut a read short leaves it there): the next scan's read, or the re-sync of a re-open
+// that a configuration push causes, brings the device back in step, and every scan after
+// carries the whole pattern.
+TEST_P(PavikTest, BlockTailInThePipeIsDrainedByTheNextScans)
+{
+    struct Case
+    {
+        const char* name;
+        std::size_t tailBytes;
+        bool reopen; // pushed the configuration first, so the re-open's re-sync meets it
+    };
+    const Case cases[] = {
+        {"sync byte only, read", 1, false},       {"one packet, read", 65, false},
+        {"half a block, read", 2049, false},      {"all but one byte, read", 4096, false},
+        {"sync byte only, re-open", 1, true},     {"one packet, re-open", 65, true},
+        {"odd tail, re-open", 100, true},         {"half a block, re-open", 2049, true},
+        {"all but one byte, re-open", 4096, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto client = this->client(1);
+        scan(*client);
+        ASSERT_TRUE(holdsPattern(*client));
+        m_fake->clearPosts();
+        if (c.reopen) {
+            ASSERT_EQ(VYK_ConfigEx(VYK_SPEC_ISTREL, VYK_ADC_PAVIK, 0, 0, 0, 0), VYK_SUCCESS);
+        }
+        m_sim->leaveBlockTail(c.tailBytes);
+        for (int i = 0; i < 3; ++i) {
+            scan(*client);
+            EXPECT_TRUE(holdsPattern(*client)) << "scan " << i;
+        }
+        EXPECT_TRUE(validityPosts().empty());
+        EXPECT_TRUE(deviceOk());
+        VYK_UnRegister(kKey);
+    }
+}
+
 TEST_P(PavikTest, UnplugGivesZerosAndInvalidThenReplugValidAgain)
 {
     auto c = client(1);
