@@ -358,6 +358,8 @@ public:
     {
         (void)description, (void)file, (void)line;
     }
+    // Writes a line to the error log without a box (a failure the window reports itself).
+    virtual void logMessage(const std::string& text) { (void)text; }
 };
 
 // A device's stored calibration as the coefficient readers return it.
