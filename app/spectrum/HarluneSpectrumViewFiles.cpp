@@ -700,6 +700,8 @@ void CHarluneSpectrumView::OnSaveExperiment()
     const std::string& path = chosen->paths.front();
     // The dialog completes a bare name with its three-letter default extension.
     const std::string name = fileExtension(path) == "exp" ? path + "eriment" : path;
+    if (m_document.ConfirmOverwrite(name) != 1)
+        return;
     int error = 0;
     if (writeExperiment(name, &error) != 0) {
         m_window.showMessageBox("The experiment file " + name + " could not be written.\n" +
@@ -1330,6 +1332,8 @@ void CHarluneSpectrumView::OnSaveSpectrometerConfiguration()
     const std::string& path = chosen->paths.front();
     // The dialog completes a bare name with its three-letter default extension.
     const std::string name = fileExtension(path) == "spe" ? path + "c" : path;
+    if (m_document.ConfirmOverwrite(name) != 1)
+        return;
     m_window.beginWaitCursor();
     const bool saved = SaveSpectrometerConfiguration(name);
     m_window.endWaitCursor();

@@ -567,8 +567,10 @@ void CHarluneSpectrumView::OnSaveTimeParameters()
     const auto chosen = m_window.runFileDialog(dialog);
     if (!chosen || chosen->paths.empty())
         return;
-    m_window.beginWaitCursor();
     const std::string path = completeTim(chosen->paths.front(), "eParameters");
+    if (m_document.ConfirmOverwrite(path) != 1)
+        return;
+    m_window.beginWaitCursor();
     if (WriteTimeAcquisitionParameters(path) == 0) {
         // Nothing was stored: say so, and keep the default file as it is.
         m_window.endWaitCursor();
@@ -611,6 +613,8 @@ void CHarluneSpectrumView::OnSaveTimeAcquisitionData()
     if (!chosen || chosen->paths.empty())
         return;
     const std::string path = completeTim(chosen->paths.front(), "eAcquisition");
+    if (m_document.ConfirmOverwrite(path) != 1)
+        return;
     const TimeAcquisitionRun& run = *m_timeRun;
     std::vector<int> columns;
     for (int k = 0; k < kTimeChannels; ++k)
