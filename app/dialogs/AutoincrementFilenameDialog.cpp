@@ -48,7 +48,9 @@ void CAutoincrementFilenameDialog::OnBrowse()
     request.title = "Select Autoincrement Filename Basename";
     request.filters = {{"All Files (*.*)", "*.*"}};
     request.hideReadOnly = true;
-    request.overwritePrompt = true;
+    // A base name: the files written carry a number and a channel after it, and each save
+    // asks about those.
+    request.overwritePrompt = false;
     // No "file must exist": the dialog is there to name files that do not exist yet.
     request.fileMustExist = false;
     request.owner = this;

@@ -214,7 +214,8 @@ void CTimeAcquisitionConfigurationDialog::OnBrowse()
                        {"All Files (*.*)", "*.*"}};
     request.defaultExtension = "time";
     request.hideReadOnly = true;
-    request.overwritePrompt = true;
+    // Nothing is written here: Start asks about the files of an earlier run.
+    request.overwritePrompt = false;
     request.owner = this;
     const auto chosen = platform::qt::uiServices().fileDialog(request);
     if (!chosen || chosen->paths.empty())

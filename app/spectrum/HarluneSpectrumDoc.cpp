@@ -78,7 +78,13 @@ void CHarluneSpectrumDoc::setLocalTimeSource(std::function<std::tm()> localTime)
 app::spectrum::DataFileContext CHarluneSpectrumDoc::fileContext()
 {
     return app::spectrum::DataFileContext{m_frame.preferences(), &m_window, m_localTime,
-                                          m_questionsHeld ? &m_heldFailure : nullptr};
+                                          m_questionsHeld ? &m_heldFailures : nullptr};
+}
+
+void CHarluneSpectrumDoc::reportWriteFailure(const std::string& path, int error)
+{
+    app::spectrum::DataFileContext context = fileContext();
+    app::spectrum::reportWriteFailure(context, path, error);
 }
 
 int CHarluneSpectrumDoc::ConfirmOverwrite(const std::string& path)

@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 class CHarluneSpectrumView;
 
@@ -94,12 +95,18 @@ public:
                                  const std::string& comment);
 
     // While held, the data files written replace existing files without the overwrite
-    // question, and the first failure's text is kept instead of shown: a running time
-    // acquisition writes its files so, having asked once when it started. The text stays
-    // after release until takeHeldFailure.
+    // question, and the text of every failure is kept instead of shown: a running time
+    // acquisition writes its files so, having asked once when it started. The texts stay
+    // after release until takeHeldFailures.
     void holdQuestions(bool held) { m_questionsHeld = held; }
-    // The first failure kept while held (empty when none); the kept text is cleared.
-    std::string takeHeldFailure() { return std::exchange(m_heldFailure, std::string()); }
+    // The failures kept while held, in the order met (empty when none); the list is cleared.
+    std::vector<std::string> takeHeldFailures()
+    {
+        return std::exchange(m_heldFailures, std::vector<std::string>());
+    }
+    // Tells that path could not be written (error: the errno, 0 when unknown), or keeps the
+    // text while questions are held.
+    void reportWriteFailure(const std::string& path, int error);
 
     // The experiment file of a view and the data files beside it: 0 written (read), 1 the
     // file could not be created (opened), and nothing was done.
@@ -152,5 +159,5 @@ private:
     double m_colorTemperature = 3100.0;
     uint32_t m_assumeSecondOrder = 0;
     bool m_questionsHeld = false;
-    std::string m_heldFailure;
+    std::vector<std::string> m_heldFailures;
 };

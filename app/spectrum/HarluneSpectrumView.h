@@ -237,8 +237,10 @@ public:
     void OnAnnotationMove();
     void OnAnnotationClear();
     void OnAnnotationClearAll();
-    // Writes the notes in use to "<dataFile>.anno"; 1 written, 0 none or not writable.
-    int WriteAnnotations(const std::string& dataFile);
+    // Writes the notes in use to "<dataFile>.anno"; 1 written, 0 none or not writable. On a
+    // failed write, error (when given) receives the errno of the failed step, or EIO when
+    // it had none; it stays 0 otherwise.
+    int WriteAnnotations(const std::string& dataFile, int* error = nullptr);
     // Reads "<dataFile>.anno" into free records; 1 read, 0 missing or nothing readable.
     int ReadAnnotations(const std::string& dataFile, int clearFirst, int overlaySlot);
     const AnnotationRecord& annotation(int index) const { return m_annotations.at(index); }
@@ -645,6 +647,11 @@ private:
     void saveProcessedChannel(const std::string& base, int channel, SpectrumFileHeader& header,
                               int format);
     void releaseTimeSlots();
+    // Stops the run; tellFailures shows the files it could not write in one box.
+    void endTimeRun(bool tellFailures);
+    // Keeps a file the run could not write for Stop's report and writes it to the error log.
+    void noteTimeFileFailure(const std::string& path, int error);
+    void noteTimeFileFailure(std::string text);
 
     // Hooks of the window's later parts; they do nothing yet.
     void updateCursor() { UpdateCursor(); }

@@ -398,6 +398,8 @@ void CHarluneSpectrumView::OnSaveDisplaySettings()
         return;
     // The dialog completes a bare name with its three-letter default extension.
     const std::string name = extensionOf(*chosen) == "dis" ? *chosen + "play" : *chosen;
+    if (m_document.ConfirmOverwrite(name) != 1)
+        return;
     const std::string previous = m_displaySettingsFile;
     if (!WriteDisplaySettings(name)) {
         // Nothing was stored: say so, and keep the file in use.

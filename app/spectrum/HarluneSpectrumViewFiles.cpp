@@ -651,7 +651,8 @@ void CHarluneSpectrumView::saveProcessedChannel(const std::string& base, int k,
     const std::string channelName = channelBase(base, k);
     const std::string name = processedFileName(channelName, m_processingMode, m_customExtension);
     m_document.WriteDataFile(name, header, format, wavelengths, spectra.processed[k].data());
-    WriteAnnotations(name);
+    if (int error = 0; WriteAnnotations(name, &error) == 0 && error != 0)
+        m_document.reportWriteFailure(name + ".anno", error);
     if (prefs.AlwaysSaveDark == 1 && spectra.darkStored[k] != 0) {
         m_document.WriteDataFile(channelName + ".Dark", header, format, wavelengths,
                                  spectra.dark[k].data());
@@ -666,7 +667,8 @@ void CHarluneSpectrumView::saveProcessedChannel(const std::string& base, int k,
         m_document.WriteDataFile(channelName + ".Sample", header, format, wavelengths,
                                  spectra.sample[k].data());
     if (prefs.AlwaysSaveExperiment == 1)
-        (void)writeExperiment(base);
+        if (int error = 0; writeExperiment(base, &error) != 0)
+            m_document.reportWriteFailure(base, error);
 }
 
 void CHarluneSpectrumView::saveFullSpectra(const std::string& base)
@@ -698,6 +700,8 @@ void CHarluneSpectrumView::OnSaveExperiment()
     const std::string& path = chosen->paths.front();
     // The dialog completes a bare name with its three-letter default extension.
     const std::string name = fileExtension(path) == "exp" ? path + "eriment" : path;
+    if (m_document.ConfirmOverwrite(name) != 1)
+        return;
     int error = 0;
     if (writeExperiment(name, &error) != 0) {
         m_window.showMessageBox("The experiment file " + name + " could not be written.\n" +
@@ -1328,6 +1332,8 @@ void CHarluneSpectrumView::OnSaveSpectrometerConfiguration()
     const std::string& path = chosen->paths.front();
     // The dialog completes a bare name with its three-letter default extension.
     const std::string name = fileExtension(path) == "spe" ? path + "c" : path;
+    if (m_document.ConfirmOverwrite(name) != 1)
+        return;
     m_window.beginWaitCursor();
     const bool saved = SaveSpectrometerConfiguration(name);
     m_window.endWaitCursor();

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -385,8 +386,10 @@ void CHarluneSpectrumView::OnAnnotationClearAll()
             freeAnnotation(i);
 }
 
-int CHarluneSpectrumView::WriteAnnotations(const std::string& dataFile)
+int CHarluneSpectrumView::WriteAnnotations(const std::string& dataFile, int* error)
 {
+    if (error != nullptr)
+        *error = 0;
     const auto count = std::count_if(m_annotations.begin(), m_annotations.end(),
                                      [](const AnnotationRecord& r) { return r.inUse != 0; });
     if (count == 0)
@@ -410,7 +413,12 @@ int CHarluneSpectrumView::WriteAnnotations(const std::string& dataFile)
         put(bytes, static_cast<uint32_t>(r.color));
         put(bytes, r.font);
     }
-    return writeFileAtomically(dataFile + ".anno", bytes) ? 1 : 0;
+    int failure = 0;
+    if (writeFileAtomically(dataFile + ".anno", bytes, &failure))
+        return 1;
+    if (error != nullptr)
+        *error = failure != 0 ? failure : EIO;
+    return 0;
 }
 
 int CHarluneSpectrumView::ReadAnnotations(const std::string& dataFile, int clearFirst,

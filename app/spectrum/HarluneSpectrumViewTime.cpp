@@ -15,7 +15,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
+#include <sys/stat.h>
 #include <utility>
+#include <vector>
 
 using namespace platform::chart;
 using namespace app::spectrum;
@@ -54,6 +57,15 @@ std::string completeTim(const std::string& path, const char* rest)
 {
     const std::string extension = fileExtension(path);
     return extension == "tim" || extension == "Tim" ? path + rest : path;
+}
+
+// True when something of that name is there that opening the stream file would replace: a
+// folder of that name is not (the open fails and says so).
+bool replaceableEntryExists(const std::string& path)
+{
+    struct stat entry
+    {};
+    return ::lstat(path.c_str(), &entry) == 0 && !S_ISDIR(entry.st_mode);
 }
 
 } // namespace
@@ -156,39 +168,40 @@ void CHarluneSpectrumView::StartTimeAcquisition()
     }
     TimeAcquisitionRun& run = *m_timeRun;
     const TimeAcquisitionSettings& s = m_timeParameters.settings;
-    // The spectrum files of every sample replace those of an earlier run under the same name.
-    // That is asked once, here: a question at a sample would hold the run while samples pass.
+    const std::string name = timeFilename(s);
+    // The files of an earlier run under the same name, the stream file and the spectrum files
+    // of every sample, are replaced by this run's. That is asked once, here, for all of them:
+    // a question at a sample would hold the run while samples pass. No starts nothing.
     SpectrumPreferences& prefs = m_frame.preferences();
-    if (s.SaveFullSpectrum != 0 && m_frame.viewPreferences().SaveFilesForSelected == 0 &&
-        prefs.FileOverwriteWarning != 0 && timeRunFilesExist(timeFilename(s))) {
+    const bool streamExists = s.StreamDataToDisk != 0 && replaceableEntryExists(name);
+    const bool spectraExist = s.SaveFullSpectrum != 0 &&
+                              m_frame.viewPreferences().SaveFilesForSelected == 0 &&
+                              timeRunFilesExist(name);
+    if (prefs.FileOverwriteWarning != 0 && (streamExists || spectraExist)) {
         if (prefs.SoundEnabled == 1)
             m_window.playSoundAsync(prefs.WarningSound);
-        if (m_window.showMessageBox("Spectrum files of an earlier time acquisition named " +
-                                        timeFilename(s) +
-                                        " exist.\nDo you wish to replace them with this run's?",
-                                    "Harlune Warning", SpectrumDocWindow::Buttons::YesNo) !=
+        const std::string question =
+            !streamExists ? "Spectrum files of an earlier time acquisition named " + name +
+                                " exist.\nDo you wish to replace them with this run's?"
+            : !spectraExist ? "The file " + name +
+                                  " exists.\nDo you wish to replace it with this run's stream file?"
+                            : "The stream file " + name +
+                                  " and spectrum files of an earlier time acquisition named " +
+                                  name + " exist.\nDo you wish to replace them with this run's?";
+        if (m_window.showMessageBox(question, "Harlune Warning",
+                                    SpectrumDocWindow::Buttons::YesNo) !=
             SpectrumDocWindow::Answer::Yes)
             return;
     }
-    run.fileFailure.clear();
+    run.fileFailures.clear();
     run.spectrumSaveCounter = 0;
     run.streaming = false;
-    run.stream.close();
+    (void)run.stream.close();
     run.streamColumns.clear();
     if (s.StreamDataToDisk != 0) {
-        std::string name = timeFilename(s);
-        if (m_document.ConfirmOverwrite(name) != 1) {
-            name += "_X";
-            if (m_window.showMessageBox(
-                    "A file named " + name +
-                        " will be created and used for the Time Acquisition Stream file.\n"
-                        "You may wish to rename this file after the experiment is completed.",
-                    "Harlune Warning",
-                    SpectrumDocWindow::Buttons::OkCancel) == SpectrumDocWindow::Answer::Cancel)
-                return;
-        }
         if (!run.stream.open(name)) {
-            m_window.showMessageBox("Time Acquisition streaming file could not be opened",
+            m_window.showMessageBox("Time Acquisition streaming file could not be opened\n" +
+                                        fileWriteFailure(name, run.stream.error()),
                                     "Harlune Error", SpectrumDocWindow::Buttons::Ok);
             return;
         }
@@ -199,9 +212,14 @@ void CHarluneSpectrumView::StartTimeAcquisition()
             if (m_timeParameters.combos[k].Enabled != 0)
                 run.streamColumns.push_back(kTimeChannels + k);
         run.streamRow.assign(run.streamColumns.size(), 0.0);
-        run.stream.start(timeColumnsHeader(m_timeParameters.channels, m_timeParameters.combos),
-                         static_cast<int>(run.streamColumns.size()), s.LogFrequency,
-                         prefs.DefaultSavePrecision, prefs.AlwaysExponential == 1);
+        if (!run.stream.start(timeColumnsHeader(m_timeParameters.channels, m_timeParameters.combos),
+                              static_cast<int>(run.streamColumns.size()), s.LogFrequency,
+                              prefs.DefaultSavePrecision, prefs.AlwaysExponential == 1)) {
+            m_window.showMessageBox("The file " + name + " could not be written.\n" +
+                                        fileWriteFailure(name, run.stream.error()),
+                                    "Harlune Error", SpectrumDocWindow::Buttons::Ok);
+            return;
+        }
         run.streaming = true;
     }
 
@@ -272,19 +290,43 @@ void CHarluneSpectrumView::StartTimeAcquisition()
 
 void CHarluneSpectrumView::StopTimeAcquisition()
 {
+    endTimeRun(true);
+}
+
+void CHarluneSpectrumView::endTimeRun(bool tellFailures)
+{
     if (m_timeAcquisitionStarted == kRunStopped)
         return;
     m_timeAcquisitionStarted = kRunStopped;
     TimeAcquisitionRun& run = *m_timeRun;
     // Closing writes the rows still held.
-    run.stream.close();
+    if (run.streaming && !run.stream.failed() && !run.stream.close())
+        noteTimeFileFailure(run.stream.path(), run.stream.error());
+    (void)run.stream.close();
     run.streaming = false;
     run.analogOutput.reset();
     UpdateOverlayMenu();
-    // The run no longer waits: a spectrum file it could not write is told now.
-    if (!run.fileFailure.empty())
-        m_window.showMessageBox(std::exchange(run.fileFailure, std::string()), "Harlune Error",
-                                SpectrumDocWindow::Buttons::Ok);
+    // The run no longer waits: every file it could not write is told now, together.
+    std::vector<std::string> failures = std::exchange(run.fileFailures, {});
+    if (!tellFailures || failures.empty())
+        return;
+    std::string text = "The time acquisition stopped: its files could not all be written.";
+    for (const std::string& failure : failures)
+        text += "\n\n" + failure;
+    m_window.showMessageBox(text, "Harlune Error", SpectrumDocWindow::Buttons::Ok);
+}
+
+void CHarluneSpectrumView::noteTimeFileFailure(const std::string& path, int error)
+{
+    noteTimeFileFailure("The file " + path + " could not be written.\n" +
+                        fileWriteFailure(path, error));
+}
+
+void CHarluneSpectrumView::noteTimeFileFailure(std::string text)
+{
+    // The error log keeps it even when nobody sees the box (the window closing).
+    m_frame.logMessage("Time acquisition: " + text);
+    m_timeRun->fileFailures.push_back(std::move(text));
 }
 
 void CHarluneSpectrumView::OnPauseTimeAcquisition()
@@ -420,7 +462,11 @@ void CHarluneSpectrumView::TimeAcquisitionTick()
                                    ? m_timeParameters.channels[column].Value
                                    : m_timeParameters.combos[column - kTimeChannels].Value;
         }
-        run.stream.addRow(run.currentTime, run.streamRow.data(), ending);
+        if (!run.stream.addRow(run.currentTime, run.streamRow.data(), ending)) {
+            // The rows written stay whole; the run stops after this sample.
+            noteTimeFileFailure(run.stream.path(), run.stream.error());
+            run.streaming = false;
+        }
     }
 
     const TimeAcquisitionSettings& s = m_timeParameters.settings;
@@ -456,14 +502,13 @@ void CHarluneSpectrumView::TimeAcquisitionTick()
     if (s.SaveFullSpectrum != 0 && m_frame.viewPreferences().SaveFilesForSelected == 0) {
         char number[16];
         std::snprintf(number, sizeof number, ".%05d", run.spectrumSaveCounter);
-        // Nobody is asked while the run goes on: Start asked about replacing, and the first
-        // failure is kept for Stop.
+        // Nobody is asked while the run goes on: Start asked about replacing, and every
+        // failure is kept for Stop, which comes after this sample.
         m_document.holdQuestions(true);
         saveFullSpectra(timeFilename(s) + number);
         m_document.holdQuestions(false);
-        if (std::string failure = m_document.takeHeldFailure();
-            !failure.empty() && run.fileFailure.empty())
-            run.fileFailure = std::move(failure);
+        for (std::string& failure : m_document.takeHeldFailures())
+            noteTimeFileFailure(std::move(failure));
         ++run.spectrumSaveCounter;
     }
 
@@ -480,7 +525,8 @@ void CHarluneSpectrumView::TimeAcquisitionTick()
         }
     }
 
-    if (ending) {
+    // A file that could not be written ends the run: its data would be lost from here on.
+    if (ending || !run.fileFailures.empty()) {
         StopTimeAcquisition();
         return;
     }
@@ -521,8 +567,10 @@ void CHarluneSpectrumView::OnSaveTimeParameters()
     const auto chosen = m_window.runFileDialog(dialog);
     if (!chosen || chosen->paths.empty())
         return;
-    m_window.beginWaitCursor();
     const std::string path = completeTim(chosen->paths.front(), "eParameters");
+    if (m_document.ConfirmOverwrite(path) != 1)
+        return;
+    m_window.beginWaitCursor();
     if (WriteTimeAcquisitionParameters(path) == 0) {
         // Nothing was stored: say so, and keep the default file as it is.
         m_window.endWaitCursor();
@@ -565,6 +613,8 @@ void CHarluneSpectrumView::OnSaveTimeAcquisitionData()
     if (!chosen || chosen->paths.empty())
         return;
     const std::string path = completeTim(chosen->paths.front(), "eAcquisition");
+    if (m_document.ConfirmOverwrite(path) != 1)
+        return;
     const TimeAcquisitionRun& run = *m_timeRun;
     std::vector<int> columns;
     for (int k = 0; k < kTimeChannels; ++k)

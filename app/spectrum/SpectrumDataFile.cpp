@@ -607,9 +607,8 @@ std::string readWholeFile(const std::string& path, std::string& bytes)
 
 void showError(DataFileContext& context, const std::string& text)
 {
-    if (context.heldFailure != nullptr) {
-        if (context.heldFailure->empty())
-            *context.heldFailure = text;
+    if (context.heldFailures != nullptr) {
+        context.heldFailures->push_back(text);
         return;
     }
     if (context.window != nullptr)
@@ -637,12 +636,17 @@ int writeReported(DataFileContext& context, const std::string& path, std::string
     int error = 0;
     if (writeFileAtomically(path, bytes, &error))
         return kDataFileOk;
-    showError(context,
-              "The file " + path + " could not be written.\n" + fileWriteFailure(path, error));
+    reportWriteFailure(context, path, error);
     return kDataFileFailed;
 }
 
 } // namespace
+
+void reportWriteFailure(DataFileContext& context, const std::string& path, int error)
+{
+    showError(context,
+              "The file " + path + " could not be written.\n" + fileWriteFailure(path, error));
+}
 
 std::string fileWriteFailure(const std::string& path, int error)
 {
@@ -813,7 +817,7 @@ std::tm currentLocalTime()
 
 bool confirmOverwrite(DataFileContext& context, const std::string& path)
 {
-    if (context.preferences.FileOverwriteWarning == 0 || context.heldFailure != nullptr)
+    if (context.preferences.FileOverwriteWarning == 0 || context.heldFailures != nullptr)
         return true;
     // Any entry of that name counts, readable or not: the rename would replace it.
     struct stat entry

@@ -144,9 +144,13 @@ struct DataFileContext
     std::function<std::tm()> localTime;
     // Set while files are written with nobody to answer (a running time acquisition, whose
     // overwrite question was asked when it started): existing files are replaced without a
-    // question and the first failure's text is kept here instead of shown.
-    std::string* heldFailure = nullptr;
+    // question and the text of every failure is added here instead of shown.
+    std::vector<std::string>* heldFailures = nullptr;
 };
+
+// Tells the user that path could not be written and why (error: the errno of the failed
+// step, 0 when unknown), or keeps the text while failures are held.
+void reportWriteFailure(DataFileContext& context, const std::string& path, int error);
 
 // Why a file could not be written (a sentence for the user): a missing or read-only folder, a
 // name that is a folder or too long, a read-only file, else error (the errno of the failed

@@ -222,7 +222,8 @@ public:
     virtual std::optional<std::array<int, 16>>
     selectChannelsToCopy(const std::array<int, 16>& offered,
                          const std::array<int, 16>& selected) = 0;
-    // A save-file dialog that prompts before overwriting; the chosen path, nothing on Cancel.
+    // A save-file dialog; the chosen path, nothing on Cancel. It asks nothing about an existing
+    // file: the view completes the name and asks about the file it writes.
     virtual std::optional<std::string> chooseSaveFile(const std::string& title,
                                                       const std::string& filters,
                                                       const std::string& defaultExtension) = 0;
@@ -277,7 +278,9 @@ public:
     // Opens a new modeless model features dialog on this view, starting its refresh with
     // the interval given (0: no refresh); it writes a new interval back into the view.
     virtual void showFeaturesDialog(int timerIntervalMs) { (void)timerIntervalMs; }
-    // A file dialog of the file commands; nothing on Cancel.
+    // A file dialog of the file commands; nothing on Cancel. A save dialog asks nothing about
+    // an existing file: the view writes names of its own making (a completed extension, a
+    // channel's name) and asks about each file it writes.
     virtual std::optional<SpectrumFileDialogResult>
     runFileDialog(const SpectrumFileDialogRequest& request)
     {
@@ -358,6 +361,8 @@ public:
     {
         (void)description, (void)file, (void)line;
     }
+    // Writes a line to the error log without a box (a failure the window reports itself).
+    virtual void logMessage(const std::string& text) { (void)text; }
 };
 
 // A device's stored calibration as the coefficient readers return it.

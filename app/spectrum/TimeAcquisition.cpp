@@ -9,8 +9,11 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace app::spectrum {
 
@@ -316,17 +319,34 @@ std::unique_ptr<TimeAnalogOutput> makeTimeAnalogOutput(CHarluneSpectrumView& vie
 
 TimeAcquisitionStreamFile::~TimeAcquisitionStreamFile()
 {
-    close();
+    (void)close();
 }
 
 bool TimeAcquisitionStreamFile::open(const std::string& path)
 {
-    close();
-    m_file = std::fopen(path.c_str(), "wb");
-    return m_file != nullptr;
+    (void)close();
+    m_path = path;
+    m_size = 0;
+    m_failed = false;
+    m_error = 0;
+    // A read-only file is kept as it is, as the whole-file writers keep it: root would
+    // otherwise empty it.
+    struct stat entry
+    {};
+    if (::stat(path.c_str(), &entry) == 0 && S_ISREG(entry.st_mode) &&
+        (entry.st_mode & S_IWUSR) == 0) {
+        m_error = EACCES;
+        return false;
+    }
+    do
+        m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    while (m_fd < 0 && errno == EINTR);
+    if (m_fd < 0)
+        m_error = errno;
+    return m_fd >= 0;
 }
 
-void TimeAcquisitionStreamFile::start(const std::string& header, int valueColumns,
+bool TimeAcquisitionStreamFile::start(const std::string& header, int valueColumns,
                                       uint32_t logFrequency, int precision, bool exponential)
 {
     m_columns = valueColumns;
@@ -336,25 +356,27 @@ void TimeAcquisitionStreamFile::start(const std::string& header, int valueColumn
     m_times.clear();
     m_values.clear();
     m_rows = 0;
-    if (m_file != nullptr) {
-        const std::string line = header + "\r\n";
-        std::fwrite(line.data(), 1, line.size(), m_file);
-        std::fflush(m_file);
-    }
+    if (m_fd < 0)
+        return !m_failed;
+    return writeLines(header + "\r\n");
 }
 
-void TimeAcquisitionStreamFile::addRow(double time, const double* values, bool last)
+bool TimeAcquisitionStreamFile::addRow(double time, const double* values, bool last)
 {
+    if (m_failed)
+        return false;
     m_times.push_back(time);
     m_values.insert(m_values.end(), values, values + m_columns);
     ++m_rows;
     if (m_rows > m_logFrequency || last)
-        writeHeld();
+        return writeHeld();
+    return true;
 }
 
-void TimeAcquisitionStreamFile::writeHeld()
+bool TimeAcquisitionStreamFile::writeHeld()
 {
-    if (m_file != nullptr && m_rows != 0) {
+    bool written = !m_failed;
+    if (m_fd >= 0 && m_rows != 0) {
         m_text.clear();
         char number[512];
         for (uint64_t row = 0; row < m_rows; ++row) {
@@ -366,21 +388,69 @@ void TimeAcquisitionStreamFile::writeHeld()
             }
             m_text += "\r\n";
         }
-        std::fwrite(m_text.data(), 1, m_text.size(), m_file);
-        std::fflush(m_file);
+        written = writeLines(m_text);
     }
+    m_times.clear();
+    m_values.clear();
+    m_rows = 0;
+    return written;
+}
+
+bool TimeAcquisitionStreamFile::writeLines(const std::string& text)
+{
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(m_fd, text.data() + done, text.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        // A write that takes nothing without an error would loop for ever: call it a full
+        // disk.
+        const int error = n < 0 ? errno : ENOSPC;
+        // Lines that reached the file whole stay; the part of the line the failure cut is
+        // taken off again, so the file never ends in half a row.
+        const std::size_t lineEnd = text.rfind('\n', done == 0 ? 0 : done - 1);
+        const std::size_t whole = done == 0 || lineEnd == std::string::npos ? 0 : lineEnd + 1;
+        m_size += whole;
+        while (::ftruncate(m_fd, static_cast<off_t>(m_size)) != 0 && errno == EINTR) {
+        }
+        fail(error);
+        return false;
+    }
+    m_size += text.size();
+    return true;
+}
+
+void TimeAcquisitionStreamFile::fail(int error)
+{
+    m_failed = true;
+    m_error = error;
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
     m_times.clear();
     m_values.clear();
     m_rows = 0;
 }
 
-void TimeAcquisitionStreamFile::close()
+bool TimeAcquisitionStreamFile::close()
 {
-    if (m_file == nullptr)
-        return;
-    writeHeld();
-    std::fclose(m_file);
-    m_file = nullptr;
+    if (m_fd < 0)
+        return !m_failed;
+    if (!writeHeld())
+        return false;
+    // Some file systems (network ones) report a full disk or a used-up quota only here.
+    const int result = ::close(m_fd);
+    m_fd = -1;
+    if (result != 0 && errno != EINTR) {
+        m_failed = true;
+        m_error = errno;
+        return false;
+    }
+    return true;
 }
 
 } // namespace app::spectrum

@@ -147,8 +147,11 @@ void setTimeAnalogOutputFactory(TimeAnalogOutputFactory factory);
 std::unique_ptr<TimeAnalogOutput> makeTimeAnalogOutput(CHarluneSpectrumView& view);
 
 // The stream file of a run: rows of the time and the values of the columns chosen at Start,
-// held in memory and written a block at a time, each block flushed. The row buffers grow
-// with the rows held and keep their capacity between blocks.
+// held in memory and written a block at a time straight to the file (no buffer of its own
+// between the block and the system). The row buffers grow with the rows held and keep their
+// capacity between blocks. Every write and the close are checked: once one fails the file
+// holds only whole rows (a row cut by the failure is cut off again), it is closed, takes no
+// more rows, and error() tells why.
 class TimeAcquisitionStreamFile
 {
 public:
@@ -157,23 +160,40 @@ public:
     TimeAcquisitionStreamFile(const TimeAcquisitionStreamFile&) = delete;
     TimeAcquisitionStreamFile& operator=(const TimeAcquisitionStreamFile&) = delete;
 
-    // Creates the file; false when it cannot be opened.
+    // Creates the file, or empties the one there is; false when it cannot be opened. A file
+    // without its owner-write bit is read-only and is not emptied, whoever runs the program.
     bool open(const std::string& path);
-    bool isOpen() const { return m_file != nullptr; }
+    bool isOpen() const { return m_fd >= 0; }
     // Sets the columns (values per row after the time), the block size and the value format
-    // (precision digits, fixed or exponent); writes the header line.
-    void start(const std::string& header, int valueColumns, uint32_t logFrequency, int precision,
+    // (precision digits, fixed or exponent); writes the header line. False when the header
+    // could not be written.
+    bool start(const std::string& header, int valueColumns, uint32_t logFrequency, int precision,
                bool exponential);
-    // Holds one row; writes and flushes the block when it is full or when last is set.
-    void addRow(double time, const double* values, bool last);
-    // Writes what is held and closes the file.
-    void close();
+    // Holds one row; writes the block when it is full or when last is set. False when the
+    // file failed (now or before).
+    bool addRow(double time, const double* values, bool last);
+    // Writes what is held and closes the file; false when a write or the close failed.
+    bool close();
     uint64_t rowsHeld() const { return m_rows; }
+    // The path given to open, kept after close.
+    const std::string& path() const { return m_path; }
+    bool failed() const { return m_failed; }
+    // The errno of the open, write or close that failed; 0 while none did.
+    int error() const { return m_error; }
 
 private:
-    void writeHeld();
+    bool writeHeld();
+    // Writes the bytes of whole lines at the end of the file; on a failure keeps the lines
+    // that reached the file whole, cuts off the rest and closes the file.
+    bool writeLines(const std::string& text);
+    void fail(int error);
 
-    std::FILE* m_file = nullptr;
+    int m_fd = -1;
+    std::string m_path;
+    // Bytes of whole lines in the file.
+    uint64_t m_size = 0;
+    bool m_failed = false;
+    int m_error = 0;
     int m_columns = 0;
     uint32_t m_logFrequency = 0;
     char m_format[16] = {};
@@ -210,8 +230,9 @@ struct TimeAcquisitionRun
     int analogOutputCount = 0;
     std::unique_ptr<TimeAnalogOutput> analogOutput;
     std::string statusText;
-    // The first spectrum file of this run that could not be written, told when it stops.
-    std::string fileFailure;
+    // Every file of this run that could not be written, each a text naming the file and the
+    // reason; the run stops at the sample that met the first, and Stop tells them all.
+    std::vector<std::string> fileFailures;
 };
 
 } // namespace app::spectrum

@@ -318,6 +318,12 @@ void MainFrameViewFrame::logException(const std::string& description, const char
         log->LogException(description.c_str(), file, line);
 }
 
+void MainFrameViewFrame::logMessage(const std::string& text)
+{
+    if (CErrorLog* log = m_mainFrame.errorLog())
+        log->LogMessage(text);
+}
+
 void MainFrameViewFrame::fireNewSpectraReady(const std::string& windowName, int16_t channels)
 {
     if (m_newSpectraReady)

@@ -124,6 +124,7 @@ public:
             m_openAutoRun();
     }
     void logException(const std::string& description, const char* file, int line) override;
+    void logMessage(const std::string& text) override;
 
 private:
     void returnViewChanges();

@@ -607,7 +607,8 @@ std::optional<std::string> SpectrumViewWidget::chooseSaveFile(const std::string&
     request.title = title;
     request.filters = platform::qt::fileFiltersFromText(filters);
     request.defaultExtension = defaultExtension;
-    request.overwritePrompt = true;
+    // The view asks about the file it writes, whose name it may complete.
+    request.overwritePrompt = false;
     request.hideReadOnly = true;
     request.owner = this;
     const auto answer = platform::qt::uiServices().fileDialog(request);
@@ -628,7 +629,8 @@ SpectrumViewWidget::runFileDialog(const SpectrumFileDialogRequest& request)
     dialog.initialPath = request.initialName;
     dialog.allowMultiSelect = request.open && request.multiSelect;
     dialog.fileMustExist = request.open;
-    dialog.overwritePrompt = !request.open;
+    // The view asks about the files it writes, which are not always the one chosen.
+    dialog.overwritePrompt = false;
     dialog.hideReadOnly = true;
     dialog.owner = this;
     const auto answer = platform::qt::uiServices().fileDialog(dialog);

@@ -198,7 +198,8 @@ TEST_F(SmallDialogsTest, AutoincrementBrowseNamesANewFile)
     EXPECT_EQ(request.filters[0].description, "All Files (*.*)");
     EXPECT_EQ(request.filters[0].pattern, "*.*");
     EXPECT_FALSE(request.fileMustExist);
-    EXPECT_TRUE(request.overwritePrompt);
+    // A base name is not a file the program writes: the saves ask about their own files.
+    EXPECT_FALSE(request.overwritePrompt);
     EXPECT_TRUE(request.hideReadOnly);
     // A name that does not exist yet is taken; the typed index stays.
     ui.answerFileDialog(std::vector<std::string>{"/data/new/sample"});

@@ -171,6 +171,8 @@ TEST_F(TimeAcquisitionDialogsTest, BrowseCompletesTimAndLogFrequencyRefusesText)
     ASSERT_FALSE(ui.fileDialogs().empty());
     EXPECT_EQ(ui.fileDialogs()[0].title, "Select Time Acquisition Data File");
     EXPECT_EQ(ui.fileDialogs()[0].defaultExtension, "time");
+    // Nothing is written when the name is chosen: Start asks about the run's files.
+    EXPECT_FALSE(ui.fileDialogs()[0].overwritePrompt);
 
     CTimeAcquisitionConfigurationDialog dialog(nullptr);
     TimeAcquisitionSettings s;

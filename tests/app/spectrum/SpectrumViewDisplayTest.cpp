@@ -885,12 +885,18 @@ TEST_F(SpectrumViewDisplay, SaveAndRestoreCommandsAskAboutTheDefault)
         const std::string before = v.view->displaySettingsFile();
         // A name typed without extension comes back from the dialog as ".dis".
         v.window.savedFile = (folder / "mine.dis").string();
+        const std::string written = (folder / "mine.display").string();
+        // The second save replaces the first one's file, after the question about it.
+        const bool replaces = std::filesystem::exists(written);
+        if (replaces)
+            v.window.replies.push_back({FakeSpectrumWindow::Answer::Yes});
         v.window.replies.push_back({c.answer});
         v.view->OnSaveDisplaySettings();
         EXPECT_EQ(v.window.saveDialogs.back(), "Save Display Settings");
         EXPECT_EQ(v.window.saveExtensions.back(), "dis");
-        const std::string written = (folder / "mine.display").string();
+        EXPECT_EQ(v.window.warnings.size(), replaces ? 1u : 0u);
         EXPECT_TRUE(std::filesystem::exists(written));
+        ASSERT_FALSE(v.window.messages.empty());
         EXPECT_EQ(v.window.messages.back(), "Make " + written + " the default display settings?");
         EXPECT_EQ(v.window.captions.back(), "Default Display Settings");
         EXPECT_EQ(v.view->displaySettingsFile(), c.becomesDefault ? written : before);

@@ -398,6 +398,7 @@ public:
     {
         exceptions.push_back(description);
     }
+    void logMessage(const std::string& text) override { loggedMessages.push_back(text); }
 
     SpectrumPreferences prefs;
     SpectrumViewPreferences viewPrefs;
@@ -426,6 +427,7 @@ public:
     std::vector<std::string> configChanged;
     int kickStarts = 0;
     std::vector<std::string> exceptions;
+    std::vector<std::string> loggedMessages;
     std::string lastDark;
     std::string lastReference;
     uint16_t mainAdcType = 0;

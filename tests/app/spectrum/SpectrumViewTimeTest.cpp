@@ -15,11 +15,13 @@
 
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <set>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 using namespace app::spectrum;
@@ -488,48 +490,264 @@ TEST_F(SpectrumViewTime, StartAsksOnceAboutAnEarlierRunsSpectrumFiles)
     }
 }
 
-TEST_F(SpectrumViewTime, StartWithAnExistingOrUnopenableStreamFile)
+// A repeated run asks one question about all the files of the earlier run it would replace,
+// the stream file included: Yes replaces them all, No starts nothing and changes nothing.
+TEST_F(SpectrumViewTime, RepeatedRunAsksOneQuestionForAllItsFiles)
+{
+    const std::string streamQuestion =
+        " exists.\nDo you wish to replace it with this run's stream file?";
+    struct Case
+    {
+        const char* name;
+        bool stream;  // a stream file of the earlier run is there and the run streams
+        bool spectra; // its spectrum files are there and the run saves them
+        uint32_t warn;
+        FakeSpectrumWindow::Answer answer;
+        bool asks;
+    };
+    const Case cases[] = {
+        {"stream yes", true, false, 1, FakeSpectrumWindow::Answer::Yes, true},
+        {"stream no", true, false, 1, FakeSpectrumWindow::Answer::No, true},
+        {"spectra yes", false, true, 1, FakeSpectrumWindow::Answer::Yes, true},
+        {"both yes", true, true, 1, FakeSpectrumWindow::Answer::Yes, true},
+        {"both no", true, true, 1, FakeSpectrumWindow::Answer::No, true},
+        {"both unwarned", true, true, 0, FakeSpectrumWindow::Answer::No, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path runFolder = freshFolder("time-repeat");
+        const fs::path stream = runFolder / "run";
+        const fs::path spectrum = runFolder / "run.00000.Master.Scope";
+        writeBytes(stream, "old");
+        writeBytes(spectrum, "old");
+        TimeView w;
+        w.frame.prefs.FileOverwriteWarning = c.warn;
+        setTimeFilename(w.s(), stream.string());
+        w.s().StreamDataToDisk = c.stream ? 1 : 0;
+        w.s().SaveFullSpectrum = c.spectra ? 1 : 0;
+        w.s().InitialDelay = 0;
+        w.s().ContinueUntilManuallyStopped = 1;
+        w.p().channels[0].Enabled = 1;
+        w.window.replies.push_back({c.answer});
+        w.view->OnActivateTimeAcquisition();
+        w.view->OnCommand(ID_TIME_START);
+        w.view->OnScanReady(0);
+        w.view->OnCommand(ID_TIME_STOP);
+
+        const std::string name = stream.string();
+        const std::string question =
+            c.stream && c.spectra
+                ? "The stream file " + name +
+                      " and spectrum files of an earlier time acquisition named " + name +
+                      " exist.\nDo you wish to replace them with this run's?"
+            : c.stream ? "The file " + name + streamQuestion
+                       : "Spectrum files of an earlier time acquisition named " + name +
+                             " exist.\nDo you wish to replace them with this run's?";
+        // One box in all, and no warning dialog of a single file after it.
+        if (c.asks) {
+            ASSERT_EQ(w.window.messages, std::vector<std::string>{question});
+            EXPECT_EQ(w.window.buttons.back(), SpectrumDocWindow::Buttons::YesNo);
+        } else {
+            EXPECT_TRUE(w.window.messages.empty());
+        }
+        EXPECT_TRUE(w.window.warnings.empty());
+        const bool started = !c.asks || c.answer == FakeSpectrumWindow::Answer::Yes;
+        EXPECT_EQ(readBytes(stream) == "old", !started || !c.stream);
+        if (started && c.stream) {
+            EXPECT_EQ(readBytes(stream).rfind("Time (sec)\tChannel A\r\n", 0), 0u);
+        }
+        EXPECT_EQ(readBytes(spectrum) == "old", !started || !c.spectra);
+        EXPECT_FALSE(fs::exists(name + "_X"));
+    }
+}
+
+// A stream file that cannot be opened or whose header cannot be written keeps the run
+// stopped and says why; a read-only file is not emptied, and a folder is not asked about.
+TEST_F(SpectrumViewTime, StreamFileThatCannotBeOpenedOrWrittenAtStart)
+{
+    const fs::path readOnly = folder / "read-only";
+    writeBytes(readOnly, "old");
+    fs::permissions(readOnly, fs::perms::owner_read | fs::perms::group_read);
+    fs::create_directories(folder / "a-folder");
+    struct Case
+    {
+        std::string path;
+        bool asked; // something of that name is there
+        std::string message;
+    };
+    const Case cases[] = {
+        {(folder / "missing" / "file").string(), false,
+         "Time Acquisition streaming file could not be opened\nThe folder " +
+             (folder / "missing").string() + " does not exist."},
+        {readOnly.string(), true,
+         "Time Acquisition streaming file could not be opened\nThe file is read-only."},
+        {(folder / "a-folder").string(), false,
+         "Time Acquisition streaming file could not be opened\nIt is a folder."},
+        {"/dev/full", true,
+         "The file /dev/full could not be written.\nThere is no space left on the disk."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        TimeView w;
+        // The read-only file is asked about; the answer is Yes.
+        w.frame.prefs.FileOverwriteWarning = 1;
+        setTimeFilename(w.s(), c.path);
+        w.s().StreamDataToDisk = 1;
+        w.view->OnActivateTimeAcquisition();
+        w.view->OnCommand(ID_TIME_START);
+        EXPECT_EQ(w.view->timeRunState(), 0);
+        ASSERT_FALSE(w.window.messages.empty());
+        EXPECT_EQ(w.window.messages.back(), c.message);
+        EXPECT_EQ(w.window.captions.back(), "Harlune Error");
+        EXPECT_EQ(w.window.messages.size(), c.asked ? 2u : 1u);
+    }
+    EXPECT_EQ(readBytes(readOnly), "old");
+}
+
+namespace {
+
+// Lets this process write files no further than limit bytes while it lives (writes beyond
+// fail with EFBIG), as a disk that fills up would.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t limit)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = m_saved;
+        small.rlim_cur = limit;
+        setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_saved{};
+    void (*m_handler)(int) = nullptr;
+};
+
+} // namespace
+
+// A stream file that fills up mid-run stops the run at that sample with a message naming the
+// file and the reason, and an error log line; the file keeps every row that reached it whole
+// and no part of the row the failure cut.
+TEST_F(SpectrumViewTime, StreamFileThatFillsUpStopsTheRunAndKeepsWholeRows)
 {
     struct Case
     {
         const char* name;
-        bool exists;
-        FakeSpectrumWindow::Answer answer;
-        int state;
+        uint32_t logFrequency;
+        int samplesBefore; // samples written before the disk fills
+        int rowsThatFit;   // whole rows the disk still takes then
+        bool halfARowMore; // and half a row beyond them
     };
     const Case cases[] = {
-        {"x-ok", true, FakeSpectrumWindow::Answer::Ok, 1},
-        {"x-cancel", true, FakeSpectrumWindow::Answer::Cancel, 0},
+        {"row by row, nothing more fits", 0, 3, 0, false},
+        {"row by row, half a row fits", 0, 3, 0, true},
+        {"in blocks, one and a half rows of the next block fit", 3, 4, 1, true},
+        {"in blocks, two rows of the next block fit", 3, 4, 2, false},
+    };
+    const auto run = [&](CHarluneSpectrumView& view, int samples) {
+        for (int i = 0; i < samples; ++i) {
+            clock->advance(10ms);
+            view.OnScanReady(0);
+        }
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const auto setUp = [&](TimeView& w, const fs::path& path) {
+            setTimeFilename(w.s(), path.string());
+            w.s().StreamDataToDisk = 1;
+            w.s().LogFrequency = c.logFrequency;
+            w.s().SaveEveryAcquisition = 1;
+            w.s().InitialDelay = 0;
+            w.s().ContinueUntilManuallyStopped = 1;
+            w.p().channels[0].Enabled = 1;
+            w.view->OnActivateTimeAcquisition();
+            w.view->OnCommand(ID_TIME_START);
+            ASSERT_EQ(w.view->timeRunState(), 1);
+        };
+        // What the file would hold on a disk with room.
+        const fs::path reference = folder / "reference.time";
+        {
+            TimeView w;
+            setUp(w, reference);
+            run(*w.view, c.samplesBefore + 8);
+            w.view->OnCommand(ID_TIME_STOP);
+        }
+        const fs::path path = folder / "full.time";
         TimeView w;
-        w.frame.prefs.FileOverwriteWarning = 1;
-        const fs::path path = folder / c.name;
-        writeBytes(path, "old");
-        setTimeFilename(w.s(), path.string());
-        w.s().StreamDataToDisk = 1;
-        w.window.replies.push_back({FakeSpectrumWindow::Answer::No});
-        w.window.replies.push_back({c.answer});
-        w.activateAndStart();
-        EXPECT_EQ(w.view->timeRunState(), c.state);
-        EXPECT_EQ(readBytes(path), "old");
-        ASSERT_FALSE(w.window.messages.empty());
+        setUp(w, path);
+        run(*w.view, c.samplesBefore);
+        const auto size = fs::file_size(path);
+        // Every row has the same length: "0.0n0\t<value>\t\r\n".
+        const std::string full = readBytes(reference);
+        const std::size_t header = full.find('\n') + 1;
+        const std::size_t row = full.find('\n', header) + 1 - header;
+        const std::size_t fits = c.rowsThatFit * row;
+        {
+            FileSizeLimit limit(size + fits + (c.halfARowMore ? row / 2 : 0));
+            run(*w.view, 8);
+        }
+        EXPECT_EQ(w.view->timeRunState(), 0);
+        EXPECT_EQ(readBytes(path), full.substr(0, size + fits));
+        EXPECT_EQ(lines(path).size(), 1u + c.samplesBefore + c.rowsThatFit);
+        const std::string failure =
+            "The file " + path.string() + " could not be written.\nFile too large.";
+        ASSERT_EQ(w.window.messages.size(), 1u);
         EXPECT_EQ(w.window.messages.back(),
-                  "A file named " + path.string() +
-                      "_X will be created and used for the Time Acquisition Stream file.\nYou may "
-                      "wish to rename this file after the experiment is completed.");
-        EXPECT_EQ(w.window.captions.back(), "Harlune Warning");
-        w.view->StopTimeAcquisition();
-        EXPECT_EQ(fs::exists(path.string() + "_X"), c.state == 1);
+                  "The time acquisition stopped: its files could not all be written.\n\n" +
+                      failure);
+        EXPECT_EQ(w.window.captions.back(), "Harlune Error");
+        EXPECT_EQ(w.frame.loggedMessages, std::vector<std::string>{"Time acquisition: " + failure});
+        // A new run starts afresh.
+        w.view->OnCommand(ID_TIME_START);
+        EXPECT_EQ(w.view->timeRunState(), 1);
+        w.view->OnCommand(ID_TIME_STOP);
+        EXPECT_EQ(w.window.messages.size(), 1u);
     }
+}
+
+// Spectrum files of a sample that cannot be written stop the run after that sample; the
+// report at Stop and the error log name every one of them with its reason.
+TEST_F(SpectrumViewTime, SampleFilesThatCannotBeWrittenAreAllReported)
+{
     TimeView w;
-    setTimeFilename(w.s(), (folder / "missing" / "file").string());
-    w.s().StreamDataToDisk = 1;
-    w.activateAndStart();
+    setTimeFilename(w.s(), (folder / "run").string());
+    w.s().SaveFullSpectrum = 1;
+    w.s().SaveEveryAcquisition = 1;
+    w.s().InitialDelay = 0;
+    w.s().ContinueUntilManuallyStopped = 1;
+    w.frame.viewPrefs.AlwaysSaveSample = 1;
+    // The second sample's files cannot be written: folders hold their names.
+    const std::vector<std::string> failing = {(folder / "run.00001.Master.Scope").string(),
+                                              (folder / "run.00001.Master.Sample").string()};
+    for (const std::string& name : failing)
+        fs::create_directories(name);
+    w.view->OnActivateTimeAcquisition();
+    w.view->OnCommand(ID_TIME_START);
+    for (int i = 0; i < 4; ++i) {
+        clock->advance(10ms);
+        w.view->OnScanReady(0);
+    }
     EXPECT_EQ(w.view->timeRunState(), 0);
-    EXPECT_EQ(w.window.messages.back(), "Time Acquisition streaming file could not be opened");
-    EXPECT_EQ(w.window.captions.back(), "Harlune Error");
+    EXPECT_TRUE(fs::is_regular_file(folder / "run.00000.Master.Sample"));
+    EXPECT_FALSE(fs::exists(folder / "run.00002.Master.Scope"));
+    std::string report = "The time acquisition stopped: its files could not all be written.";
+    std::vector<std::string> logged;
+    for (const std::string& name : failing) {
+        const std::string failure = "The file " + name + " could not be written.\nIt is a folder.";
+        report += "\n\n" + failure;
+        logged.push_back("Time acquisition: " + failure);
+    }
+    EXPECT_EQ(w.window.messages, std::vector<std::string>{report});
+    EXPECT_EQ(w.frame.loggedMessages, logged);
 }
 
 TEST_F(SpectrumViewTime, StatesAndMenuStates)

@@ -365,7 +365,8 @@ TEST(SpectrumViewWidget, FileCommandsAskThroughTheFileDialogs)
     ASSERT_EQ(ui.fileDialogs().size(), 1u);
     const platform::qt::FileDialogRequest& save = ui.fileDialogs()[0];
     EXPECT_FALSE(save.open);
-    EXPECT_TRUE(save.overwritePrompt);
+    // The view asks about the files it writes, not the dialog about the name chosen.
+    EXPECT_FALSE(save.overwritePrompt);
     EXPECT_EQ(save.title, "Save Processed Spectra");
     ASSERT_EQ(save.filters.size(), 3u);
     EXPECT_EQ(save.filters[1].pattern, "*.spc");

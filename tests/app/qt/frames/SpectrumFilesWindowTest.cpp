@@ -123,9 +123,6 @@ struct SaveRow
     // The name chosen in the dialog, and the file the save writes for it.
     const char* chosen;
     const char* written;
-    // Data files are asked about by the window itself; experiment and display files by the
-    // save dialog, which is told to ask.
-    bool windowAsks;
     // Text of a file this save wrote.
     const char* content;
 };
@@ -133,17 +130,17 @@ struct SaveRow
 // The experiment and display rows come first, before a dark or reference is stored, so that
 // an experiment writes no data files of its own.
 const SaveRow kSaveRows[] = {
-    {"experiment", "", "File > Save > Experiment...", "run.experiment", "run.experiment", false,
+    {"experiment", "", "File > Save > Experiment...", "run.experiment", "run.experiment",
      "[Acquisition Parameters]"},
     {"display settings", "", "View > Display Property Files > Save Display Settings...",
-     "run.display", "run.display", false, "[GraphSettings]"},
-    {"sample", "", kSaveSample, "run.sample", "run.Master.Sample", true, "Harlune Version"},
-    {"processed", "", "File > Save > Processed...", "run.scope", "run.Master.Scope", true,
+     "run.display", "run.display", "[GraphSettings]"},
+    {"sample", "", kSaveSample, "run.sample", "run.Master.Sample", "Harlune Version"},
+    {"processed", "", "File > Save > Processed...", "run.scope", "run.Master.Scope",
      "Harlune Version"},
-    {"dark", "Spectrum > Store Dark", "File > Save > Dark...", "run.dark", "run.Master.Dark", true,
+    {"dark", "Spectrum > Store Dark", "File > Save > Dark...", "run.dark", "run.Master.Dark",
      "Harlune Version"},
     {"reference", "Spectrum > Store Reference", "File > Save > Reference...", "run.reference",
-     "run.Master.Reference", true, "Harlune Version"},
+     "run.Master.Reference", "Harlune Version"},
 };
 
 TEST_F(SpectrumFilesWindowTest, SavesAskBeforeReplacingAndSayWhyTheyFail)
@@ -166,27 +163,82 @@ TEST_F(SpectrumFilesWindowTest, SavesAskBeforeReplacingAndSayWhyTheyFail)
         ASSERT_TRUE(fs::exists(written));
         EXPECT_NE(readText(written).find(row.content), std::string::npos);
 
+        // The window asks about the file it writes; the save dialog asks nothing.
         writeText(written, "old");
-        if (row.windowAsks) {
-            std::string question;
-            answerWarning(false, &question);
-            save(folder / row.chosen);
-            EXPECT_EQ(question, "You are about to overwrite the file " + written.string() +
-                                    ".\nAre you sure you wish to overwrite this file?");
-            EXPECT_EQ(readText(written), "old");
-            answerWarning(true);
-            save(folder / row.chosen);
-        } else {
-            save(folder / row.chosen);
-            ASSERT_FALSE(ui.fileDialogs().empty());
-            EXPECT_TRUE(ui.fileDialogs().back().overwritePrompt);
-        }
+        std::string question;
+        answerWarning(false, &question);
+        save(folder / row.chosen, false);
+        EXPECT_EQ(question, "You are about to overwrite the file " + written.string() +
+                                ".\nAre you sure you wish to overwrite this file?");
+        EXPECT_EQ(readText(written), "old");
+        ASSERT_FALSE(ui.fileDialogs().empty());
+        EXPECT_FALSE(ui.fileDialogs().back().overwritePrompt);
+        answerWarning(true);
+        save(folder / row.chosen);
         EXPECT_NE(readText(written).find(row.content), std::string::npos);
 
         const size_t mark = ui.messageBoxes().size();
         save(folder / "missing" / row.chosen, false);
         EXPECT_FALSE(fs::exists(folder / "missing"));
         EXPECT_GE(boxesWith(mark, (folder / "missing").string()), 1u);
+    }
+}
+
+// A save whose dialog returns a name the window does not write as it is (a channel's name
+// added, an extension completed) asks nothing about a file of the chosen name, which stays as
+// it was, and asks about the file it writes, naming it.
+TEST_F(SpectrumFilesWindowTest, SavesAskOnlyAboutTheFileTheyWrite)
+{
+    struct Case
+    {
+        const char* name;
+        const char* command;
+        const char* chosen;
+        const char* written;
+        // Later boxes of a save that wrote (the default-file question): answered No.
+        int boxesAfter;
+    };
+    const Case cases[] = {
+        {"sample", kSaveSample, "ro.sample", "ro.Master.Sample", 0},
+        {"experiment", "File > Save > Experiment...", "ro.exp", "ro.experiment", 0},
+        {"display settings", "View > Display Property Files > Save Display Settings...", "ro.dis",
+         "ro.display", 1},
+        {"configuration", "Spectrometer > Save Configuration As...", "ro.spe", "ro.spec", 1},
+        {"time parameters", "Time Acquisition > Configure > Save Parameters...", "ro.tim",
+         "ro.timeParameters", 1},
+        {"time data", "Time Acquisition > Save Data...", "ro.tim", "ro.timeAcquisition", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = testFolder(std::string("ask-only-") + c.name);
+        const fs::path chosen = folder / c.chosen;
+        const fs::path written = folder / c.written;
+        writeText(chosen, "chosen");
+        const auto save = [&] {
+            ui.answerFileDialog({chosen.string()});
+            for (int i = 0; i < c.boxesAfter; ++i)
+                ui.answerMessageBox(platform::qt::kIdNo);
+            run(c.command);
+            ASSERT_FALSE(ui.fileDialogs().empty());
+            EXPECT_FALSE(ui.fileDialogs().back().overwritePrompt);
+        };
+
+        // Nothing of the written name yet: no question, and the chosen file is not touched.
+        save();
+        EXPECT_EQ(readText(chosen), "chosen");
+        ASSERT_TRUE(fs::exists(written));
+        EXPECT_NE(readText(written), "old");
+
+        // The written file is there: the question names it, and No keeps it.
+        writeText(written, "old");
+        std::string question;
+        answerWarning(false, &question);
+        ui.answerFileDialog({chosen.string()});
+        run(c.command);
+        EXPECT_EQ(question, "You are about to overwrite the file " + written.string() +
+                                ".\nAre you sure you wish to overwrite this file?");
+        EXPECT_EQ(readText(written), "old");
+        EXPECT_EQ(readText(chosen), "chosen");
     }
 }
 
@@ -318,6 +370,9 @@ TEST_F(SpectrumFilesWindowTest, SettingsAndTimeSavesThatFailSayWhy)
                 reason = "It is a folder.";
             }
             const size_t mark = ui.messageBoxes().size();
+            // A file that is there is asked about first: Yes.
+            if (place == Place::ReadOnlyFile)
+                answerWarning(true);
             ui.answerFileDialog({written.string()});
             run(row.command);
             ASSERT_EQ(ui.messageBoxes().size(), mark + 1);

@@ -202,8 +202,8 @@ TEST_F(SpectrumWindowRunsTest, ARunUnderAnEarlierRunsNameAsksOnceAndKeepsEverySa
     }
 }
 
-// Spectrum files a run cannot write hold no sample on a box: the reason is told once the run
-// has stopped.
+// Spectrum files a run cannot write stop it at that sample, and the reason is told once the
+// run has stopped.
 TEST_F(SpectrumWindowRunsTest, ARunThatCannotWriteItsFilesSaysWhyWhenItStops)
 {
     const fs::path folder = testFolder("time-run-nowhere");
@@ -214,9 +214,8 @@ TEST_F(SpectrumWindowRunsTest, ARunThatCannotWriteItsFilesSaysWhyWhenItStops)
         ModalWatch watch;
         run("Time Acquisition > Start");
         ASSERT_EQ(core().timeRunState(), 1);
-        ASSERT_NO_FATAL_FAILURE(scans(3));
-        EXPECT_EQ(ui.messageBoxes().size(), mark);
-        run("Time Acquisition > Stop");
+        ASSERT_NO_FATAL_FAILURE(scans(1));
+        EXPECT_EQ(core().timeRunState(), 0);
         EXPECT_TRUE(watch.shown.empty());
     }
     ASSERT_EQ(ui.messageBoxes().size(), mark + 1);
