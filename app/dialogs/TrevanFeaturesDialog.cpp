@@ -2,6 +2,7 @@
 
 #include "app/dialogs/TrevanFeatureTexts.h"
 #include "platform/framework/ControlIds.h"
+#include "platform/framework/HelpKey.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -45,6 +46,8 @@ CTrevanFeaturesDialog::CTrevanFeaturesDialog(FeaturesDialogOwner& owner, DialogD
 {
     setWindowTitle(QStringLiteral("Trevan Features"));
     setModal(false);
+    platform::framework::installHelpKey(
+        this, [] { return platform::framework::HID_BASE_RESOURCE + IDD; });
     auto* layout = new QVBoxLayout(this);
     auto spin = [this](unsigned id, int maximum) {
         auto* box = new QSpinBox(this);

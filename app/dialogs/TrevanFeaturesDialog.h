@@ -24,6 +24,7 @@ class QSpinBox;
 class CTrevanFeaturesDialog : public QDialog
 {
 public:
+    static constexpr unsigned IDD = 231;
     static constexpr int kRefreshTimerId = 999;
 
     CTrevanFeaturesDialog(app::dialogs::FeaturesDialogOwner& owner,

@@ -1,6 +1,7 @@
 #include "app/dialogs/ValueDialog.h"
 
 #include "platform/framework/ControlIds.h"
+#include "platform/framework/HelpKey.h"
 
 #include <QAbstractButton>
 #include <QBoxLayout>
@@ -15,6 +16,9 @@ ValueDialog::ValueDialog(unsigned templateId, const std::string& caption, QWidge
     : QDialog(parent), m_templateId(templateId)
 {
     setWindowTitle(QString::fromStdString(caption));
+    // F1 asks for the help of this dialog's template.
+    platform::framework::installHelpKey(
+        this, [this] { return platform::framework::HID_BASE_RESOURCE + m_templateId; });
 }
 
 int ValueDialog::DoModal()

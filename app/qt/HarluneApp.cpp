@@ -30,6 +30,7 @@
 #include "platform/framework/CommandIds.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Document.h"
+#include "platform/framework/HelpKey.h"
 #include "platform/framework/Resources.h"
 #include "platform/framework/View.h"
 #include "platform/qt/BackingStorePrefault.h"
@@ -350,7 +351,10 @@ bool CHarluneApp::InitInstance(const std::vector<std::string>& arguments)
             platform::basic::BasicEngine::engineClsid(), [&frame] {
                 platform::automation::DispatchPtr engine = platform::basic::BasicEngine::create();
                 auto* editor = new platform::basic::ide::BasicEditorWindow(
-                    static_cast<platform::basic::BasicEngine&>(*engine), &frame);
+                    static_cast<platform::basic::BasicEngine&>(*engine), &frame, [&frame] {
+                        frame.WinHelp(platform::framework::HID_BASE_COMMAND +
+                                      app::res::ID_SCRIPT_SHOW_IDE);
+                    });
                 editor->setWindowFlag(Qt::Window);
                 frame.adoptScriptEditor(editor);
                 return engine;
@@ -401,7 +405,12 @@ bool CHarluneApp::InitInstance(const std::vector<std::string>& arguments)
         [&frame] {
             return new GridViewWidget(
                 [&frame](int menuVerify) { return frame.core().VerifyCommand(menuVerify); },
-                [&frame](int context) { frame.WinHelp(static_cast<uint32_t>(context)); });
+                [&frame](int context) {
+                    // A cell without a topic of its own shows the grid window's.
+                    frame.WinHelp(context != 0 ? static_cast<uint32_t>(context)
+                                               : platform::framework::HID_BASE_RESOURCE +
+                                                     app::res::IDR_GRIDTYPE);
+                });
         }));
     AddDocTemplate(std::make_unique<DocTemplate>(
         210, "Graph", [] { return std::make_unique<CHarluneGraphDoc>(); },

@@ -19,9 +19,11 @@
 #include "platform/basic/BasicEngine.h"
 #include "platform/chart/XrtDraw.h"
 #include "platform/framework/Application.h"
+#include "platform/framework/ChildFrame.h"
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/CommandIds.h"
 #include "platform/framework/DocTemplate.h"
+#include "platform/framework/HelpKey.h"
 #include "platform/framework/MenuRenderer.h"
 #include "platform/framework/Resources.h"
 #include "platform/framework/View.h"
@@ -173,15 +175,13 @@ void MainFrameWidget::installCommands()
     for (unsigned id : {platform::framework::ID_HELP_FINDER, platform::framework::ID_HELP,
                         platform::framework::ID_DEFAULT_HELP})
         onCommand(id, guarded([this] { WinHelp(0); }));
-    // F1 asks for help as WM_HELP does: the contents.
-    auto* help = new QShortcut(QKeySequence::HelpContents, this);
-    connect(help, &QShortcut::activated, this, [this] {
-        try {
-            OnHelpContents();
-        } catch (const std::exception&) {
-            if (CErrorLog* log = m_core->errorLog())
-                log->LogException(nullptr, "MainFrame", __LINE__);
-        }
+    // F1 asks for the help of the active window (the page of its kind), or for the contents
+    // while no window is open.
+    platform::framework::installHelpKey(this, [this]() -> uint32_t {
+        const platform::framework::ChildFrame* active = MDIGetActive();
+        const platform::framework::DocTemplate* kind =
+            active != nullptr ? active->docTemplate() : nullptr;
+        return kind != nullptr ? platform::framework::HID_BASE_RESOURCE + kind->resourceId() : 0;
     });
     onCommandRange(ID_FIRST_MAIN_BAR, ID_LAST_MAIN_BAR, [this](unsigned id) {
         guarded([this, id] {
@@ -527,8 +527,12 @@ void MainFrameWidget::OnHelpIndex()
 
 void MainFrameWidget::WinHelp(uint32_t contextId)
 {
-    CHtmlHelpLauncher(GetSafeHwnd(), applicationHelpFile(), CHarluneApp::programFolder())
-        .ShowContext(contextId);
+    // Dialogs, the grid and the script editor ask from their own key handlers: a failure is
+    // logged here and goes no further.
+    guarded([this, contextId] {
+        CHtmlHelpLauncher(GetSafeHwnd(), applicationHelpFile(), CHarluneApp::programFolder())
+            .ShowContext(contextId);
+    })();
 }
 
 ChildFrame* MainFrameWidget::frameOf(uint32_t handle) const

@@ -115,7 +115,7 @@ public:
     // Help: the contents, the index, or the topic of a context id (WinHelp).
     void OnHelpContents();
     void OnHelpIndex();
-    void WinHelp(uint32_t contextId);
+    void WinHelp(uint32_t contextId) override;
     int openSpectrumDocuments() const { return m_openSpectrumDocuments; }
 
     // MainFrameWindow

@@ -17,5 +17,6 @@ list(APPEND app_core_sources
 )
 list(APPEND app_qt_sources
     ${CMAKE_CURRENT_LIST_DIR}/qt/AboutDlg.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/qt/HelpTopics.cpp
     ${CMAKE_CURRENT_LIST_DIR}/qt/HtmlHelpLauncher.cpp
 )

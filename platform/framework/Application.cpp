@@ -40,6 +40,12 @@ Application* Application::instance()
     return g_application;
 }
 
+void Application::WinHelp(uint32_t contextId)
+{
+    if (m_mainFrame != nullptr)
+        m_mainFrame->WinHelp(contextId);
+}
+
 void Application::AddDocTemplate(std::unique_ptr<DocTemplate> docTemplate)
 {
     if (docTemplate) {

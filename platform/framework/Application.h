@@ -2,6 +2,7 @@
 
 #include "platform/framework/CommandTarget.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -56,6 +57,9 @@ public:
     void OnFilePrintSetup();
     // App Exit: closes the main frame (which asks every document to save first).
     void OnAppExit();
+    // The help routing: a help context (a dialog's, a page's or a frame's, see HelpKey.h) goes
+    // to the main frame's WinHelp; without a main frame nothing is shown.
+    void WinHelp(uint32_t contextId);
 
 private:
     std::vector<std::unique_ptr<DocTemplate>> m_templates;

@@ -335,6 +335,8 @@ bool MdiFrame::KillTimer(unsigned id)
 
 void MdiFrame::OnTimer(unsigned) {}
 
+void MdiFrame::WinHelp(uint32_t) {}
+
 bool MdiFrame::OnCmdMsg(unsigned id, CmdUI* ui)
 {
     if (ChildFrame* active = MDIGetActive()) {

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QRect>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,6 +89,8 @@ public:
     unsigned SetTimer(unsigned id, unsigned elapseMs);
     bool KillTimer(unsigned id);
     virtual void OnTimer(unsigned id);
+    // Shows the help topic of a context id (0: the contents). The base shows nothing.
+    virtual void WinHelp(uint32_t contextId);
 
     // Routes: the active child (view, document, frame), this frame, the application.
     bool OnCmdMsg(unsigned id, CmdUI* ui) override;

@@ -1,6 +1,7 @@
 #include "platform/framework/PropertySheet.h"
 
 #include "platform/framework/ControlIds.h"
+#include "platform/framework/HelpKey.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -67,6 +68,11 @@ PropertySheet::PropertySheet(const std::string& caption, QWidget* parent) : QDia
     connect(m_ok, &QPushButton::clicked, this, &PropertySheet::pressOk);
     connect(m_cancel, &QPushButton::clicked, this, &PropertySheet::pressCancel);
     connect(m_apply, &QPushButton::clicked, this, &PropertySheet::pressApply);
+    // F1 asks for the help of the page in front, as each page is a dialog of its own.
+    installHelpKey(this, [this]() -> uint32_t {
+        const PropertyPage* page = GetPage(GetActiveIndex());
+        return page != nullptr ? HID_BASE_RESOURCE + page->templateId() : 0;
+    });
     connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
         if (PropertyPage* page = GetPage(index); page != nullptr && isVisible()) {
             page->initialiseOnce();

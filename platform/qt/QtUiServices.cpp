@@ -1,9 +1,12 @@
 #include "platform/qt/QtUiServices.h"
 
+#include "platform/qt/BrowserLaunch.h"
+#include "platform/win/System.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QColorDialog>
-#include <QDesktopServices>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -337,7 +340,15 @@ void QtUiServices::emptyClipboard()
 
 bool QtUiServices::openUrl(const QUrl& url)
 {
-    return QDesktopServices::openUrl(url);
+    // The desktop's opener, kept off our output; when it finds no browser after all, a box
+    // says where the page is, so that it can be opened by hand.
+    const QString shown = url.isLocalFile() ? url.toLocalFile() : url.toString();
+    return launchBrowser(url, [shown] {
+        const std::string text = "No web browser could show\n" + shown.toStdString() +
+                                 "\n\nOpen it in a web browser of your choice.";
+        uiServices().messageBox(text, QCoreApplication::applicationName().toStdString(),
+                                platform::win::MB_OK | platform::win::MB_ICONINFORMATION);
+    });
 }
 
 } // namespace platform::qt

@@ -1,5 +1,7 @@
 #include "app/shell/qt/AboutDlg.h"
 
+#include "platform/framework/HelpKey.h"
+
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -33,6 +35,8 @@ CAboutDlg::CAboutDlg(const std::string& applicationVersion, const std::string& d
 {
     setWindowTitle(QStringLiteral("About Harlune"));
     setObjectName(QStringLiteral("AboutHarlune"));
+    platform::framework::installHelpKey(
+        this, [] { return platform::framework::HID_BASE_RESOURCE + IDD; });
 
     // The picture: the program's icon, drawn large.
     auto* picture = new QLabel(this);

@@ -1,5 +1,6 @@
 #include "app/shell/qt/HtmlHelpLauncher.h"
 
+#include "app/shell/qt/HelpTopics.h"
 #include "platform/qt/UiServices.h"
 #include "platform/win/System.h"
 
@@ -135,15 +136,34 @@ bool CHtmlHelpLauncher::show(int command, uint32_t contextId)
         return false;
     }
     fs::path page = contents;
-    if (command == HH_DISPLAY_INDEX)
+    std::string section;
+    if (command == HH_DISPLAY_INDEX) {
         page = folder / "keywords.html";
-    else if (command == HH_HELP_CONTEXT)
+    } else if (command == HH_HELP_CONTEXT) {
+        // A page written for the context itself, else the page of its topic in the help map.
         page = folder / ("topic-" + std::to_string(contextId) + ".html");
-    if (!fs::is_regular_file(page, error))
+        if (!fs::is_regular_file(page, error)) {
+            std::string topic = helpTopicPage(contextId);
+            if (const size_t hash = topic.find('#'); hash != std::string::npos) {
+                section = topic.substr(hash + 1);
+                topic.resize(hash);
+            }
+            page = folder / topic;
+        }
+    }
+    if (!fs::is_regular_file(page, error)) {
         page = contents;
+        section.clear();
+    }
     const QString absolute = QString::fromStdString(fs::absolute(page, error).string());
-    if (m_opener(QUrl::fromLocalFile(absolute)))
+    QUrl url = QUrl::fromLocalFile(absolute);
+    if (!section.empty())
+        url.setFragment(QString::fromStdString(section));
+    if (m_opener(url))
         return true;
-    tell("The Harlune help could not be opened in the web browser:\n" + absolute.toStdString());
+    tell("The Harlune help could not be opened: no graphical web browser could show it.\n\n"
+         "Its pages are in the folder\n" +
+         fs::absolute(folder, error).string() +
+         "\nstarting with index.html; open them in a web browser of your choice.");
     return false;
 }

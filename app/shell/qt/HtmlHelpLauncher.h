@@ -11,8 +11,9 @@
 // ("<application path>\Harlune.chm"). When that file is there and a viewer for compiled HTML
 // help is installed (xchm or kchmviewer), the viewer opens the file; otherwise the folder
 // "Harlune.help" beside it is shown in the desktop's browser: "index.html" as its contents,
-// "keywords.html" as its index and "topic-<id>.html" for a context id, a missing page falling
-// back to the contents. The pages that come with the program sit in a folder "Harlune.help"
+// "keywords.html" as its index and, for a context id, "topic-<id>.html" when there is one, else
+// the page the help map gives the context (HelpTopics.h), a missing page falling back to the
+// contents. The pages that come with the program sit in a folder "Harlune.help"
 // beside the program itself; they are shown when the application path holds none. When no help
 // is found, a message box says where it was looked for. Made where help is asked for. GUI
 // thread only.

@@ -7,13 +7,17 @@
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTextBlock>
 #include <QTimer>
 #include <QToolBar>
+
+#include <utility>
 
 namespace platform::basic::ide {
 
@@ -31,7 +35,8 @@ QColor colourOf(const Variant& v)
 
 } // namespace
 
-BasicEditorWindow::BasicEditorWindow(BasicEngine& engine, QWidget* parent)
+BasicEditorWindow::BasicEditorWindow(BasicEngine& engine, QWidget* parent,
+                                     std::function<void()> help)
     : QMainWindow(parent), m_engine(engine), m_text(new QPlainTextEdit(this)),
       m_debug(new QPlainTextEdit(this)), m_split(new QSplitter(Qt::Vertical, this)),
       m_tools(addToolBar(QStringLiteral("Script"))), m_statusText(new QLabel(this))
@@ -74,6 +79,11 @@ BasicEditorWindow::BasicEditorWindow(BasicEngine& engine, QWidget* parent)
     m_pause->setCheckable(true);
     connect(m_pause, &QAction::toggled, this, [this](bool on) { pause(on); });
     m_tools->addAction(QStringLiteral("Stop"), this, [this] { stop(); });
+    if (help) {
+        auto* helpKey = new QShortcut(QKeySequence::HelpContents, this);
+        helpKey->setContext(Qt::WindowShortcut);
+        connect(helpKey, &QShortcut::activated, this, std::move(help));
+    }
 
     // Typing clears the error mark; the engine gets the text when it runs or saves.
     connect(m_text, &QPlainTextEdit::textChanged, this, [this] {

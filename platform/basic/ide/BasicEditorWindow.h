@@ -4,6 +4,8 @@
 
 #include <QMainWindow>
 
+#include <functional>
+
 class QAction;
 class QLabel;
 class QPlainTextEdit;
@@ -20,7 +22,10 @@ namespace platform::basic::ide {
 class BasicEditorWindow : public QMainWindow, public EngineEditor
 {
 public:
-    explicit BasicEditorWindow(BasicEngine& engine, QWidget* parent = nullptr);
+    // help: asked for the scripts' help when F1 is pressed anywhere in the editor (none: F1
+    // does nothing).
+    explicit BasicEditorWindow(BasicEngine& engine, QWidget* parent = nullptr,
+                               std::function<void()> help = {});
     ~BasicEditorWindow() override;
 
     QPlainTextEdit* editor() const { return m_text; }

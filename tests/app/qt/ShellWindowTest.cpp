@@ -282,13 +282,13 @@ TEST_F(ShellWindowTest, HelpCommandsAndAlwaysOnTop)
         const char* page;
     };
     const Road roads[] = {
-        {"F1 on the frame",
+        {"F1 on the frame: the page of the active spectrum window",
          [&] {
              // Where the user's key goes: the focus widget of the active window.
              QWidget* target = QApplication::focusWidget();
              QTest::keyClick(target != nullptr ? target : &frame, Qt::Key_F1);
          },
-         "index.html"},
+         "spectrum.html"},
         {"Help > Contents", [&] { frame.executeCommand(33051); }, "index.html"},
         {"Help > Index", [&] { frame.executeCommand(app::res::ID_HELP_SHOW_INDEX); },
          "keywords.html"},

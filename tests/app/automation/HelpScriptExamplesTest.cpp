@@ -1,0 +1,218 @@
+// The script examples of the help pages, through the real BASIC engine: every procedural one
+// loads, every event-driven one arms with the handlers it defines and answers the events, and
+// the pages name every object a script can make and every event handler the program calls.
+#include "app/automation/AutomationClasses.h"
+#include "app/automation/SaxBasicHost.h"
+#include "platform/automation/ClassInfo.h"
+#include "platform/automation/ClassRegistry.h"
+#include "platform/automation/EventTarget.h"
+#include "platform/automation/TypeInfo.h"
+#include "platform/basic/BasicEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace platform::automation;
+using platform::basic::BasicEngine;
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& path)
+{
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The text of an HTML fragment: entities decoded.
+std::string unescapeHtml(std::string text)
+{
+    const std::pair<const char*, const char*> entities[] = {
+        {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&amp;", "&"}};
+    for (const auto& [entity, plain] : entities)
+        for (size_t at = text.find(entity); at != std::string::npos; at = text.find(entity, at + 1))
+            text.replace(at, std::string(entity).size(), plain);
+    return text;
+}
+
+struct Example
+{
+    std::string page;
+    std::string code;
+};
+
+// Every script example of the pages: the blocks marked as BASIC code.
+std::vector<Example> scriptExamples()
+{
+    std::vector<Example> examples;
+    const std::regex block(R"re(<pre><code class="basic">([\s\S]*?)</code></pre>)re");
+    for (const auto& entry : fs::directory_iterator(HARLUNE_HELP_DIR)) {
+        if (entry.path().extension() != ".html")
+            continue;
+        const std::string html = readFile(entry.path());
+        for (std::sregex_iterator it(html.begin(), html.end(), block), end; it != end; ++it)
+            examples.push_back({entry.path().filename().string(), unescapeHtml((*it)[1].str())});
+    }
+    return examples;
+}
+
+// The handlers an example defines ("EventGenerator_TimerTick"), in its order.
+std::vector<std::string> definedHandlers(const std::string& code)
+{
+    std::vector<std::string> names;
+    const std::regex sub(R"re(\bSub\s+(EventGenerator_\w+))re");
+    for (std::sregex_iterator it(code.begin(), code.end(), sub), end; it != end; ++it)
+        names.push_back((*it)[1].str());
+    return names;
+}
+
+struct HelpExampleUi : ScriptUi
+{
+    bool messageBox(const std::string& text, const std::string& caption, Box) override
+    {
+        boxes.push_back(caption + ": " + text);
+        return false;
+    }
+    void doEvents() override {}
+    void focusMainFrame() override {}
+    void addRecentScript(const std::string&) override {}
+    int32_t mainWindowHandle() override { return 0; }
+    bool focusWithin(int32_t) override { return false; }
+    std::vector<std::string> boxes;
+};
+
+class HelpExampleScript : public CSaxBasicObj
+{
+public:
+    using CSaxBasicObj::CSaxBasicObj;
+    void OnDebugPrint(const std::string& text) override { prints.push_back(text); }
+    std::vector<std::string> prints;
+};
+
+// Values of an event's parameter types.
+std::vector<Variant> sampleArguments(const MemberSignature& event)
+{
+    std::vector<Variant> args;
+    for (const ParamDescription& param : event.params) {
+        switch (param.type) {
+        case ParamType::Short:
+            args.emplace_back(int16_t{2});
+            break;
+        case ParamType::Long:
+            args.emplace_back(int32_t{65});
+            break;
+        case ParamType::Double:
+            args.emplace_back(1.5);
+            break;
+        default:
+            args.emplace_back("Spectrum1");
+            break;
+        }
+    }
+    return args;
+}
+
+class HelpScriptExamplesTest : public ::testing::Test
+{
+protected:
+    HelpScriptExamplesTest()
+    {
+        registerHarluneAutomation(ClassRegistry::instance());
+        registry.registerOutsideClass(BasicEngine::engineClsid(),
+                                      [] { return BasicEngine::create(); });
+        dir = fs::temp_directory_path() / ("helpexamples-" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+    }
+    ~HelpScriptExamplesTest() override { fs::remove_all(dir); }
+
+    ClassRegistry registry;
+    HelpExampleUi ui;
+    fs::path dir;
+};
+
+TEST_F(HelpScriptExamplesTest, EveryExampleLoadsAndTheEventOnesArmAndAnswer)
+{
+    const std::vector<Example> examples = scriptExamples();
+    int procedural = 0;
+    int eventDriven = 0;
+    for (size_t i = 0; i < examples.size(); ++i) {
+        const Example& example = examples[i];
+        SCOPED_TRACE(example.page + ", example " + std::to_string(i) + ":\n" + example.code);
+        const fs::path file = dir / ("example" + std::to_string(i) + ".bas");
+        std::ofstream(file) << example.code << "\n";
+        const std::vector<std::string> handlers = definedHandlers(example.code);
+
+        if (std::regex_search(example.code, std::regex(R"re(\bSub\s+Main\b)re"))) {
+            // A procedural example: it loads (running it needs the program's windows).
+            ++procedural;
+            DispatchPtr made = BasicEngine::create();
+            auto& engine = static_cast<BasicEngine&>(*made);
+            EXPECT_TRUE(engine.openScript(file.string()));
+            continue;
+        }
+        // Without a Sub Main an example is event-driven: it must handle an event.
+        ++eventDriven;
+        EXPECT_FALSE(handlers.empty());
+        HelpExampleScript script(registry, ui);
+        ASSERT_TRUE(script.CreateEngine());
+        script.PutProperty(32, Variant(true));
+        ASSERT_TRUE(script.OpenScript(file.string()));
+        auto* engine = static_cast<BasicEngine*>(script.engine().get());
+        // Armed, waiting for exactly the handlers it defines.
+        std::vector<std::string> armed = engine->eventHandlers();
+        std::vector<std::string> defined = handlers;
+        std::sort(armed.begin(), armed.end());
+        std::sort(defined.begin(), defined.end());
+        EXPECT_EQ(armed, defined);
+        // Each handler that prints answers its event.
+        for (const MemberSignature& event : eventGeneratorEventsInterface().members) {
+            const std::string name = "EventGenerator_" + event.name;
+            if (std::find(handlers.begin(), handlers.end(), name) == handlers.end())
+                continue;
+            SCOPED_TRACE(name);
+            const size_t before = script.prints.size();
+            script.fire(event.dispid, sampleArguments(event));
+            const size_t body = example.code.find(name);
+            const size_t bodyEnd = example.code.find("End Sub", body);
+            if (example.code.substr(body, bodyEnd - body).find("Debug.Print") !=
+                std::string::npos) {
+                EXPECT_GT(script.prints.size(), before);
+            }
+        }
+        EXPECT_TRUE(ui.boxes.empty()) << (ui.boxes.empty() ? "" : ui.boxes.front());
+        ui.boxes.clear();
+    }
+    EXPECT_GT(procedural, 0);
+    EXPECT_GT(eventDriven, 0);
+}
+
+TEST_F(HelpScriptExamplesTest, TheScriptsPageNamesEveryObjectAndEveryHandler)
+{
+    const std::string page = readFile(fs::path(HARLUNE_HELP_DIR) / "scripts.html");
+    for (const ClassInfo& info : harluneClasses()) {
+        SCOPED_TRACE(info.progId);
+        EXPECT_NE(page.find(std::string("<code>") + info.progId + "</code>"), std::string::npos);
+    }
+    for (const MemberSignature& event : eventGeneratorEventsInterface().members) {
+        SCOPED_TRACE(event.name);
+        EXPECT_NE(page.find("Sub EventGenerator_" + event.name + "("), std::string::npos);
+    }
+    // Every object an example makes is one the program has.
+    const std::regex made(R"re(CreateObject\("([^"]+)"\))re");
+    for (const Example& example : scriptExamples())
+        for (std::sregex_iterator it(example.code.begin(), example.code.end(), made), end;
+             it != end; ++it)
+            EXPECT_NE(findClassByProgId((*it)[1].str()), nullptr) << (*it)[1].str();
+}
+
+} // namespace
