@@ -132,6 +132,10 @@ private:
     // driver now: the driver takes them into the running scan and ends an exposure whose time
     // no longer holds, so that a long time asked by mistake is not waited out.
     void passChangesToRunningScan();
+    // The one road of a window's record to the driver: the record with its timing marked
+    // dirty, the strobe switch, then the integration time the driver runs with, which the
+    // status text shows. The frame's scan is the one running from here on.
+    void handRecordToDriver(uint32_t spectrumFrame, SpectrumScanView& view);
     // Writes the status text of a scan with the view's values.
     void showScanStatus(uint32_t spectrumFrame, SpectrumScanView& view);
     void sendGlobal(int32_t actionId, uintptr_t code, intptr_t argument);

@@ -478,13 +478,16 @@ TEST_F(MainFrameTest, ScanStartCallsTheDriverInOrderAndShowsTheStatus)
 {
     FakeView& view = addSpectrum(1, "Spectrum1 | Next Save Filename: a.txt");
     view.record.triggerMode = 2;
+    view.record.integration = 60000;
+    // The driver still holds the last scan's time (or its default after a configuration
+    // push) until the record reaches it: the status shows the time the new scan runs with.
     driver().integrationTime = 250;
+    driver().takesRecordTime = true;
     frame.StartNextScan();
     EXPECT_EQ(driver().calls,
-              (std::vector<std::string>{"GetIntegrationTime", "GetCurrentUSBSerial", "ParamSet",
-                                        "StrobeEnable(1)", "GetIntegrationTime",
-                                        "SingleScan_Thread(16384)"}));
-    EXPECT_EQ(window.status, "Now acquiring data for Spectrum1 | Integration Time: 250 msec | "
+              (std::vector<std::string>{"GetCurrentUSBSerial", "ParamSet", "StrobeEnable(1)",
+                                        "GetIntegrationTime", "SingleScan_Thread(16384)"}));
+    EXPECT_EQ(window.status, "Now acquiring data for Spectrum1 | Integration Time: 60000 msec | "
                              "Averages: 2 | Boxcar 1 -- EXTERNAL SYNC.");
     EXPECT_EQ(view.record.timingDirty, 1);
 }
