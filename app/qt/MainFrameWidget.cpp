@@ -21,6 +21,7 @@
 #include "platform/framework/Application.h"
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/CommandIds.h"
+#include "platform/framework/Commands.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/MenuRenderer.h"
 #include "platform/framework/Resources.h"
@@ -1356,6 +1357,11 @@ bool MainFrameWidget::filterStopKey(QObject* receiver, QEvent* event)
     else
         m_heldKeys.emplace_back(receiver, std::unique_ptr<QEvent>(event->clone()));
     return true;
+}
+
+void MainFrameWidget::commitPendingEdit()
+{
+    platform::framework::commitPendingEdit();
 }
 
 void MainFrameWidget::focusMainFrame()
