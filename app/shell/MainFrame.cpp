@@ -192,6 +192,29 @@ void CMainFrame::handRecordToDriver(uint32_t spectrumFrame, SpectrumScanView& vi
     m_scanFrame = spectrumFrame;
     m_sentRecord = record;
     showScanStatus(spectrumFrame, view);
+    if (!m_statusTimerOn) {
+        m_statusTimerOn = true;
+        m_window.setTimer(kStatusTimer, kStatusMs);
+    }
+}
+
+void CMainFrame::refreshScanStatus()
+{
+    // Once the worker runs the scan it has taken its time; a program at rest is not woken.
+    if (m_singleThread != 0 || driver().VYK_AcquisitionThreadActive() != 0 || m_scanPending == 0) {
+        m_statusTimerOn = false;
+        m_window.killTimer(kStatusTimer);
+    }
+    if (m_scanFrame == 0)
+        return;
+    SpectrumScanView* view = m_window.activeSpectrumView(m_scanFrame);
+    if (!view)
+        return;
+    const int32_t time = driver().VYK_GetIntegrationTime();
+    if (time == m_integrationTime)
+        return;
+    m_integrationTime = time;
+    showScanStatus(m_scanFrame, *view);
 }
 
 bool CMainFrame::StartNextScanEarly()
@@ -467,6 +490,8 @@ void CMainFrame::OnTimer(unsigned id)
         } else if (m_startDeferred) {
             StartNextScan();
         }
+    } else if (id == kStatusTimer) {
+        refreshScanStatus();
     } else if (id == kCloseRetryTimer) {
         m_window.postClose();
         m_window.killTimer(kCloseRetryTimer);

@@ -33,6 +33,10 @@ public:
     // While the driver still runs the previous scan, the next start is retried on this timer.
     static constexpr unsigned kScanRetryTimer = 998;
     static constexpr unsigned kScanRetryMs = 2;
+    // The driver may take a new time only when its worker starts the next exposure: the status
+    // text follows what it reports on this timer.
+    static constexpr unsigned kStatusTimer = 997;
+    static constexpr unsigned kStatusMs = 250;
     static constexpr unsigned kCloseRetryTimer = 999;
     static constexpr unsigned kCloseRetryMs = 500;
     static constexpr unsigned kFirstScriptTimer = 1000;
@@ -138,6 +142,9 @@ private:
     void handRecordToDriver(uint32_t spectrumFrame, SpectrumScanView& view);
     // Writes the status text of a scan with the view's values.
     void showScanStatus(uint32_t spectrumFrame, SpectrumScanView& view);
+    // Reads the driver's integration time again; a change is shown at once. The timer ends
+    // once the worker runs the scan (the time is taken) or no scan is outstanding.
+    void refreshScanStatus();
     void sendGlobal(int32_t actionId, uintptr_t code, intptr_t argument);
 
     MainFrameWindow& m_window;
@@ -157,6 +164,7 @@ private:
     int32_t m_integrationTime = 0;
     uint32_t m_singleThread = 0;
     bool m_startDeferred = false;
+    bool m_statusTimerOn = false;
     // The frame whose scan was handed to the driver last, and the record as it was sent.
     uint32_t m_scanFrame = 0;
     RegistrationRecord m_sentRecord{};

@@ -492,6 +492,32 @@ TEST_F(MainFrameTest, ScanStartCallsTheDriverInOrderAndShowsTheStatus)
     EXPECT_EQ(view.record.timingDirty, 1);
 }
 
+// The driver takes a new time when its worker starts the exposure, which may come after the
+// scan start read it: the status timer shows the time the driver then reports, and reads no
+// more than that.
+TEST_F(MainFrameTest, StatusFollowsTheTimeTheDriverTakesLater)
+{
+    addSpectrum(1, "A");
+    driver().integrationTime = 100;
+    frame.StartNextScan();
+    ASSERT_EQ(window.timers.count(CMainFrame::kStatusTimer), 1u);
+    // The worker has not started the exposure yet: the timer goes on.
+    EXPECT_EQ(window.status, "Now acquiring data for A | Integration Time: 100 msec | Averages: 2 "
+                             "| Boxcar 1");
+    driver().integrationTime = 60000;
+    frame.OnTimer(CMainFrame::kStatusTimer);
+    EXPECT_EQ(window.status, "Now acquiring data for A | Integration Time: 60000 msec | Averages: "
+                             "2 | Boxcar 1");
+    EXPECT_EQ(frame.integrationTime(), 60000);
+    EXPECT_EQ(window.timers.count(CMainFrame::kStatusTimer), 1u);
+    // Running, the scan has its time: one last read, then the timer ends.
+    driver().acquisitionActive = 1;
+    window.status.clear();
+    frame.OnTimer(CMainFrame::kStatusTimer);
+    EXPECT_TRUE(window.status.empty());
+    EXPECT_EQ(window.timers.count(CMainFrame::kStatusTimer), 0u);
+}
+
 TEST_F(MainFrameTest, StatusTextUnitsAndSuffixes)
 {
     struct Case
