@@ -18,6 +18,12 @@ void setAutomationFrame(AutomationFrame* frame)
     g_frame = frame;
 }
 
+void commitPendingEditBeforeCommand()
+{
+    if (g_frame)
+        g_frame->commitPendingEdit();
+}
+
 AutomationFrame& requireAutomationFrame()
 {
     if (!g_frame)

@@ -116,6 +116,9 @@ public:
     // The program-wide preferences the main frame read at its creation and writes back when
     // it closes; null when there are none.
     virtual MainFramePreferences* mainPreferences() { return nullptr; }
+    // Commits a value typed into a bar's edit and not yet committed, as before a command
+    // from a menu or a button.
+    virtual void commitPendingEdit() {}
 };
 
 // The main frame's window that automation objects reach, or null (before the main frame is
@@ -126,3 +129,7 @@ void setAutomationFrame(AutomationFrame* frame);
 // The main frame's window for a general class's handler; throws when there is none, which the
 // handler's guard reports.
 AutomationFrame& requireAutomationFrame();
+// A script's or client's command (a Kick Start, a reset, a new acquisition value, a halt or
+// a resume) runs after a value the user typed into a bar and has not committed yet, exactly
+// as the same command from a menu or a button does. Nothing happens without the frame.
+void commitPendingEditBeforeCommand();

@@ -29,12 +29,14 @@ const DispatchTable& I_GenAcquisition::table()
 
 bool I_GenAcquisition::HaltAcquisition()
 {
+    commitPendingEditBeforeCommand();
     requireAutomationFrame().core().SetAcquisitionSuspended(2);
     return true;
 }
 
 bool I_GenAcquisition::StartAcquisition()
 {
+    commitPendingEditBeforeCommand();
     requireAutomationFrame().core().SetAcquisitionSuspended(0);
     return true;
 }
@@ -46,11 +48,13 @@ int32_t I_GenAcquisition::GetAcquisitionHalted()
 
 bool I_GenAcquisition::GetNextAcquisition()
 {
+    commitPendingEditBeforeCommand();
     requireAutomationFrame().core().SuspendAndStartNextScan();
     return true;
 }
 
 bool I_GenAcquisition::GetAcquisitionForWindow(const std::string& windowname)
 {
+    commitPendingEditBeforeCommand();
     return requireAutomationFrame().core().StartScanForWindow(windowname);
 }

@@ -1,5 +1,7 @@
 #include "app/automation/I_SpecAcquisitionParameters.h"
 
+#include "app/automation/AutomationFrame.h"
+#include "app/shell/AcquisitionValues.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/SpectrometerConfiguration.h"
 #include "app/spectrum/AcquisitionBar.h"
@@ -42,12 +44,20 @@ const DispatchTable& I_SpecAcquisitionParameters::table()
 template <class F>
 void I_SpecAcquisitionParameters::put(F&& body, bool refresh, std::source_location where)
 {
+    // The put refills the bar: a value typed there and not committed counts first, instead
+    // of being overwritten unseen.
+    commitPendingEditBeforeCommand();
     onView(
         false,
         [&](CHarluneSpectrumView& view) {
+            const RegistrationRecord before = view.record();
             std::forward<F>(body)(view);
             if (refresh)
                 view.UpdateAcquisitionBar();
+            // The bar's refresh copies the strobe switch into the record, so the comparison
+            // follows it.
+            if (acquisitionValuesDiffer(before, view.record()))
+                view.StartNextScan();
             return true;
         },
         where);
@@ -157,6 +167,7 @@ void I_SpecAcquisitionParameters::SetFlashDelay(int32_t delay)
 
 void I_SpecAcquisitionParameters::ShowConfigurationDialog()
 {
+    commitPendingEditBeforeCommand();
     onView(false, [](CHarluneSpectrumView& view) {
         view.OnConfigureDataAcquisition();
         return true;

@@ -13,7 +13,9 @@ class CHarluneSpectrumView;
 // window, which its next scan uses. A put saturates at the range of the registration-record
 // field that keeps the value (integration time 0 to 65535 ms; averages, boxcar and flash delay
 // 0 to 32767), stores any non-zero BOOL as TRUE and refreshes the acquisition bar (except
-// AutosaveOnExternalTrigger). No put starts or stops acquisition. GUI thread only.
+// AutosaveOnExternalTrigger). A put that changes what the scan asks of the driver asks for the
+// next scan, as a value committed in the bar does: a running scan of the window takes the new
+// values at once. No put halts or resumes acquisition. GUI thread only.
 class I_SpecAcquisitionParameters : public SpectrumAutomationObject
 {
 public:
@@ -53,7 +55,8 @@ private:
     I_SpecAcquisitionParameters() : SpectrumAutomationObject("I_SpecAcquisitionParameters") {}
     ~I_SpecAcquisitionParameters() override = default;
 
-    // Runs body(view) for a put, then refreshes the acquisition bar when refresh is set.
+    // Runs body(view) for a put, then refreshes the acquisition bar when refresh is set, and
+    // asks for the next scan when the view's acquisition values changed.
     template <class F>
     void put(F&& body, bool refresh = true,
              std::source_location where = std::source_location::current());

@@ -1,5 +1,6 @@
 #include "app/automation/I_SpecEmergency.h"
 
+#include "app/automation/AutomationFrame.h"
 #include "app/shell/MainFrame.h"
 #include "app/spectrum/HarluneSpectrumView.h"
 
@@ -23,6 +24,7 @@ const DispatchTable& I_SpecEmergency::table()
 
 void I_SpecEmergency::Reset()
 {
+    commitPendingEditBeforeCommand();
     onView(false, [](View& v) {
         v.OnEmergencyReset();
         return true;
@@ -31,6 +33,7 @@ void I_SpecEmergency::Reset()
 
 void I_SpecEmergency::GlobalReset()
 {
+    commitPendingEditBeforeCommand();
     onView(false, [](View&) {
         requireAutomationFrame().core().OnGlobalEmergencyReset();
         return true;
@@ -39,6 +42,7 @@ void I_SpecEmergency::GlobalReset()
 
 void I_SpecEmergency::Kickstart()
 {
+    commitPendingEditBeforeCommand();
     onView(false, [](View&) {
         requireAutomationFrame().core().OnKickStart();
         return true;

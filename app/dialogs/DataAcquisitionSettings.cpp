@@ -21,6 +21,36 @@ std::string withChannel(const char* format, int lastChannel)
     return text;
 }
 
+// From the master to channel R, all of them and no other enabled.
+void applyChannelRotation(const DataAcquisitionSettings& s, DialogConfiguration& configuration,
+                          const std::function<void(const std::string&, const std::string&)>& warn)
+{
+    const int last = s.rotationIndex;
+    if (last <= 0) {
+        configuration.SetChannelRotation(0);
+        configuration.ApplyToDriver();
+        return;
+    }
+    bool otherEnabled = false;
+    bool missing = false;
+    for (int channel = 0; channel < 8; ++channel) {
+        const bool enabled = configuration.GetChannelEnabled(channel) != 0;
+        if (channel > last && enabled)
+            otherEnabled = true;
+        if (channel <= last && !enabled)
+            missing = true;
+    }
+    if (otherEnabled) {
+        warn(rotationWarningOtherChannels(last), kRotationWarningCaption);
+        configuration.SetChannelRotation(0);
+    } else if (missing) {
+        warn(rotationWarningMissingChannels(last), kRotationWarningCaption);
+        configuration.SetChannelRotation(0);
+    } else {
+        configuration.SetChannelRotation(static_cast<uint16_t>(last + 256 * (s.plusMode ? 1 : 0)));
+    }
+}
+
 } // namespace
 
 DataAcquisitionSettings DataAcquisitionSettings::load(DialogSpectrumView& view)
@@ -107,31 +137,10 @@ void applyDataAcquisitionSettings(
     // 5. The bar shows the new values, the integration time clamped to the view's limits.
     view.UpdateAcquisitionBar();
 
-    // 6. Channel rotation: from the master to channel R, all of them and no other enabled.
-    const int last = s.rotationIndex;
-    if (last <= 0) {
-        configuration.SetChannelRotation(0);
-        configuration.ApplyToDriver();
-        return;
-    }
-    bool otherEnabled = false;
-    bool missing = false;
-    for (int channel = 0; channel < 8; ++channel) {
-        const bool enabled = configuration.GetChannelEnabled(channel) != 0;
-        if (channel > last && enabled)
-            otherEnabled = true;
-        if (channel <= last && !enabled)
-            missing = true;
-    }
-    if (otherEnabled) {
-        warn(rotationWarningOtherChannels(last), kRotationWarningCaption);
-        configuration.SetChannelRotation(0);
-    } else if (missing) {
-        warn(rotationWarningMissingChannels(last), kRotationWarningCaption);
-        configuration.SetChannelRotation(0);
-    } else {
-        configuration.SetChannelRotation(static_cast<uint16_t>(last + 256 * (s.plusMode ? 1 : 0)));
-    }
+    // 6. Channel rotation, then 7. the next scan: a running scan takes the new values now
+    // instead of finishing an exposure of the old time.
+    applyChannelRotation(s, configuration, warn);
+    mainFrame.StartNextScan();
 }
 
 bool microsecondsAvailable(uint16_t spectrometerType, uint16_t adcType)

@@ -20,6 +20,11 @@ void MainFrameDialogAdapter::SuspendAndStartNextScan()
     m_mainFrame.SuspendAndStartNextScan();
 }
 
+void MainFrameDialogAdapter::StartNextScan()
+{
+    m_mainFrame.StartNextScan();
+}
+
 uint32_t MainFrameDialogAdapter::singleThread()
 {
     return m_preferences.SingleThread;

@@ -479,7 +479,7 @@ void CChildFrameSpectrum::installCommands()
         std::function<void()> handler;
     } commands[] = {
         {Controls::IDC_USEC, [&controls] { controls.OnMicroseconds(); }},
-        {Controls::IDC_MSEC, [&controls] { controls.ResetIntegrationTimeRange(); }},
+        {Controls::IDC_MSEC, [&controls] { controls.OnMilliseconds(); }},
         {Controls::IDC_MAVRIN_DEGREE_C, [&controls] { controls.OnMavrinDegree(true); }},
         {Controls::IDC_MAVRIN_DEGREE_F, [&controls] { controls.OnMavrinDegree(false); }},
         {Controls::IDC_HIGH_GAIN, [&controls] { controls.OnGain(true); }},

@@ -22,6 +22,7 @@
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/CommandIds.h"
+#include "platform/framework/Commands.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/HelpKey.h"
 #include "platform/framework/MenuRenderer.h"
@@ -1363,6 +1364,11 @@ bool MainFrameWidget::filterStopKey(QObject* receiver, QEvent* event)
     else
         m_heldKeys.emplace_back(receiver, std::unique_ptr<QEvent>(event->clone()));
     return true;
+}
+
+void MainFrameWidget::commitPendingEdit()
+{
+    platform::framework::commitPendingEdit();
 }
 
 void MainFrameWidget::focusMainFrame()

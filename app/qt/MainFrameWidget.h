@@ -150,6 +150,7 @@ public:
     void showControlBar(unsigned id, bool show) override;
     SpectrumFrameBars* spectrumFrameBars(uint32_t frame) override;
     MainFramePreferences* mainPreferences() override { return &m_preferences; }
+    void commitPendingEdit() override;
     void newSpectrumWindow(const std::string& title) override;
     void newGridWindow(int columns, int rows, int sheets, const std::string& title) override;
     void newGraphWindow(int traces, int points, const std::string& title) override;

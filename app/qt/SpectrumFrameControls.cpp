@@ -1,6 +1,7 @@
 #include "app/qt/SpectrumFrameControls.h"
 
 #include "app/res/MenuVerify.h"
+#include "app/shell/AcquisitionValues.h"
 #include "app/shell/NumberText.h"
 #include "app/spectrum/AcquisitionBar.h"
 
@@ -47,15 +48,6 @@ constexpr long long kAveragesMaximum = app::spectrum::kAveragesSpinMaximum;
 constexpr long long kBoxcarMaximum = app::spectrum::kBoxcarSpinMaximum;
 constexpr long long kFlashDelayMaximum =
     std::min<long long>(app::spectrum::kFlashDelaySpinMaximum, 0x7FFF);
-
-// Whether a bar's edit or spin changed what the next scan asks of the driver.
-bool acquisitionValuesDiffer(const RegistrationRecord& a, const RegistrationRecord& b)
-{
-    return a.integration != b.integration ||
-           a.microsecondIntegrationTime != b.microsecondIntegrationTime ||
-           a.scansToAverage != b.scansToAverage || a.boxcarHalfWidth != b.boxcarHalfWidth ||
-           a.flashDelay != b.flashDelay;
-}
 
 } // namespace
 
@@ -114,8 +106,7 @@ bool SpectrumFrameControls::OnIntegrationSpin(int delta)
         ~SkipDuringRefill() { skip = false; }
     } skipping(m_skipIntegrationEdit);
     v->UpdateAcquisitionBar();
-    if (acquisitionValuesDiffer(before, record))
-        v->StartNextScan();
+    startIfChanged(*v, before);
     return true;
 }
 
@@ -221,8 +212,13 @@ void SpectrumFrameControls::OnEditCommitted(unsigned edit, const std::string& te
         return;
     }
     OnEditFinished(edit);
-    if (acquisitionValuesDiffer(before, v->record()))
-        v->StartNextScan();
+    startIfChanged(*v, before);
+}
+
+void SpectrumFrameControls::startIfChanged(SpectrumFrameView& v, const RegistrationRecord& before)
+{
+    if (acquisitionValuesDiffer(before, v.record()))
+        v.StartNextScan();
 }
 
 void SpectrumFrameControls::OnEditFinished(unsigned edit)
@@ -284,8 +280,11 @@ void SpectrumFrameControls::OnCorrectForDark(bool checked)
 {
     if (!allowed(mvAcquisitionParametersCorrectForElectricalDark))
         return;
-    if (SpectrumFrameView* v = view())
+    if (SpectrumFrameView* v = view()) {
+        const RegistrationRecord before = v->record();
         v->record().correctForDark = checked ? 1 : 0;
+        startIfChanged(*v, before);
+    }
 }
 
 void SpectrumFrameControls::setStrobe(SpectrumFrameView& v, bool on)
@@ -299,8 +298,10 @@ void SpectrumFrameControls::OnStrobeEnable(bool checked)
     if (!allowed(mvAcquisitionParametersStrobeEnable))
         return;
     if (SpectrumFrameView* v = view()) {
+        const RegistrationRecord before = v->record();
         setStrobe(*v, checked);
         m_bars.setCheck(IDC_MAVRIN_LED_ON, checked);
+        startIfChanged(*v, before);
     }
 }
 
@@ -309,10 +310,12 @@ void SpectrumFrameControls::OnMicroseconds()
     SpectrumFrameView* v = view();
     if (v == nullptr)
         return;
+    const RegistrationRecord before = v->record();
     v->setIntegrationLimits(10, 655000);
     m_bars.setSpinRange(IDC_INTEGRATION_SPIN, 10, 655000);
     v->record().microsecondFlag = 1;
     v->UpdateAcquisitionBar();
+    startIfChanged(*v, before);
 }
 
 void SpectrumFrameControls::ResetIntegrationTimeRange()
@@ -324,6 +327,16 @@ void SpectrumFrameControls::ResetIntegrationTimeRange()
     m_bars.setSpinRange(IDC_INTEGRATION_SPIN, 1, 65500);
     v->record().microsecondFlag = 0;
     v->UpdateAcquisitionBar();
+}
+
+void SpectrumFrameControls::OnMilliseconds()
+{
+    SpectrumFrameView* v = view();
+    if (v == nullptr)
+        return;
+    const RegistrationRecord before = v->record();
+    ResetIntegrationTimeRange();
+    startIfChanged(*v, before);
 }
 
 int SpectrumFrameControls::microsecondsChecked()
@@ -343,9 +356,11 @@ void SpectrumFrameControls::OnMavrinLedOn(bool checked)
     if (!allowed(mvUSBMavrinLEDOn))
         return;
     if (SpectrumFrameView* v = view()) {
+        const RegistrationRecord before = v->record();
         v->setMavrinLampOn(checked ? 1 : 0);
         m_bars.setCheck(IDC_STROBE_ENABLE, checked);
         setStrobe(*v, checked);
+        startIfChanged(*v, before);
     }
 }
 
@@ -421,9 +436,11 @@ void SpectrumFrameControls::OnNorrelShutterOpen(bool checked)
     if (!allowed(mvUSBNorrelShutterOpen))
         return;
     if (SpectrumFrameView* v = view()) {
+        const RegistrationRecord before = v->record();
         v->CallPavikNorrelSetShutterOpened(checked ? 1 : 0);
         m_bars.setCheck(IDC_STROBE_ENABLE, checked);
         setStrobe(*v, checked);
+        startIfChanged(*v, before);
     }
 }
 

@@ -90,10 +90,14 @@ public:
     void OnNorrelVisIntensityChanged(const std::string& text);
     void OnNorrelUvIntensityChanged(const std::string& text);
 
-    // Check boxes and radio buttons (checked: the control's state after the click).
+    // Check boxes and radio buttons (checked: the control's state after the click). Those
+    // that change what the scan asks of the driver (dark correction, strobe, the time's unit)
+    // start the view's next scan with it, as a committed edit does.
     void OnCorrectForDark(bool checked);
     void OnStrobeEnable(bool checked);
     void OnMicroseconds();
+    // The "msec" click: the limits below, then the next scan when the unit changed.
+    void OnMilliseconds();
     // The "msec" choice: the millisecond limits and range, the record in milliseconds.
     void ResetIntegrationTimeRange();
     void OnMavrinLedOn(bool checked);
@@ -119,6 +123,8 @@ private:
     SpectrumFrameView* view();
     bool allowed(int32_t action);
     void setStrobe(SpectrumFrameView& view, bool on);
+    // The view starts its next scan when its acquisition values differ from before.
+    void startIfChanged(SpectrumFrameView& view, const RegistrationRecord& before);
 
     SpectrumFrameBarWindow& m_bars;
     std::function<SpectrumFrameView*()> m_activeView;

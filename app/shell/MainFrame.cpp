@@ -1,6 +1,7 @@
 #include "app/shell/MainFrame.h"
 
 #include "app/res/MenuVerify.h"
+#include "app/shell/AcquisitionValues.h"
 #include "app/shell/DriverApi.h"
 #include "app/shell/ErrorLog.h"
 #include "app/shell/INIFileSupport.h"
@@ -161,21 +162,6 @@ void CMainFrame::StartNextScan()
     m_scanPending = 0;
 }
 
-namespace {
-
-// Whether two records ask for different scans: the values a user, a reset or a script
-// changes, not the driver's own bookkeeping.
-bool acquisitionValuesDiffer(const RegistrationRecord& a, const RegistrationRecord& b)
-{
-    return a.integration != b.integration || a.scansToAverage != b.scansToAverage ||
-           a.boxcarHalfWidth != b.boxcarHalfWidth || a.flashDelay != b.flashDelay ||
-           a.triggerMode != b.triggerMode || a.correctForDark != b.correctForDark ||
-           a.strobeFlashSelect != b.strobeFlashSelect || a.microsecondFlag != b.microsecondFlag ||
-           a.microsecondIntegrationTime != b.microsecondIntegrationTime;
-}
-
-} // namespace
-
 void CMainFrame::passChangesToRunningScan()
 {
     if (m_scanFrame == 0)
@@ -183,19 +169,51 @@ void CMainFrame::passChangesToRunningScan()
     SpectrumScanView* view = m_window.activeSpectrumView(m_scanFrame);
     if (!view)
         return;
-    RegistrationRecord& record = view->registrationRecord();
+    const RegistrationRecord& record = view->registrationRecord();
     // Another view took the frame's place meanwhile: the running scan is not its own.
-    if (record.window != m_sentRecord.window || !acquisitionValuesDiffer(record, m_sentRecord))
-        return;
     // Unchanged values are never sent again: the driver begins the scans to average anew with
     // every record it is given.
+    if (record.window != m_sentRecord.window || !acquisitionValuesDiffer(record, m_sentRecord))
+        return;
+    handRecordToDriver(m_scanFrame, *view);
+}
+
+void CMainFrame::handRecordToDriver(uint32_t spectrumFrame, SpectrumScanView& view)
+{
+    RegistrationRecord& record = view.registrationRecord();
     record.timingDirty = 1;
     if (record.integration == 0)
         record.integration = 100;
     driver().VYK_ParamSet(&record);
-    driver().VYK_StrobeEnable(view->strobeEnable());
+    driver().VYK_StrobeEnable(view.strobeEnable());
+    // Read back after the driver took the record: before, it still holds the last scan's
+    // time, or its default after a configuration push.
     m_integrationTime = driver().VYK_GetIntegrationTime();
+    m_scanFrame = spectrumFrame;
     m_sentRecord = record;
+    showScanStatus(spectrumFrame, view);
+    if (!m_statusTimerOn) {
+        m_statusTimerOn = true;
+        m_window.setTimer(kStatusTimer, kStatusMs);
+    }
+}
+
+void CMainFrame::refreshScanStatus()
+{
+    // Once the worker runs the scan it has taken its time; a program at rest is not woken.
+    if (m_singleThread != 0 || driver().VYK_AcquisitionThreadActive() != 0 || m_scanPending == 0) {
+        m_statusTimerOn = false;
+        m_window.killTimer(kStatusTimer);
+    }
+    if (m_scanFrame == 0)
+        return;
+    SpectrumScanView* view = m_window.activeSpectrumView(m_scanFrame);
+    if (!view)
+        return;
+    const int32_t time = driver().VYK_GetIntegrationTime();
+    if (time == m_integrationTime)
+        return;
+    m_integrationTime = time;
     showScanStatus(m_scanFrame, *view);
 }
 
@@ -289,10 +307,6 @@ bool CMainFrame::StartScan(uint32_t spectrumFrame)
     if (record.window == 0 || !m_window.isWindow(record.window))
         return false;
 
-    record.timingDirty = 1;
-    if (record.integration == 0)
-        record.integration = 100;
-
     if (multiplexesChannels(m_cache.adcType)) {
         const uint16_t rotation = configuration.GetChannelRotation();
         if (rotation == 0) {
@@ -305,20 +319,13 @@ bool CMainFrame::StartScan(uint32_t spectrumFrame)
         }
     }
 
-    m_integrationTime = driver().VYK_GetIntegrationTime();
-    showScanStatus(spectrumFrame, *view);
-
     if (m_acquisitionHalted == 2)
         return false;
     if (m_acquisitionHalted == 1)
         m_acquisitionHalted = 2;
 
     driver().VYK_GetCurrentUSBSerialNumber();
-    driver().VYK_ParamSet(&record);
-    driver().VYK_StrobeEnable(view->strobeEnable());
-    m_integrationTime = driver().VYK_GetIntegrationTime();
-    m_scanFrame = spectrumFrame;
-    m_sentRecord = record;
+    handRecordToDriver(spectrumFrame, *view);
     if (m_singleThread == 0)
         driver().VYK_SingleScan_Thread(m_instanceKey);
     else
@@ -483,6 +490,8 @@ void CMainFrame::OnTimer(unsigned id)
         } else if (m_startDeferred) {
             StartNextScan();
         }
+    } else if (id == kStatusTimer) {
+        refreshScanStatus();
     } else if (id == kCloseRetryTimer) {
         m_window.postClose();
         m_window.killTimer(kCloseRetryTimer);

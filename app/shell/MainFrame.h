@@ -33,6 +33,10 @@ public:
     // While the driver still runs the previous scan, the next start is retried on this timer.
     static constexpr unsigned kScanRetryTimer = 998;
     static constexpr unsigned kScanRetryMs = 2;
+    // The driver may take a new time only when its worker starts the next exposure: the status
+    // text follows what it reports on this timer.
+    static constexpr unsigned kStatusTimer = 997;
+    static constexpr unsigned kStatusMs = 250;
     static constexpr unsigned kCloseRetryTimer = 999;
     static constexpr unsigned kCloseRetryMs = 500;
     static constexpr unsigned kFirstScriptTimer = 1000;
@@ -132,8 +136,15 @@ private:
     // driver now: the driver takes them into the running scan and ends an exposure whose time
     // no longer holds, so that a long time asked by mistake is not waited out.
     void passChangesToRunningScan();
+    // The one road of a window's record to the driver: the record with its timing marked
+    // dirty, the strobe switch, then the integration time the driver runs with, which the
+    // status text shows. The frame's scan is the one running from here on.
+    void handRecordToDriver(uint32_t spectrumFrame, SpectrumScanView& view);
     // Writes the status text of a scan with the view's values.
     void showScanStatus(uint32_t spectrumFrame, SpectrumScanView& view);
+    // Reads the driver's integration time again; a change is shown at once. The timer ends
+    // once the worker runs the scan (the time is taken) or no scan is outstanding.
+    void refreshScanStatus();
     void sendGlobal(int32_t actionId, uintptr_t code, intptr_t argument);
 
     MainFrameWindow& m_window;
@@ -153,6 +164,7 @@ private:
     int32_t m_integrationTime = 0;
     uint32_t m_singleThread = 0;
     bool m_startDeferred = false;
+    bool m_statusTimerOn = false;
     // The frame whose scan was handed to the driver last, and the record as it was sent.
     uint32_t m_scanFrame = 0;
     RegistrationRecord m_sentRecord{};

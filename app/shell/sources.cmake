@@ -1,4 +1,5 @@
 list(APPEND app_core_sources
+    ${CMAKE_CURRENT_LIST_DIR}/AcquisitionValues.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Complex.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ErrorLog.cpp
     ${CMAKE_CURRENT_LIST_DIR}/NumberText.cpp

@@ -1,6 +1,20 @@
 #include "platform/framework/Commands.h"
 
+#include <QApplication>
+#include <QLineEdit>
+
 namespace platform::framework {
+
+void commitPendingEdit()
+{
+    auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    // isModified: typed since the text was last set; a committed value is shown anew, which
+    // clears the flag, and so does this commit for an edit whose handler shows nothing.
+    if (edit == nullptr || !edit->isModified() || edit->isReadOnly())
+        return;
+    edit->setModified(false);
+    emit edit->editingFinished();
+}
 
 CommandState queryCommandState(CommandTarget& route, unsigned id)
 {
@@ -20,6 +34,7 @@ CommandState queryCommandState(CommandTarget& route, unsigned id)
 bool executeCommand(CommandTarget& route, unsigned id)
 {
     try {
+        commitPendingEdit();
         if (!queryCommandState(route, id).enabled) {
             return false;
         }

@@ -212,6 +212,8 @@ TEST_F(DataAcquisitionSheetTest, ApplyOrderAndPagesNeverShown)
         "UpdateAcquisitionBar",
         "SetChannelRotation(0)",
         "ApplyToDriver",
+        // Last, so that a running scan takes every new value at once.
+        "StartNextScan",
     };
     EXPECT_EQ(view.log, expected);
     EXPECT_EQ(view.rec.scansToAverage, 12);
@@ -230,6 +232,8 @@ TEST_F(DataAcquisitionSheetTest, CancelAfterApplyKeepsWhatApplyWrote)
     sheet->pressApply();
     EXPECT_FALSE(apply->isEnabled());
     EXPECT_EQ(view.rec.scansToAverage, 12);
+    ASSERT_FALSE(view.log.empty());
+    EXPECT_EQ(view.log.back(), "StartNextScan");
     type(1169, "30");
     sheet->pressCancel();
     EXPECT_EQ(view.rec.scansToAverage, 12);

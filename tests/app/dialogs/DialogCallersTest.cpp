@@ -184,6 +184,7 @@ public:
     int32_t VerifyCommand(int32_t action) override { return FakeViewFrame::VerifyCommand(action); }
     void SetAcquisitionSuspended(int32_t state) override { suspensions.push_back(state); }
     void SuspendAndStartNextScan() override {}
+    void StartNextScan() override { FakeViewFrame::StartNextScan(); }
     uint32_t singleThread() override { return prefs_.SingleThread; }
     void setSingleThread(uint32_t value) override { prefs_.SingleThread = value; }
     MainFramePreferences& preferenceRecord() override { return prefs_; }

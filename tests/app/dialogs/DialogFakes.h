@@ -29,6 +29,7 @@ public:
             recordAtSuspend = *record;
     }
     void SuspendAndStartNextScan() override { m_log.push_back("SuspendAndStartNextScan"); }
+    void StartNextScan() override { m_log.push_back("StartNextScan"); }
     uint32_t singleThread() override { return prefs.SingleThread; }
     void setSingleThread(uint32_t value) override
     {

@@ -171,6 +171,7 @@ TEST(DataAcquisitionSettings, ApplyStepsRunInTheirOrder)
         "setSingleThread(1)",
         "UpdateAcquisitionBar",
         "SetChannelRotation(2)",
+        "StartNextScan",
     };
     EXPECT_EQ(view.log, expected);
     // Step 1 is done when acquisition is suspended, step 4 is not yet.

@@ -2,6 +2,7 @@
 
 #include "app/automation/qt/AutomationServer.h"
 #include "app/dialogs/CreateNewGridDialog.h"
+#include "app/dialogs/DataAcquisitionPropertySheet.h"
 #include "app/qt/ChildFrameSpectrum.h"
 #include "app/qt/MainFrameWidget.h"
 #include "app/qt/ScanCountView.h"
@@ -27,6 +28,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QLocalSocket>
 #include <QStatusBar>
@@ -645,6 +649,161 @@ TEST_F(HarluneAppTest, EveryRoadEndsALongNoHardwareExposureAtOnce)
             markUnscanned(view);
             EXPECT_TRUE(runUntil([&] { return scannedSinceMark(view); }, 2000));
         }
+    }
+    CHarluneApp::useScanCountViews(true);
+}
+
+// One request of an outside client on the program's automation socket; answers the reply.
+QJsonObject clientRequest(QLocalSocket& client, const QJsonObject& request)
+{
+    client.write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
+    if (!runUntil([&] { return client.canReadLine(); }, 10000))
+        return {};
+    return QJsonDocument::fromJson(client.readLine()).object();
+}
+
+// Every road that sets the running window's integration time hands it to the running scan:
+// a long time starts at once and the status bar names it while the exposure runs (never the
+// time before, never a driver default); a short time set while the long exposure runs ends
+// it, and the next scans run at the short time. A value typed without Enter counts before
+// a command that does not take the focus (a tool-bar button, a menu item, an accelerator, a
+// client's command).
+TEST_F(HarluneAppTest, EveryRoadThatSetsTheTimeReachesTheRunningScanAndTheStatusBar)
+{
+    CHarluneApp::useScanCountViews(false);
+    seedNoHardwareSpectrometer();
+    DriverLibrary library("libVYKDRV32.so", [](const std::string&) {});
+    {
+        CHarluneApp app(library);
+        ASSERT_TRUE(app.InitInstance({"/none"}));
+        MainFrameWidget& frame = *app.mainFrameWidget();
+        std::vector<SpectrumViewWidget*> views = spectrumViews(frame);
+        ASSERT_EQ(views.size(), 1u);
+        SpectrumViewWidget* view = views[0];
+        auto* child = view->GetParentFrame();
+        auto* integration = dynamic_cast<QLineEdit*>(platform::framework::GetDlgItem(child, 1006));
+        ASSERT_NE(integration, nullptr);
+        const RegistrationRecord& record = view->core().record();
+
+        app::automation::AutomationServer* server = app.automationServer();
+        ASSERT_NE(server, nullptr);
+        QLocalSocket client;
+        client.connectToServer(QString::fromStdString(server->socketPath()));
+        ASSERT_TRUE(runUntil([&] { return server->connectionCount() == 1; }));
+        int requestId = 0;
+        const auto create = [&](const char* progId) {
+            const QJsonObject reply = clientRequest(
+                client, {{"id", ++requestId}, {"request", "create"}, {"progId", progId}});
+            EXPECT_TRUE(reply.value("ok").toBool()) << progId;
+            return reply.value("handle").toInteger();
+        };
+        const qint64 parameters = create("Harlune.SpecAcquisitionParameters");
+        const qint64 emergency = create("Harlune.SpecEmergency");
+        const auto invoke = [&](qint64 handle, const char* member, QJsonArray args) {
+            QJsonObject request{
+                {"id", ++requestId}, {"request", "invoke"}, {"handle", handle}, {"member", member}};
+            if (!args.isEmpty()) {
+                request.insert("call", "put");
+                request.insert("args", args);
+            }
+            const QJsonObject reply = clientRequest(client, request);
+            EXPECT_TRUE(reply.value("ok").toBool())
+                << member << ": " << reply.value("text").toString().toStdString();
+        };
+        const auto menuItem = [&](unsigned id) {
+            QAction* item = frames_test::menuAction(frame.menuBar(), id);
+            ASSERT_NE(item, nullptr) << id;
+            ASSERT_TRUE(item->isEnabled()) << id;
+            item->trigger();
+        };
+        const auto typeUncommitted = [&](int ms) {
+            typeInto(integration, QString::number(ms), false);
+            // Nothing counts yet.
+            QCoreApplication::processEvents();
+            ASSERT_NE(record.integration, ms);
+        };
+        // Configure Data Acquisition from the window's menu: the time typed on its first page,
+        // then OK, or Apply and Cancel.
+        const auto configure = [&](int ms, bool apply) {
+            answerNextModal<CDataAcquisitionPropertySheet>(
+                [ms, apply](CDataAcquisitionPropertySheet& sheet) {
+                    auto* edit = platform::framework::findControl<QLineEdit>(
+                        sheet.GetPage(0), app::dialogs::id::kIntegration);
+                    ASSERT_NE(edit, nullptr);
+                    edit->setText(QString::number(ms));
+                    if (apply) {
+                        sheet.pressApply();
+                        sheet.pressCancel();
+                    } else {
+                        sheet.pressOk();
+                    }
+                });
+            menuItem(32819);
+        };
+        const struct
+        {
+            const char* name;
+            std::function<void(int)> set;
+        } roads[] = {
+            {"the bar, Enter", [&](int ms) { typeInto(integration, QString::number(ms), true); }},
+            {"the bar, then the Kick Start button",
+             [&](int ms) {
+                 typeUncommitted(ms);
+                 ASSERT_TRUE(clickToolButton(frame, 32830));
+             }},
+            {"the bar, then the Kick Start menu item",
+             [&](int ms) {
+                 typeUncommitted(ms);
+                 menuItem(32830);
+             }},
+            {"the bar, then the Scope Mode accelerator",
+             [&](int ms) {
+                 typeUncommitted(ms);
+                 QTest::keyClick(integration, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+             }},
+            {"the bar, then a client's Kickstart",
+             [&](int ms) {
+                 typeUncommitted(ms);
+                 invoke(emergency, "Kickstart", {});
+             }},
+            {"Configure Data Acquisition, OK", [&](int ms) { configure(ms, false); }},
+            {"Configure Data Acquisition, Apply", [&](int ms) { configure(ms, true); }},
+            {"a client's IntegrationTime",
+             [&](int ms) { invoke(parameters, "IntegrationTime", {ms}); }},
+        };
+        const auto statusShows = [&](int ms) {
+            return frame.statusBar()->currentMessage().contains(
+                QStringLiteral("Integration Time: %1 msec |").arg(ms));
+        };
+        for (const auto& road : roads) {
+            SCOPED_TRACE(road.name);
+            // Short scans run ...
+            typeInto(integration, "100", true);
+            markUnscanned(view);
+            ASSERT_TRUE(runUntil([&] { return scannedSinceMark(view); }, 5000));
+
+            // ... and a long time goes to the running scan, and to the status bar.
+            road.set(60000);
+            EXPECT_EQ(record.integration, 60000);
+            EXPECT_EQ(integration->text(), QStringLiteral("60000"));
+            EXPECT_TRUE(runUntil([&] { return library.VYK_GetIntegrationTime() == 60000; }, 1000));
+            EXPECT_TRUE(runUntil([&] { return statusShows(60000); }, 1000))
+                << frame.statusBar()->currentMessage().toStdString();
+            ASSERT_TRUE(runUntil([&] { return library.VYK_AcquisitionThreadActive() != 0; }));
+            EXPECT_TRUE(statusShows(60000)) << frame.statusBar()->currentMessage().toStdString();
+
+            // The short time set by the same road ends the long exposure.
+            markUnscanned(view);
+            road.set(100);
+            EXPECT_EQ(record.integration, 100);
+            EXPECT_TRUE(runUntil([&] { return scannedSinceMark(view); }, 2000));
+            EXPECT_TRUE(runUntil([&] { return statusShows(100); }, 1000))
+                << frame.statusBar()->currentMessage().toStdString();
+            markUnscanned(view);
+            EXPECT_TRUE(runUntil([&] { return scannedSinceMark(view); }, 2000));
+        }
+        client.disconnectFromServer();
+        ASSERT_TRUE(runUntil([&] { return server->connectionCount() == 0; }));
     }
     CHarluneApp::useScanCountViews(true);
 }

@@ -478,15 +478,44 @@ TEST_F(MainFrameTest, ScanStartCallsTheDriverInOrderAndShowsTheStatus)
 {
     FakeView& view = addSpectrum(1, "Spectrum1 | Next Save Filename: a.txt");
     view.record.triggerMode = 2;
+    view.record.integration = 60000;
+    // The driver still holds the last scan's time (or its default after a configuration
+    // push) until the record reaches it: the status shows the time the new scan runs with.
     driver().integrationTime = 250;
+    driver().takesRecordTime = true;
     frame.StartNextScan();
     EXPECT_EQ(driver().calls,
-              (std::vector<std::string>{"GetIntegrationTime", "GetCurrentUSBSerial", "ParamSet",
-                                        "StrobeEnable(1)", "GetIntegrationTime",
-                                        "SingleScan_Thread(16384)"}));
-    EXPECT_EQ(window.status, "Now acquiring data for Spectrum1 | Integration Time: 250 msec | "
+              (std::vector<std::string>{"GetCurrentUSBSerial", "ParamSet", "StrobeEnable(1)",
+                                        "GetIntegrationTime", "SingleScan_Thread(16384)"}));
+    EXPECT_EQ(window.status, "Now acquiring data for Spectrum1 | Integration Time: 60000 msec | "
                              "Averages: 2 | Boxcar 1 -- EXTERNAL SYNC.");
     EXPECT_EQ(view.record.timingDirty, 1);
+}
+
+// The driver takes a new time when its worker starts the exposure, which may come after the
+// scan start read it: the status timer shows the time the driver then reports, and reads no
+// more than that.
+TEST_F(MainFrameTest, StatusFollowsTheTimeTheDriverTakesLater)
+{
+    addSpectrum(1, "A");
+    driver().integrationTime = 100;
+    frame.StartNextScan();
+    ASSERT_EQ(window.timers.count(CMainFrame::kStatusTimer), 1u);
+    // The worker has not started the exposure yet: the timer goes on.
+    EXPECT_EQ(window.status, "Now acquiring data for A | Integration Time: 100 msec | Averages: 2 "
+                             "| Boxcar 1");
+    driver().integrationTime = 60000;
+    frame.OnTimer(CMainFrame::kStatusTimer);
+    EXPECT_EQ(window.status, "Now acquiring data for A | Integration Time: 60000 msec | Averages: "
+                             "2 | Boxcar 1");
+    EXPECT_EQ(frame.integrationTime(), 60000);
+    EXPECT_EQ(window.timers.count(CMainFrame::kStatusTimer), 1u);
+    // Running, the scan has its time: one last read, then the timer ends.
+    driver().acquisitionActive = 1;
+    window.status.clear();
+    frame.OnTimer(CMainFrame::kStatusTimer);
+    EXPECT_TRUE(window.status.empty());
+    EXPECT_EQ(window.timers.count(CMainFrame::kStatusTimer), 0u);
 }
 
 TEST_F(MainFrameTest, StatusTextUnitsAndSuffixes)

@@ -3,6 +3,7 @@
 #include "app/shell/DriverApi.h"
 #include "app/shell/NumberText.h"
 #include "app/shell/SpectrometerConfiguration.h"
+#include "driver/include/vykdrv32.h"
 
 #include <string>
 #include <vector>
@@ -111,9 +112,12 @@ public:
     {
         record(app::text::formatC("UnRegister(%u)", key));
     }
-    int16_t VYK_ParamSet(RegistrationRecord*) override
+    int16_t VYK_ParamSet(RegistrationRecord* sent) override
     {
         record("ParamSet");
+        // As the driver does: the record's millisecond time is the time it runs with.
+        if (takesRecordTime && sent != nullptr)
+            integrationTime = sent->integration;
         return 0;
     }
     int16_t VYK_BufferEmpty(uint32_t key, int16_t channel) override
@@ -187,6 +191,7 @@ public:
     uint32_t baseAddress = 0;
     uint16_t pciCardId = 0;
     int32_t integrationTime = 100;
+    bool takesRecordTime = false;
     int32_t acquisitionActive = 0;
     int16_t registerResult = 0;
     std::string firmwareVersion;

@@ -9,14 +9,20 @@
 #include "tests/platform/framework/FrameworkFixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QIcon>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
 #include <QShortcut>
+
+#include <functional>
+#include <string>
+#include <vector>
 
 using namespace frameworktest;
 
@@ -124,6 +130,53 @@ TEST_F(CommandsTest, MenuToolBarAndAcceleratorReachTheSameHandler)
     EXPECT_EQ(kickStarts, 3);
     EXPECT_TRUE(main->executeCommand(kAppOnly)); // the application ends the routing
     EXPECT_EQ(abouts, 1);
+}
+
+// A value typed into the focused edit and not committed counts before a command from any
+// source runs (a tool-bar button and an accelerator take no focus from it), once; a
+// committed or read-only edit is left alone.
+TEST_F(CommandsTest, ATypedEditIsCommittedBeforeTheCommandRunsOnce)
+{
+    auto* edit = new QLineEdit(view);
+    main->show();
+    edit->show();
+    std::vector<std::string> events;
+    QObject::connect(edit, &QLineEdit::editingFinished,
+                     [&] { events.push_back("commit " + edit->text().toStdString()); });
+    view->onCommand(kKickStart, [&] { events.push_back("kick start"); });
+    const struct
+    {
+        const char* name;
+        std::function<void()> run;
+    } sources[] = {
+        {"menu item", [&] { menuAction(main->menuBar(), kKickStart)->trigger(); }},
+        {"tool-bar button", [&] { toolBar->button(kKickStart)->trigger(); }},
+        {"accelerator", [&] { emit shortcut(main.get(), "Ctrl+K")->activated(); }},
+    };
+    for (const auto& source : sources) {
+        SCOPED_TRACE(source.name);
+        edit->setReadOnly(false);
+        edit->clear();
+        main->activateWindow();
+        edit->setFocus();
+        ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == edit; }));
+        events.clear();
+        // As typing leaves it: new text, marked modified.
+        edit->setText("200");
+        edit->setModified(true);
+        source.run();
+        source.run();
+        EXPECT_EQ(events, (std::vector<std::string>{"commit 200", "kick start", "kick start"}));
+
+        events.clear();
+        edit->setText("2000");
+        edit->setModified(true);
+        edit->setReadOnly(true);
+        source.run();
+        EXPECT_EQ(events, std::vector<std::string>{"kick start"});
+    }
+    // The edit goes while the log it reports to is still there.
+    delete edit;
 }
 
 TEST_F(CommandsTest, DisabledCommandDoesNotRunFromAnySource)

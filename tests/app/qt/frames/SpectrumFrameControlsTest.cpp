@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <map>
@@ -300,7 +301,10 @@ TEST(SpectrumFrameControlsTest, StrobeEnableAndLedOnFollowEachOther)
     EXPECT_FALSE(frame.bars.checks[Controls::IDC_STROBE_ENABLE]);
 
     frame.controls.OnNorrelShutterOpen(true);
-    EXPECT_EQ(frame.view.calls.back(), "SetShutterOpened 1");
+    // The shutter opens, then the scan with the strobe on starts.
+    ASSERT_GE(frame.view.calls.size(), 2u);
+    EXPECT_EQ(frame.view.calls.end()[-2], "SetShutterOpened 1");
+    EXPECT_EQ(frame.view.calls.back(), "StartNextScan");
     EXPECT_EQ(frame.view.rec.strobeFlashSelect, 1);
     EXPECT_TRUE(frame.bars.checks[Controls::IDC_STROBE_ENABLE]);
 }
@@ -323,8 +327,9 @@ TEST(SpectrumFrameControlsTest, UnitChoicesSetLimitsRangeAndFlag)
     EXPECT_EQ(frame.bars.ranges[Controls::IDC_INTEGRATION_SPIN], std::make_pair(1, 65500));
     EXPECT_EQ(frame.controls.microsecondsChecked(), 0);
     EXPECT_EQ(frame.controls.millisecondsChecked(), 1);
-    EXPECT_EQ(frame.view.calls,
-              (std::vector<std::string>{"UpdateAcquisitionBar", "UpdateAcquisitionBar"}));
+    // The switch to microseconds changes the scan: the next one starts with it.
+    EXPECT_EQ(frame.view.calls, (std::vector<std::string>{"UpdateAcquisitionBar", "StartNextScan",
+                                                          "UpdateAcquisitionBar"}));
     EXPECT_TRUE(frame.asked.empty());
 
     EXPECT_TRUE(frame.controls.microsecondsEnabled());
@@ -453,6 +458,37 @@ TEST(SpectrumFrameControlsTest, CorrectForDarkNeedsPermission)
     frame.forbidden = {mvAcquisitionParametersCorrectForElectricalDark};
     frame.controls.OnCorrectForDark(false);
     EXPECT_EQ(frame.view.rec.correctForDark, 1);
+}
+
+// A click that changes what the scan asks of the driver starts the next scan with it, once; a
+// click that leaves the values as they were starts nothing.
+TEST(SpectrumFrameControlsTest, SwitchesThatChangeTheScanStartTheNextOne)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(Controls&, bool)> click;
+    } switches[] = {
+        {"Correct for Elect. Dark", [](Controls& c, bool on) { c.OnCorrectForDark(on); }},
+        {"Strobe/Lamp Enable", [](Controls& c, bool on) { c.OnStrobeEnable(on); }},
+        {"LED On", [](Controls& c, bool on) { c.OnMavrinLedOn(on); }},
+        {"Shutter Open", [](Controls& c, bool on) { c.OnNorrelShutterOpen(on); }},
+        {"usec and msec",
+         [](Controls& c, bool on) { on ? c.OnMicroseconds() : c.OnMilliseconds(); }},
+    };
+    const auto starts = [](const FakeView& view) {
+        return std::count(view.calls.begin(), view.calls.end(), "StartNextScan");
+    };
+    for (const auto& s : switches) {
+        SCOPED_TRACE(s.name);
+        Frame frame;
+        s.click(frame.controls, true);
+        EXPECT_EQ(starts(frame.view), 1);
+        s.click(frame.controls, true);
+        EXPECT_EQ(starts(frame.view), 1);
+        s.click(frame.controls, false);
+        EXPECT_EQ(starts(frame.view), 2);
+    }
 }
 
 TEST(SpectrumFrameControlsTest, WithoutAViewNothingHappens)
