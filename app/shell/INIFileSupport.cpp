@@ -155,13 +155,15 @@ void CINIFileSupport::beginBatch()
     }
 }
 
-bool CINIFileSupport::endBatch()
+bool CINIFileSupport::endBatch(int* error)
 {
+    if (error != nullptr)
+        *error = 0;
     if (!m_batching)
         return false;
     m_batching = false;
     const bool written = m_useRegistry != 0 ? app::settings::endRegistryBatch()
-                                            : app::settings::endProfileBatch(m_iniPath);
+                                            : app::settings::endProfileBatch(m_iniPath, error);
     if (!written)
         platform::win::logError(kLogModule, "a batch of settings was not written to %s",
                                 m_useRegistry != 0 ? "the registry" : m_iniPath.c_str());

@@ -71,8 +71,10 @@ public:
     // The writes inside a batch succeed in memory, so a caller that batches must check
     // endBatch: false means none of them was stored (it is also noted in the diagnostic
     // log). A batch still open when the object goes is ended then, and a failure logged.
+    // error (when given) receives the errno that stands for why an INI file could not be
+    // written (0 when it was, or when there is no such reason).
     void beginBatch();
-    [[nodiscard]] bool endBatch();
+    [[nodiscard]] bool endBatch(int* error = nullptr);
 
     bool usesRegistry() const { return m_useRegistry != 0; }
     // The profile file INI mode uses (empty in registry mode without a file name).

@@ -4,6 +4,7 @@
 #include "platform/win/Registry.h"
 #include "platform/win/System.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
@@ -104,9 +105,39 @@ void beginProfileBatch(const std::string& path)
     pwin_BeginProfileBatch(path.c_str());
 }
 
-bool endProfileBatch(const std::string& path)
+bool endProfileBatch(const std::string& path, int* error)
 {
-    return pwin_CommitProfileBatch(path.c_str()) != 0;
+    if (pwin_CommitProfileBatch(path.c_str()) != 0) {
+        if (error != nullptr)
+            *error = 0;
+        return true;
+    }
+    if (error != nullptr) {
+        switch (win::GetLastError()) {
+        case win::ERROR_PATH_NOT_FOUND:
+            *error = ENOENT;
+            break;
+        case win::ERROR_ACCESS_DENIED:
+            *error = EACCES;
+            break;
+        case win::ERROR_DISK_FULL:
+            *error = ENOSPC;
+            break;
+        case win::ERROR_DISK_QUOTA_EXCEEDED:
+            *error = EDQUOT;
+            break;
+        case win::ERROR_WRITE_PROTECT:
+            *error = EROFS;
+            break;
+        case PWIN_ERROR_NOT_ENOUGH_MEMORY:
+            *error = ENOMEM;
+            break;
+        default:
+            *error = EIO;
+            break;
+        }
+    }
+    return false;
 }
 
 std::string configurationFolder()

@@ -22,9 +22,11 @@ std::string readProfileString(const char* section, const char* key, const std::s
 // Writes one value, creating the file and section; false when the file could not be written.
 bool writeProfileString(const char* section, const char* key, const std::string& text,
                         const std::string& path);
-// Writes to the file between these two calls replace it once, at the end.
+// Writes to the file between these two calls replace it once, at the end. When the file
+// could not be written, error (when given) receives the errno that stands for the reason
+// (EACCES, ENOENT, ENOSPC, EDQUOT, EROFS, ENOMEM or EIO).
 void beginProfileBatch(const std::string& path);
-bool endProfileBatch(const std::string& path);
+bool endProfileBatch(const std::string& path, int* error = nullptr);
 
 // The folder of the user's own profile files, standing in for the Windows folder where bare
 // profile names are looked up: "$XDG_CONFIG_HOME/Varnholt Software".

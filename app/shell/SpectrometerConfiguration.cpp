@@ -4,6 +4,9 @@
 #include "app/shell/NumberText.h"
 
 #include <algorithm>
+#include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -86,11 +89,18 @@ void CSpectrometerConfiguration::Load(const std::string& fileName)
     ReadSpectrometerConfiguration();
 }
 
-bool CSpectrometerConfiguration::SaveAs(const std::string& fileName)
+bool CSpectrometerConfiguration::SaveAs(const std::string& fileName, int* error)
 {
-    m_fileName = fileName;
-    m_store = std::make_unique<CINIFileSupport>(m_fileName.c_str(), 0);
-    return WriteSpectrometerConfiguration();
+    std::string previousName = std::exchange(m_fileName, fileName);
+    std::unique_ptr<CINIFileSupport> previousStore =
+        std::exchange(m_store, std::make_unique<CINIFileSupport>(m_fileName.c_str(), 0));
+    if (WriteSpectrometerConfiguration(error))
+        return true;
+    // Nothing was stored there: the configuration stays bound to its own file, so that what
+    // changes later is still written back to it.
+    m_fileName = std::move(previousName);
+    m_store = std::move(previousStore);
+    return false;
 }
 
 void CSpectrometerConfiguration::ReadSpectrometerConfiguration()
@@ -182,7 +192,7 @@ void CSpectrometerConfiguration::read(int manufacturingExtensions)
     }
 }
 
-bool CSpectrometerConfiguration::WriteSpectrometerConfiguration()
+bool CSpectrometerConfiguration::WriteSpectrometerConfiguration(int* error)
 {
     recomputeReferencePixels();
     const std::string applicationVersion = m_host.applicationVersion();
@@ -240,7 +250,7 @@ bool CSpectrometerConfiguration::WriteSpectrometerConfiguration()
         store.WriteFloat(s, "ReferenceBandwidthEnd", r.ReferenceBandwidthEnd);
         store.WriteUShort(s, "ReferenceBandwidthEndPixel", r.ReferenceBandwidthEndPixel);
     }
-    return store.endBatch();
+    return store.endBatch(error);
 }
 
 unsigned CSpectrometerConfiguration::pixelCountOfType(uint16_t spectrometerType)

@@ -66,10 +66,12 @@ public:
 
     void Load(const std::string& fileName);
     // Switches to fileName and writes the configuration there; true when it was written.
-    [[nodiscard]] bool SaveAs(const std::string& fileName);
+    // When it was not, the object stays with the file it had, and error (when given)
+    // receives the errno that stands for the reason (0 when there is none).
+    [[nodiscard]] bool SaveAs(const std::string& fileName, int* error = nullptr);
     void ReadSpectrometerConfiguration();
-    // Returns true when the file was written whole.
-    [[nodiscard]] bool WriteSpectrometerConfiguration();
+    // Returns true when the file was written whole; error as for SaveAs.
+    [[nodiscard]] bool WriteSpectrometerConfiguration(int* error = nullptr);
     const std::string& GetFileName() const { return m_fileName; }
 
     // Calibration. A channel outside 0..7 gives 0 and changes nothing.

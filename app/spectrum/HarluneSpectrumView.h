@@ -314,7 +314,8 @@ public:
     void OnOpenSpectrometerConfiguration();
     void OnSaveSpectrometerConfiguration();
     void OpenSpectrometerConfiguration(const std::string& path);
-    bool SaveSpectrometerConfiguration(const std::string& path);
+    // True when written; else error (when given) receives the errno that stands for why.
+    bool SaveSpectrometerConfiguration(const std::string& path, int* error = nullptr);
     int autoIncrementEnabled() const { return m_autoIncrementEnabled; }
     int showNextName() const { return m_showNextName; }
     const std::string& baseFileName() const { return m_baseFileName; }

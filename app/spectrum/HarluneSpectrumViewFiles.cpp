@@ -12,6 +12,7 @@
 #include "app/spectrum/HarluneSpectrumView.h"
 #include "app/spectrum/ProcessingSetupFromConfiguration.h"
 #include "app/spectrum/RemovableDrive.h"
+#include "app/spectrum/SpectrumDataFile.h"
 #include "app/spectrum/WindowsPaths.h"
 #include "platform/chart/Xrt.h"
 
@@ -1335,11 +1336,12 @@ void CHarluneSpectrumView::OnSaveSpectrometerConfiguration()
     if (m_document.ConfirmOverwrite(name) != 1)
         return;
     m_window.beginWaitCursor();
-    const bool saved = SaveSpectrometerConfiguration(name);
+    int error = 0;
+    const bool saved = SaveSpectrometerConfiguration(name, &error);
     m_window.endWaitCursor();
     if (!saved) {
         m_window.showMessageBox("The spectrometer configuration could not be written to " + name +
-                                    ".",
+                                    ".\n" + fileWriteFailure(name, error),
                                 "Save Spectrometer Configuration", SpectrumDocWindow::Buttons::Ok);
         return;
     }
@@ -1350,9 +1352,9 @@ void CHarluneSpectrumView::OnSaveSpectrometerConfiguration()
         m_configurationFile = name;
 }
 
-bool CHarluneSpectrumView::SaveSpectrometerConfiguration(const std::string& path)
+bool CHarluneSpectrumView::SaveSpectrometerConfiguration(const std::string& path, int* error)
 {
-    return m_configuration->SaveAs(path);
+    return m_configuration->SaveAs(path, error);
 }
 
 void CHarluneSpectrumView::OpenSpectrometerConfiguration(const std::string& path)

@@ -13,13 +13,15 @@ namespace platform::automation {
 
 class Variant;
 
-// What a failed call tells its caller beyond the result code: the source and text of an
-// exception (DISP_E_EXCEPTION) or the 0-based position of a bad argument.
+// What a failed call tells its caller beyond the result code: the source, text and error
+// number of an exception (DISP_E_EXCEPTION) or the 0-based position of a bad argument.
 struct DispatchError
 {
     std::string source;
     std::string description;
     int argIndex = -1;
+    // The error number the exception carries (a script's Err.Number); 0 when it has none.
+    int32_t number = 0;
 };
 
 // The late-bound interface through which scripts and clients reach every object. Objects

@@ -149,11 +149,13 @@ public:
             // A function that fails answers a failure the caller can see, never an Empty
             // result it would read as an answer.
             Variant r;
-            std::string failure;
+            ScriptError failure;
             if (!engine.callFunction(m_name, args, r, failure)) {
                 if (error) {
-                    error->source = engine.interpreter().moduleName();
-                    error->description = failure;
+                    error->number = failure.number;
+                    error->source =
+                        failure.source.empty() ? engine.interpreter().moduleName() : failure.source;
+                    error->description = failure.description;
                 }
                 return automation::DISP_E_EXCEPTION;
             }
@@ -925,7 +927,7 @@ void BasicEngine::objectEvent(const std::string& objectName, const Guid& eventIi
 }
 
 bool BasicEngine::callFunction(const std::string& name, std::span<Variant> args, Variant& result,
-                               std::string& failure)
+                               ScriptError& failure)
 {
     const DispatchPtr keepAlive(this);
     const RunStatus status =
@@ -935,13 +937,13 @@ bool BasicEngine::callFunction(const std::string& name, std::span<Variant> args,
     case RunStatus::Completed:
         return true;
     case RunStatus::Failed:
-        failure = m_interpreter.lastError().description;
+        failure = m_interpreter.lastError();
         break;
     case RunStatus::Stopped:
-        failure = "The macro was stopped";
+        failure = {0, "The macro was stopped", 0};
         break;
     case RunStatus::NotFound:
-        failure = "Sub or Function not defined";
+        failure = {35, "Sub or Function not defined", 0};
         break;
     }
     result = Variant();

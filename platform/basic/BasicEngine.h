@@ -121,10 +121,11 @@ public:
     // Called by the sinks on added objects and by function objects.
     void objectEvent(const std::string& objectName, const automation::Guid& eventIid,
                      automation::DISPID dispid, std::span<automation::Variant> args);
-    // Runs a function of the script for the host; false with the reason when it fails (the
-    // failure is also reported once through ErrorAlert).
+    // Runs a function of the script for the host; false with the reason when it fails: the
+    // script's error as raised (number 0 for a stopped macro). The failure is also reported
+    // once through ErrorAlert.
     bool callFunction(const std::string& name, std::span<automation::Variant> args,
-                      automation::Variant& result, std::string& failure);
+                      automation::Variant& result, ScriptError& failure);
 
     // The script's handlers of the added objects' events ("EventGenerator_TimerTick"), in
     // the order the objects were added and their events declared.

@@ -2918,6 +2918,15 @@ Value Interpreter::invokeObject(const DispatchPtr& object, const std::string& na
         }
     }
     if (FAILED(hr)) {
+        // An exception that carries an error number (raised by script code behind the
+        // object) reaches this script as it was raised; other failures are the object
+        // machinery's own (no such member, wrong argument count, automation error).
+        if (hr == automation::DISP_E_EXCEPTION && error.number != 0) {
+            throw ScriptError{error.number,
+                              error.description.empty() ? errorText(error.number)
+                                                        : error.description,
+                              line, error.source};
+        }
         raise(errorOfResult(hr), line,
               error.description.empty() ? std::string() : error.description);
     }

@@ -145,7 +145,10 @@ struct Interpreter::ScriptObjectImpl : automation::AutomationObject
             return automation::S_OK;
         } catch (const ScriptError& e) {
             --in->m_runDepth;
+            // The caller gets the error as it was raised: its number, text and source.
             if (error) {
+                error->number = e.number;
+                error->source = e.source;
                 error->description = e.description;
             }
             return automation::DISP_E_EXCEPTION;

@@ -17,6 +17,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace platform::win {
@@ -264,8 +266,15 @@ PWIN_DWORD profileErrorFromErrno(int error)
         return PWIN_ERROR_PATH_NOT_FOUND;
     case EACCES:
     case EPERM:
-    case EROFS:
         return PWIN_ERROR_ACCESS_DENIED;
+    // A full disk, a used-up quota and a read-only disk keep their own codes, so that a
+    // caller can tell the user which of them stopped the write.
+    case EROFS:
+        return PWIN_ERROR_WRITE_PROTECT;
+    case ENOSPC:
+        return PWIN_ERROR_DISK_FULL;
+    case EDQUOT:
+        return PWIN_ERROR_DISK_QUOTA_EXCEEDED;
     case ENOMEM:
         return PWIN_ERROR_NOT_ENOUGH_MEMORY;
     default:
@@ -315,6 +324,9 @@ int refresh(ProfileFile& file, const std::string& path)
 int writeThrough(ProfileFile& file, const std::string& path, const std::vector<WriteOp>& ops)
 {
     int error = 0;
+    // Taking the lock creates the file; a new file that could not be written is removed
+    // again, so that a failed save leaves no empty file behind.
+    const bool existed = fileStamp(path).has_value();
     auto lock = FileWriteLock::acquire(path, error);
     if (!lock) {
         logWarn(kProfileLogModule, "cannot lock %s: %s", path.c_str(), std::strerror(error));
@@ -334,6 +346,15 @@ int writeThrough(ProfileFile& file, const std::string& path, const std::vector<W
     error = replaceFile(path, joinLines(file.lines), stamp);
     if (error != 0) {
         logWarn(kProfileLogModule, "cannot write %s: %s", path.c_str(), std::strerror(error));
+        struct stat made
+        {};
+        if (!existed && ::stat(path.c_str(), &made) == 0 && S_ISREG(made.st_mode) &&
+            made.st_size == 0) {
+            ::unlink(path.c_str());
+            // The stamp of the read pins the removed file: let it go with the file.
+            file.lines.clear();
+            file.stamp.reset();
+        }
         file.loaded = false;
         return error;
     }

@@ -54,6 +54,9 @@ inline constexpr PWIN_DWORD ERROR_ALREADY_EXISTS = PWIN_ERROR_ALREADY_EXISTS;
 inline constexpr PWIN_DWORD ERROR_MORE_DATA = PWIN_ERROR_MORE_DATA;
 inline constexpr PWIN_DWORD ERROR_NO_MORE_ITEMS = PWIN_ERROR_NO_MORE_ITEMS;
 inline constexpr PWIN_DWORD ERROR_NOT_OWNER = PWIN_ERROR_NOT_OWNER;
+inline constexpr PWIN_DWORD ERROR_WRITE_PROTECT = PWIN_ERROR_WRITE_PROTECT;
+inline constexpr PWIN_DWORD ERROR_DISK_FULL = PWIN_ERROR_DISK_FULL;
+inline constexpr PWIN_DWORD ERROR_DISK_QUOTA_EXCEEDED = PWIN_ERROR_DISK_QUOTA_EXCEEDED;
 
 // Shows a box through the hook (see pwin_SetMessageBoxHook) and returns the answer.
 inline int MessageBox(PWIN_HWND owner, const char* text, const char* caption, PWIN_UINT type)

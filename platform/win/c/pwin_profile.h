@@ -43,7 +43,9 @@ PWIN_API PWIN_DWORD pwin_GetPrivateProfileSectionNamesA(char* buffer, PWIN_DWORD
  * section's last line) when missing, and the file when it does not exist. value null
  * deletes the key; key null deletes the section with all its lines. Returns non-zero on
  * success; 0 with the last error set when the file cannot be written (its folder
- * missing: PWIN_ERROR_PATH_NOT_FOUND) or when a name or value would not read back (line
+ * missing: PWIN_ERROR_PATH_NOT_FOUND; the file read-only: PWIN_ERROR_ACCESS_DENIED; the
+ * disk full: PWIN_ERROR_DISK_FULL; the quota used up: PWIN_ERROR_DISK_QUOTA_EXCEEDED; the
+ * disk read-only: PWIN_ERROR_WRITE_PROTECT) or when a name or value would not read back (line
  * ends in any of them, "=" in a key, "]" in a section, an empty name):
  * PWIN_ERROR_INVALID_PARAMETER. All null arguments but the file name is accepted and
  * does nothing. */

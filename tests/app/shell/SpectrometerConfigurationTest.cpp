@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -439,6 +440,47 @@ TEST_F(SpectrometerConfigurationTest, FailedWriteLeavesTheOldFileWhole)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the write should have failed";
     EXPECT_EQ(configurationReadAll(file), before);
+}
+
+// A Save As that cannot write says why and leaves the configuration bound to its own file,
+// which still takes what changes afterwards.
+TEST_F(SpectrometerConfigurationTest, FailedSaveAsKeepsItsOwnFile)
+{
+    struct Case
+    {
+        const char* name;
+        std::string target;
+        int error;
+    };
+    const std::string readOnly = path("read-only.spec");
+    {
+        std::ofstream out(readOnly);
+        out << "[General]\nSerialNumber=OLD\n";
+    }
+    fs::permissions(readOnly, fs::perms::owner_read | fs::perms::group_read);
+    const Case cases[] = {
+        {"missing folder", (m_dir / "missing" / "other.spec").string(), ENOENT},
+        {"read-only file", readOnly, EACCES},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string own = path("own.spec");
+        fs::remove(own);
+        FakeConfigurationHost host;
+        host.withoutHardware = true;
+        CSpectrometerConfiguration config(own, 0, host);
+        config.SetAutoApply(0);
+        int error = -1;
+        EXPECT_FALSE(config.SaveAs(c.target, &error));
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(config.GetFileName(), own);
+        config.SetSerialNumber("LATER");
+        error = -1;
+        EXPECT_TRUE(config.WriteSpectrometerConfiguration(&error));
+        EXPECT_EQ(error, 0);
+        EXPECT_NE(configurationReadAll(own).find("SerialNumber=LATER"), std::string::npos);
+        EXPECT_EQ(configurationReadAll(readOnly), "[General]\nSerialNumber=OLD\n");
+    }
 }
 
 } // namespace

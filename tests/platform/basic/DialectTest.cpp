@@ -1,12 +1,16 @@
 // The dialect's less common constructs, one row per construct with the dialect's result.
 
 #include "PrintHost.h"
+#include "platform/automation/AutomationTypes.h"
+#include "platform/automation/IDispatch.h"
+#include "platform/automation/Variant.h"
 #include "platform/basic/Interpreter.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <future>
 #include <memory>
 #include <string>
@@ -16,6 +20,7 @@
 namespace {
 
 using namespace platform::basic;
+namespace automation = platform::automation;
 using tests::platform::basic::moduleOfCode;
 using tests::platform::basic::PrintHost;
 
@@ -27,6 +32,7 @@ struct Row
     int error = 0;                     // the expected error number, 0 for none
     int line = 0;                      // the expected line of the error (lines of the module)
     const char* description = nullptr; // the expected error text (null: not checked)
+    const char* classCode = nullptr;   // a class module "Thing" beside the module (null: none)
 };
 
 std::string moduleOf(const Row& r)
@@ -41,6 +47,9 @@ void runRows(const std::vector<Row>& rows)
         PrintHost host;
         Interpreter in(host);
         ScriptError error;
+        if (r.classCode != nullptr) {
+            ASSERT_TRUE(in.addClassModule(r.classCode, "Thing", error)) << error.description;
+        }
         if (!in.load(moduleOf(r), "Test", error)) {
             EXPECT_EQ(error.number, r.error) << error.description << " at " << error.line;
             EXPECT_EQ(error.line, r.line) << error.description;
@@ -592,6 +601,130 @@ TEST(DialectTest, ErrRaiseNumbers)
         {"an object's error", "Err.Raise vbObjectError + 513", "", -2147220991, 2},
         {"own number and text", "Err.Raise 1000, \"me\", \"custom\"", "", 1000, 2, "custom"},
     });
+}
+
+// A class whose members raise errors of their own, directly, two calls deep, and again after
+// catching them.
+constexpr const char* kRaisingClass =
+    "Public Sub Fail()\n"
+    "Err.Raise 1001, \"Mine\", \"my own\"\n"
+    "End Sub\n"
+    "Public Property Get P()\n"
+    "Err.Raise 1002, \"Getter\", \"from get\"\n"
+    "End Property\n"
+    "Public Property Let P(v)\n"
+    "Err.Raise 1003, \"Letter\", \"from let\"\n"
+    "End Property\n"
+    "Public Sub Outer()\n"
+    "Fail\n"
+    "End Sub\n"
+    "Public Sub Rethrow()\n"
+    "On Error GoTo Again\n"
+    "Outer\n"
+    "Exit Sub\n"
+    "Again:\n"
+    "Err.Raise Err.Number + 1, \"Rethrow\", Err.Description & \" again\"\n"
+    "End Sub\n"
+    "Public Function Plain()\n"
+    "Err.Raise 1005\n"
+    "End Function\n"
+    "Public Sub Own()\n"
+    "Err.Raise vbObjectError + 513, \"Own\", \"object's own\"\n"
+    "End Sub\n";
+
+TEST(DialectTest, ErrorsRaisedInClassModules)
+{
+    // Each row's statement runs under On Error Resume Next and prints what Err holds.
+    const auto caught = [](const char* statement) {
+        return std::string("Dim t As New Thing, x\nOn Error Resume Next\n") + statement +
+               "\nDebug.Print Err.Number; Err.Description; \"|\"; Err.Source";
+    };
+    const std::string method = caught("t.Fail");
+    const std::string get = caught("x = t.P");
+    const std::string let = caught("t.P = 1");
+    const std::string nested = caught("t.Outer");
+    const std::string rethrown = caught("t.Rethrow");
+    const std::string plain = caught("x = t.Plain()");
+    const std::string own = caught("t.Own");
+    const std::string missing = caught("t.Missing");
+    const std::string arguments = caught("t.Fail 1");
+    const char* initialize = "Dim x\nOn Error Resume Next\nSet x = New Thing\n"
+                             "Debug.Print Err.Number; Err.Description; \"|\"; Err.Source";
+    const char* handler = "Sub Main\nDim t As New Thing\nOn Error GoTo Failed\nt.Outer\n"
+                          "Exit Sub\nFailed:\nDebug.Print \"caught\"; Err.Number\nEnd Sub\n";
+    runRows({
+        {"raised in a method", method.c_str(), " 1001 my own|Mine\n", 0, 0, nullptr, kRaisingClass},
+        {"raised in a property get", get.c_str(), " 1002 from get|Getter\n", 0, 0, nullptr,
+         kRaisingClass},
+        {"raised in a property let", let.c_str(), " 1003 from let|Letter\n", 0, 0, nullptr,
+         kRaisingClass},
+        {"nested two calls deep", nested.c_str(), " 1001 my own|Mine\n", 0, 0, nullptr,
+         kRaisingClass},
+        {"caught and raised again", rethrown.c_str(), " 1002 my own again|Rethrow\n", 0, 0, nullptr,
+         kRaisingClass},
+        {"number alone", plain.c_str(), " 1005 Application-defined or object-defined error|Test\n",
+         0, 0, nullptr, kRaisingClass},
+        {"object error number", own.c_str(), "-2147220991 object's own|Own\n", 0, 0, nullptr,
+         kRaisingClass},
+        {"handler in the caller", handler, "caught 1001\n", 0, 0, nullptr, kRaisingClass},
+        {"uncaught", "Dim t As New Thing: t.Outer", "", 1001, 2, "my own", kRaisingClass},
+        {"raised in Class_Initialize", initialize, " 1006 from initialize|Init\n", 0, 0, nullptr,
+         "Private Sub Class_Initialize()\nErr.Raise 1006, \"Init\", \"from initialize\"\n"
+         "End Sub\n"},
+        // Failures of the object machinery itself keep their own numbers.
+        {"no such member", missing.c_str(),
+         " 438 Object doesn't support this property or method|Test\n", 0, 0, nullptr,
+         kRaisingClass},
+        {"wrong argument count", arguments.c_str(),
+         " 450 Wrong number of arguments or invalid property assignment|Test\n", 0, 0, nullptr,
+         kRaisingClass},
+    });
+}
+
+// A caller outside any running script (a host holding an instance) gets the error as raised
+// with the call's exception.
+TEST(DialectTest, ClassErrorsReachAnOutsideCaller)
+{
+    PrintHost host;
+    Interpreter in(host);
+    ScriptError loadError;
+    ASSERT_TRUE(in.addClassModule(kRaisingClass, "Thing", loadError)) << loadError.description;
+    ASSERT_TRUE(in.load("Function Make()\nSet Make = New Thing\nEnd Function\n", "Test", loadError))
+        << loadError.description;
+    automation::Variant made;
+    ASSERT_EQ(in.call("Make", {}, &made), RunStatus::Completed);
+    const automation::DispatchPtr thing = made.toDispatch().value;
+    ASSERT_TRUE(thing);
+    struct Case
+    {
+        const char* member;
+        uint16_t flags;
+        int32_t number;
+        const char* source;
+        const char* description;
+    };
+    const Case cases[] = {
+        {"Fail", automation::DISPATCH_METHOD, 1001, "Mine", "my own"},
+        {"P", automation::DISPATCH_PROPERTYGET, 1002, "Getter", "from get"},
+        {"P", automation::DISPATCH_PROPERTYPUT, 1003, "Letter", "from let"},
+        {"Rethrow", automation::DISPATCH_METHOD, 1002, "Rethrow", "my own again"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.member) + " " + std::to_string(c.flags));
+        automation::DISPID id = 0;
+        ASSERT_EQ(thing->GetIDsOfNames(c.member, id), automation::S_OK);
+        std::vector<automation::Variant> args;
+        if (c.flags == automation::DISPATCH_PROPERTYPUT) {
+            args.emplace_back(int32_t{1});
+        }
+        automation::Variant result;
+        automation::DispatchError error;
+        EXPECT_EQ(thing->Invoke(id, c.flags, args, &result, &error), automation::DISP_E_EXCEPTION);
+        EXPECT_EQ(error.number, c.number);
+        EXPECT_EQ(error.source, c.source);
+        EXPECT_EQ(error.description, c.description);
+    }
+    EXPECT_EQ(in.runDepth(), 0);
 }
 
 // A host whose statement hook counts its calls (from the thread that runs the script).

@@ -556,12 +556,17 @@ TEST_F(EngineTest, FailingFunctionCallAnswersAFailure)
         std::vector<Variant> args;
         HRESULT hr;
         Variant result;
+        int32_t number; // the error's number the caller gets
     };
     const Case cases[] = {
-        {"good call", {Variant(int32_t{7})}, S_OK, Variant(int32_t{1})},
-        {"two arguments", {Variant(int32_t{1}), Variant(int32_t{2})}, DISP_E_EXCEPTION, Variant()},
-        {"text for a Long", {Variant("x")}, DISP_E_EXCEPTION, Variant()},
-        {"run-time error inside", {Variant(int32_t{5})}, DISP_E_EXCEPTION, Variant()},
+        {"good call", {Variant(int32_t{7})}, S_OK, Variant(int32_t{1}), 0},
+        {"two arguments",
+         {Variant(int32_t{1}), Variant(int32_t{2})},
+         DISP_E_EXCEPTION,
+         Variant(),
+         450},
+        {"text for a Long", {Variant("x")}, DISP_E_EXCEPTION, Variant(), 13},
+        {"run-time error inside", {Variant(int32_t{5})}, DISP_E_EXCEPTION, Variant(), 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -573,6 +578,7 @@ TEST_F(EngineTest, FailingFunctionCallAnswersAFailure)
         EXPECT_TRUE(result == c.result);
         EXPECT_EQ(sink->count(BasicEngine::EventErrorAlert), alerts + (c.hr == S_OK ? 0 : 1));
         EXPECT_EQ(error.description.empty(), c.hr == S_OK);
+        EXPECT_EQ(error.number, c.number);
     }
 }
 

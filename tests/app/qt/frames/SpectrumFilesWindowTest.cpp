@@ -113,6 +113,7 @@ protected:
 constexpr const char* kSaveSample = "File > Save > Sample...";
 constexpr const char* kOpenSample = "File > Open > Sample...";
 constexpr const char* kOpenExperiment = "File > Open > Experiment...";
+constexpr const char* kSaveConfiguration = "Spectrometer > Save Configuration As...";
 
 struct SaveRow
 {
@@ -316,8 +317,8 @@ TEST_F(SpectrumFilesWindowTest, SavesOverAReadOnlyFileSayWhy)
     }
 }
 
-// The settings and time acquisition files that cannot be written say why, in each command's
-// own box, and a read-only file is left as it was.
+// The settings, time acquisition and spectrometer configuration files that cannot be written
+// say why, in each command's own box, and a read-only file is left as it was.
 TEST_F(SpectrumFilesWindowTest, SettingsAndTimeSavesThatFailSayWhy)
 {
     struct Row
@@ -342,6 +343,9 @@ TEST_F(SpectrumFilesWindowTest, SettingsAndTimeSavesThatFailSayWhy)
         {"time data", "Time Acquisition > Save Data...", "run.TimeAcquisition",
          "Save Time Acquisition Data File", "The time acquisition data could not be written to ",
          "."},
+        {"spectrometer configuration", kSaveConfiguration, "run.spec",
+         "Save Spectrometer Configuration",
+         "The spectrometer configuration could not be written to ", "."},
     };
     enum class Place
     {
@@ -430,15 +434,31 @@ TEST_F(SpectrumFilesWindowTest, SavesOntoAFullDiskSayWhy)
     if (!disk.mounted())
         GTEST_SKIP() << "a small file system can only be mounted by the superuser";
     ASSERT_NO_FATAL_FAILURE(disk.fill());
-    const size_t mark = ui.messageBoxes().size();
-    ui.answerFileDialog({(folder / "disk" / "run.sample").string()});
-    run(kSaveSample);
-    ASSERT_EQ(ui.messageBoxes().size(), mark + 1);
-    EXPECT_EQ(ui.messageBoxes().back().text, "The file " +
-                                                 (folder / "disk" / "run.Master.Sample").string() +
-                                                 " could not be written.\nThere is no space left "
-                                                 "on the disk.");
-    EXPECT_FALSE(fs::exists(folder / "disk" / "run.Master.Sample"));
+    struct Row
+    {
+        const char* command;
+        const char* chosen;
+        const char* written;
+        // The box's first line before and after the file's name.
+        const char* before;
+        const char* after;
+    };
+    const Row rows[] = {
+        {kSaveSample, "run.sample", "run.Master.Sample", "The file ", " could not be written."},
+        {kSaveConfiguration, "run.spec", "run.spec",
+         "The spectrometer configuration could not be written to ", "."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.command);
+        const fs::path written = folder / "disk" / row.written;
+        const size_t mark = ui.messageBoxes().size();
+        ui.answerFileDialog({(folder / "disk" / row.chosen).string()});
+        run(row.command);
+        ASSERT_EQ(ui.messageBoxes().size(), mark + 1);
+        EXPECT_EQ(ui.messageBoxes().back().text, row.before + written.string() + row.after +
+                                                     "\nThere is no space left on the disk.");
+        EXPECT_FALSE(fs::exists(written));
+    }
 }
 
 // Opening a file without header asks first (data files) or is refused (experiment and
