@@ -227,16 +227,26 @@ DeviceChange::DeviceChange()
         }
     }
     int boundMs = 1000;
+    DriverState& state = driverState();
     {
-        DriverState& state = driverState();
         std::lock_guard lock(state.mutex);
         boundMs = std::max(boundMs, 8 * state.appliedPeriodMs);
+        // A no-hardware exposure ends at once for the change, as for a new time, so closing
+        // a window or pushing a configuration never waits out a long exposure.
+        ++state.deviceChanges;
+        m_counted = true;
     }
+    state.scanFinished.notify_all();
     acquisitionWorker().stopAfterHandedOverScan(boundMs);
 }
 
 DeviceChange::~DeviceChange()
 {
+    if (m_counted) {
+        DriverState& state = driverState();
+        std::lock_guard lock(state.mutex);
+        --state.deviceChanges;
+    }
     if (!m_owned)
         return;
     DeviceChanges& changes = deviceChanges();

@@ -97,6 +97,7 @@ public:
 
 private:
     bool m_owned = false;
+    bool m_counted = false;
 };
 
 // The cancellation epoch: every wait of the library ends when it changes. VYK_Stop,

@@ -46,8 +46,11 @@ ChannelStart NoHardwareStartChannel(RegistrationRecord* record)
     const auto released = [&] { return record->instanceKey == 0 || state.detaching; };
     // A new integration time (VYK_ParamSet, as an emergency reset or a kick start sends it)
     // also cuts the exposure short: the scan is delivered at once, so that a long exposure
-    // asked by mistake is not waited out before the new time can take effect.
-    const auto retimed = [&] { return record->integration != integrationMs; };
+    // asked by mistake is not waited out before the new time can take effect. So does a
+    // connection change (VYK_ConfigEx, a window closing), which waits for the running scan.
+    const auto retimed = [&] {
+        return record->integration != integrationMs || state.deviceChanges > 0;
+    };
     const auto releasedOrRetimed = [&] { return released() || retimed(); };
     // A released record lets the sequencer step on once (end-of-scan processing sees it
     // released); a library going away ends the scan here.
