@@ -653,6 +653,51 @@ TEST_F(HarluneAppTest, EveryRoadEndsALongNoHardwareExposureAtOnce)
     CHarluneApp::useScanCountViews(true);
 }
 
+// Closing a window pushes the configuration to the driver, which waits for the running scan
+// before it touches the connection: a long no-hardware exposure ends for it at once, so the
+// close never waits the exposure out, and the other window goes on scanning.
+TEST_F(HarluneAppTest, ClosingAWindowDuringALongExposureDoesNotWaitItOut)
+{
+    CHarluneApp::useScanCountViews(false);
+    seedNoHardwareSpectrometer();
+    DriverLibrary library("libVYKDRV32.so", [](const std::string&) {});
+    {
+        CHarluneApp app(library);
+        ASSERT_TRUE(app.InitInstance({"/none"}));
+        MainFrameWidget& frame = *app.mainFrameWidget();
+        app.NewSpectrumWindow();
+        std::vector<SpectrumViewWidget*> views = spectrumViews(frame);
+        ASSERT_EQ(views.size(), 2u);
+        const auto integrationOf = [](SpectrumViewWidget* view) {
+            return dynamic_cast<QLineEdit*>(
+                platform::framework::GetDlgItem(view->GetParentFrame(), 1006));
+        };
+        frame.core().SetAcquisitionSuspended(2);
+        ASSERT_TRUE(runUntil([&] { return !frame.core().scanPending(); }, 10000));
+        for (SpectrumViewWidget* view : views) {
+            ASSERT_NE(integrationOf(view), nullptr);
+            typeInto(integrationOf(view), "60000", true);
+            ASSERT_EQ(view->core().record().integration, 60000);
+        }
+        frame.core().SetAcquisitionSuspended(0);
+        ASSERT_TRUE(runUntil([&] { return library.VYK_AcquisitionThreadActive() != 0; }));
+
+        QElapsedTimer clock;
+        clock.start();
+        ASSERT_TRUE(views[0]->GetParentFrame()->close());
+        ASSERT_TRUE(runUntil([&] { return spectrumViews(frame).size() == 1u; }, 20000));
+        EXPECT_LT(clock.elapsed(), 20000) << "the close waited for the exposure";
+
+        SpectrumViewWidget* left = spectrumViews(frame)[0];
+        markUnscanned(left);
+        typeInto(integrationOf(left), "100", true);
+        EXPECT_TRUE(runUntil([&] { return scannedSinceMark(left); }, 5000));
+        markUnscanned(left);
+        EXPECT_TRUE(runUntil([&] { return scannedSinceMark(left); }, 5000));
+    }
+    CHarluneApp::useScanCountViews(true);
+}
+
 // One request of an outside client on the program's automation socket; answers the reply.
 QJsonObject clientRequest(QLocalSocket& client, const QJsonObject& request)
 {
