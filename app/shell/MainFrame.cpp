@@ -200,8 +200,10 @@ void CMainFrame::handRecordToDriver(uint32_t spectrumFrame, SpectrumScanView& vi
 
 void CMainFrame::refreshScanStatus()
 {
-    // Once the worker runs the scan it has taken its time; a program at rest is not woken.
-    if (m_singleThread != 0 || driver().VYK_AcquisitionThreadActive() != 0 || m_scanPending == 0) {
+    // Once the worker runs the scan it has taken its time; a program at rest (halted, or with
+    // no scan outstanding) is not woken.
+    if (m_singleThread != 0 || m_acquisitionHalted != 0 ||
+        driver().VYK_AcquisitionThreadActive() != 0 || m_scanPending == 0) {
         m_statusTimerOn = false;
         m_window.killTimer(kStatusTimer);
     }
