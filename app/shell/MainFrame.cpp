@@ -399,6 +399,10 @@ void CMainFrame::SetAcquisitionSuspended(int32_t state)
     if (state == 0) {
         StartNextScan();
         m_window.wakeIdle();
+    } else if (m_statusTimerOn) {
+        // Halted, the program rests: the status follows no running scan.
+        m_statusTimerOn = false;
+        m_window.killTimer(kStatusTimer);
     }
 }
 
