@@ -591,6 +591,14 @@ Variant BasicEngine::setting(DISPID id) const
     return it == m_properties.end() ? Variant() : it->second;
 }
 
+void BasicEngine::editorPlaced(int32_t left, int32_t top, int32_t width, int32_t height)
+{
+    m_properties[90] = Variant(left);
+    m_properties[91] = Variant(top);
+    m_properties[92] = Variant(width);
+    m_properties[93] = Variant(height);
+}
+
 void BasicEngine::pauseScript(bool paused)
 {
     m_interpreter.setPaused(paused && m_interpreter.runDepth() > 0);

@@ -98,6 +98,39 @@ TEST_F(BasicEditorWindowTest, AppliesTheEditorSettings)
     EXPECT_EQ(window.editor()->palette().color(QPalette::Base), QColor(255, 0, 0));
 }
 
+// Left and Top place the frame; where the window is moved or resized to goes back into the
+// settings, which the host keeps, and only while it is shown in its normal state.
+TEST_F(BasicEditorWindowTest, PlaceAndSizeGoBackIntoTheSettings)
+{
+    BasicEditorWindow window(*engine);
+    put(90, 10);
+    put(91, 20);
+    put(92, 300);
+    put(93, 200);
+    call(100);
+    ASSERT_TRUE(window.isVisible());
+    EXPECT_EQ(window.frameGeometry().topLeft(), QPoint(10, 20));
+    EXPECT_EQ(window.size(), QSize(300, 200));
+
+    const auto settings = [&] {
+        return std::vector<int32_t>{engine->setting(90).toI4().value,
+                                    engine->setting(91).toI4().value,
+                                    engine->setting(92).toI4().value,
+                                    engine->setting(93).toI4().value};
+    };
+    window.move(70, 80);
+    window.resize(420, 330);
+    EXPECT_EQ(settings(), (std::vector<int32_t>{70, 80, 420, 330}));
+    // A put moves the window again, from the place it was left at.
+    put(91, 5);
+    EXPECT_EQ(window.frameGeometry().topLeft(), QPoint(70, 5));
+    EXPECT_EQ(settings(), (std::vector<int32_t>{70, 5, 420, 330}));
+
+    // Maximized, it keeps the place and size it comes back to.
+    window.showMaximized();
+    EXPECT_EQ(settings(), (std::vector<int32_t>{70, 5, 420, 330}));
+}
+
 TEST_F(BasicEditorWindowTest, CloseBoxHidesAndSaveWritesTheFile)
 {
     BasicEditorWindow window(*engine);
