@@ -828,7 +828,13 @@ void BasicEngine::run()
         return;
     }
     if (!m_interpreter.hasProcedure("Main")) {
-        reportError({35, "Sub or Function not defined", 0}, m_interpreter.moduleName());
+        // Nothing to run: an error, so that a host with the editor hidden shows it too. A
+        // script with event handlers was written for the other mode, and the text says so.
+        std::string text = "The script has no Sub Main to run in Procedural Mode";
+        if (!eventHandlers().empty()) {
+            text += ": it is an event-driven script, which Run arms in Event-driven Mode";
+        }
+        reportError({35, text, 0}, m_interpreter.moduleName());
         return;
     }
     m_stopAsked = false;

@@ -313,8 +313,9 @@ void BasicEditorWindow::codeChanged()
 void BasicEditorWindow::errorReported(int line, const std::string& text)
 {
     markLine(line);
-    statusBar()->showMessage(
-        QStringLiteral("Line %1: %2").arg(line).arg(QString::fromStdString(text)));
+    // An error of the script as a whole (no line) is its text alone.
+    const QString shown = QString::fromStdString(text);
+    statusBar()->showMessage(line > 0 ? QStringLiteral("Line %1: %2").arg(line).arg(shown) : shown);
 }
 
 void BasicEditorWindow::debugOutput(const std::string& text)

@@ -113,10 +113,9 @@ TEST_F(BasicEditorWindowTest, PlaceAndSizeGoBackIntoTheSettings)
     EXPECT_EQ(window.size(), QSize(300, 200));
 
     const auto settings = [&] {
-        return std::vector<int32_t>{engine->setting(90).toI4().value,
-                                    engine->setting(91).toI4().value,
-                                    engine->setting(92).toI4().value,
-                                    engine->setting(93).toI4().value};
+        return std::vector<int32_t>{
+            engine->setting(90).toI4().value, engine->setting(91).toI4().value,
+            engine->setting(92).toI4().value, engine->setting(93).toI4().value};
     };
     window.move(70, 80);
     window.resize(420, 330);
@@ -215,6 +214,44 @@ TEST_F(BasicEditorWindowTest, RunSaysWhatItDidInEventDrivenMode)
     window.statusBar()->clearMessage();
     button->click();
     EXPECT_TRUE(window.statusBar()->currentMessage().startsWith("Armed in Event-driven Mode"));
+}
+
+// Run in Procedural Mode without a Sub Main says there is nothing to run, without a line number,
+// and names a script with event handlers as event-driven; the engine reports it as an error.
+TEST_F(BasicEditorWindowTest, RunWithoutSubMainInProceduralModeSaysSo)
+{
+    auto generator = RefPtr<CEventGenerator>::adopt(new CEventGenerator);
+    std::vector<Variant> added = {Variant("EventGenerator"), Variant(DispatchPtr(generator))};
+    ASSERT_EQ(engine->Invoke(65, DISPATCH_METHOD, added, nullptr, nullptr), S_OK);
+    BasicEditorWindow window(*engine);
+    put(32, false);
+    call(100);
+    struct Case
+    {
+        const char* name;
+        const char* code;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"event handlers", "Sub EventGenerator_TimerTick(id As Integer)\nDebug.Print id\nEnd Sub\n",
+         "The script has no Sub Main to run in Procedural Mode: it is an event-driven script, "
+         "which Run arms in Event-driven Mode"},
+        {"another procedure", "Sub Helper()\nDebug.Print 1\nEnd Sub\n",
+         "The script has no Sub Main to run in Procedural Mode"},
+        {"no procedures", "Dim x\n", "The script has no Sub Main to run in Procedural Mode"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.statusBar()->clearMessage();
+        window.editor()->setPlainText(QString::fromUtf8(c.code));
+        window.run();
+        EXPECT_EQ(window.statusBar()->currentMessage().toStdString(), c.status);
+        EXPECT_EQ(window.markedLine(), 0);
+        EXPECT_EQ(window.debugPane()->toPlainText(), "") << "nothing ran";
+        Variant text;
+        ASSERT_EQ(engine->Invoke(13, DISPATCH_PROPERTYGET, {}, &text, nullptr), S_OK);
+        EXPECT_EQ(text.toBstr().value, c.status);
+    }
 }
 
 } // namespace
