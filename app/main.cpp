@@ -3,6 +3,7 @@
 #include "app/shell/DriverLibrary.h"
 #include "platform/qt/QtHooks.h"
 #include "platform/qt/SessionBusLaunch.h"
+#include "platform/qt/SessionPlatform.h"
 
 #include <QApplication>
 
@@ -13,7 +14,11 @@
 int main(int argc, char** argv)
 {
     platform::qt::skipHopelessSessionBusLaunch();
+    // Ctrl+Break needs the X server: a Wayland session runs the program through XWayland.
+    const bool x11Asked = platform::qt::preferX11InWaylandSession(argc, argv);
     QApplication application(argc, argv);
+    if (x11Asked)
+        qunsetenv("QT_QPA_PLATFORM");
     // Files are written with locale-free conversions; keep the C library's numbers plain too.
     std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName(QStringLiteral("Harlune"));

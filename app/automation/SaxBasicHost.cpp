@@ -474,10 +474,16 @@ void CSaxBasicObj::offerModeSwitch(const std::string& path, bool eventMode)
     if (!m_ui.messageBox(question, kCaption, ScriptUi::Box::YesNo)) {
         return;
     }
-    PutProperty(32, Variant(kind == 1));
+    setEventMode(kind == 1);
     ExecuteCommand(BasicEngine::CommandClose);
     PutProperty(16, Variant(path));
     LoadClassModules();
+}
+
+void CSaxBasicObj::setEventMode(bool eventMode)
+{
+    PutProperty(32, Variant(eventMode));
+    PutProperty(-518, Variant(eventMode ? kEventModeCaption : kProceduralModeCaption));
 }
 
 int CSaxBasicObj::GetScriptKind() const

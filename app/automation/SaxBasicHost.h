@@ -159,6 +159,9 @@ class CSaxBasicObj : public CSaxBasicDriver
 {
 public:
     static constexpr const char* kCaption = "Harlune Scripting";
+    // The editor's caption in each mode.
+    static constexpr const char* kEventModeCaption = "Harlune Scripting in Event Mode";
+    static constexpr const char* kProceduralModeCaption = "Harlune Scripting in Procedural Mode";
     // How often a macro that does not reach DoEvents looks for the stop key, in statements.
     static constexpr uint32_t kStopKeyStatements = 2000;
 
@@ -187,6 +190,9 @@ public:
     // it runs once.
     void OpenAutoRunScript(const std::string& path, bool encrypted);
     bool scriptOpen() const { return m_scriptOpen; }
+    // Puts the engine in event-driven (true) or procedural mode and gives the editor the
+    // caption that names it: every road that changes the mode goes through here.
+    void setEventMode(bool eventMode);
     bool encrypted() const { return m_encrypted; }
 
     platform::automation::CEventGenerator* eventGenerator() const { return m_generator; }

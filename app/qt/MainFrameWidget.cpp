@@ -1029,9 +1029,6 @@ int MainFrameWidget::drawChartToFile(platform::chart::XrtHandle chart, const std
 namespace {
 
 constexpr const char* kIdeSection = "Scripting\\BasicIDE";
-constexpr const char* kEventModeCaption = "Harlune Scripting in Event Mode";
-constexpr const char* kEventDrivenCaption = "Harlune Scripting in Event-driven Mode";
-constexpr const char* kProceduralCaption = "Harlune Scripting in Procedural Mode";
 
 // The editor settings kept in "Scripting\\BasicIDE": name, property, default, and how the close
 // writes them ('d' "%d", 'u' "%u", 's' text).
@@ -1097,11 +1094,8 @@ void MainFrameWidget::readScriptSettings()
         }
         if (setting.id == 32) {
             // The close writes the engine's TRUE, -1; a hand-edited 1 is as true.
-            const bool eventMode =
-                store.GetBoolDefault(kIdeSection, setting.name, setting.fallback != 0);
-            m_script->PutProperty(32, Variant(eventMode));
-            m_script->PutProperty(-518,
-                                  Variant(eventMode ? kEventModeCaption : kProceduralCaption));
+            m_script->setEventMode(
+                store.GetBoolDefault(kIdeSection, setting.name, setting.fallback != 0));
         } else {
             m_script->PutProperty(setting.id, Variant(value));
         }
@@ -1265,9 +1259,7 @@ void MainFrameWidget::installScriptCommands()
     onCommand(ID_SCRIPT_EVENT_MODE, guarded([&core, &script] {
                   if (!script.hasEngine() || !core.VerifyCommand(mvScriptEventDrivenMode))
                       return;
-                  const bool on = !script.GetBoolProperty(32);
-                  script.PutProperty(32, Variant(on));
-                  script.PutProperty(-518, Variant(on ? kEventDrivenCaption : kProceduralCaption));
+                  script.setEventMode(!script.GetBoolProperty(32));
               }));
     onUpdate(ID_SCRIPT_EVENT_MODE, [&script](CmdUI& ui) {
         ui.Enable(script.hasEngine());

@@ -591,6 +591,14 @@ Variant BasicEngine::setting(DISPID id) const
     return it == m_properties.end() ? Variant() : it->second;
 }
 
+void BasicEngine::editorPlaced(int32_t left, int32_t top, int32_t width, int32_t height)
+{
+    m_properties[90] = Variant(left);
+    m_properties[91] = Variant(top);
+    m_properties[92] = Variant(width);
+    m_properties[93] = Variant(height);
+}
+
 void BasicEngine::pauseScript(bool paused)
 {
     m_interpreter.setPaused(paused && m_interpreter.runDepth() > 0);
@@ -820,7 +828,13 @@ void BasicEngine::run()
         return;
     }
     if (!m_interpreter.hasProcedure("Main")) {
-        reportError({35, "Sub or Function not defined", 0}, m_interpreter.moduleName());
+        // Nothing to run: an error, so that a host with the editor hidden shows it too. A
+        // script with event handlers was written for the other mode, and the text says so.
+        std::string text = "The script has no Sub Main to run in Procedural Mode";
+        if (!eventHandlers().empty()) {
+            text += ": it is an event-driven script, which Run arms in Event-driven Mode";
+        }
+        reportError({35, text, 0}, m_interpreter.moduleName());
         return;
     }
     m_stopAsked = false;

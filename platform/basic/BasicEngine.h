@@ -110,6 +110,10 @@ public:
     void stopScript() { executeCommand(CommandEnd); }
     void pauseScript(bool paused);
     automation::Variant setting(automation::DISPID id) const;
+    // The editor's frame was moved or resized by the user: its frame's left and top and its
+    // client size become the settings Left, Top, Width and Height (DISPIDs 90 to 93), which the
+    // host reads to keep them. The editor is not told again.
+    void editorPlaced(int32_t left, int32_t top, int32_t width, int32_t height);
     bool editorShown() const { return m_editorShown; }
     // The editor's close box: asks the host (CloseWindow), which hides the editor.
     void requestEditorClose();

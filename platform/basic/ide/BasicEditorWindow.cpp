@@ -269,10 +269,37 @@ void BasicEditorWindow::showEvent(QShowEvent* event)
 
 void BasicEditorWindow::applyGeometry()
 {
+    // move() places the frame, so the title bar is on the screen at Left and Top; setGeometry
+    // would place the client area there and push the title bar above it.
+    move(m_geometry.topLeft());
     // A zero size is an unset setting.
     if (m_geometry.width() > 0 && m_geometry.height() > 0) {
-        setGeometry(m_geometry);
+        resize(m_geometry.size());
     }
+}
+
+void BasicEditorWindow::reportGeometry()
+{
+    // A maximized or minimized window keeps the place and size it will come back to.
+    if (!isVisible() ||
+        (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))) {
+        return;
+    }
+    m_geometry = QRect(frameGeometry().topLeft(), size());
+    m_engine.editorPlaced(m_geometry.left(), m_geometry.top(), m_geometry.width(),
+                          m_geometry.height());
+}
+
+void BasicEditorWindow::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    reportGeometry();
+}
+
+void BasicEditorWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    reportGeometry();
 }
 
 void BasicEditorWindow::codeChanged()
@@ -286,8 +313,9 @@ void BasicEditorWindow::codeChanged()
 void BasicEditorWindow::errorReported(int line, const std::string& text)
 {
     markLine(line);
-    statusBar()->showMessage(
-        QStringLiteral("Line %1: %2").arg(line).arg(QString::fromStdString(text)));
+    // An error of the script as a whole (no line) is its text alone.
+    const QString shown = QString::fromStdString(text);
+    statusBar()->showMessage(line > 0 ? QStringLiteral("Line %1: %2").arg(line).arg(shown) : shown);
 }
 
 void BasicEditorWindow::debugOutput(const std::string& text)

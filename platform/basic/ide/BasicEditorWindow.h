@@ -55,6 +55,8 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -63,7 +65,11 @@ private:
     QString askScriptPath(bool open);
     // Hands the edited text to the engine; false while a macro runs (the text stays).
     bool syncCodeToEngine();
+    // Places the frame (title bar included) at Left and Top and gives the window Width and
+    // Height.
     void applyGeometry();
+    // Tells the engine where the user left the frame and what size the window has.
+    void reportGeometry();
     // Gives the debug pane its set height (at most a third of the panes' height).
     void applyDebugHeight();
 

@@ -1,17 +1,26 @@
 // The script examples of the help pages, through the real BASIC engine: every procedural one
-// loads, every event-driven one arms with the handlers it defines and answers the events, and
-// the pages name every object a script can make and every event handler the program calls.
+// loads, every event-driven one arms with the handlers it defines and answers the events (a
+// timer it sets ticks again and again, as the program's once-only script timers do when the
+// handler sets them anew), the class module example serves a script through the "ClassPath"
+// setting as the page tells, and the pages name every object a script can make and every event
+// handler the program calls.
+#include "FakeAutomationFrame.h"
 #include "app/automation/AutomationClasses.h"
+#include "app/automation/I_GenTimers.h"
 #include "app/automation/SaxBasicHost.h"
+#include "app/shell/INIFileSupport.h"
+#include "app/shell/MainFrame.h"
 #include "platform/automation/ClassInfo.h"
 #include "platform/automation/ClassRegistry.h"
 #include "platform/automation/EventTarget.h"
 #include "platform/automation/TypeInfo.h"
 #include "platform/basic/BasicEngine.h"
+#include "tests/app/shell/ShellFakes.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -51,11 +60,12 @@ struct Example
     std::string code;
 };
 
-// Every script example of the pages: the blocks marked as BASIC code.
-std::vector<Example> scriptExamples()
+// Every script example of the pages: the blocks marked as BASIC code (kind "basic"), or as a
+// class module's file (kind "basic class-module").
+std::vector<Example> scriptExamples(const std::string& kind = "basic")
 {
     std::vector<Example> examples;
-    const std::regex block(R"re(<pre><code class="basic">([\s\S]*?)</code></pre>)re");
+    const std::regex block("<pre><code class=\"" + kind + "\">([\\s\\S]*?)</code></pre>");
     for (const auto& entry : fs::directory_iterator(HARLUNE_HELP_DIR)) {
         if (entry.path().extension() != ".html")
             continue;
@@ -97,6 +107,30 @@ public:
     using CSaxBasicObj::CSaxBasicObj;
     void OnDebugPrint(const std::string& text) override { prints.push_back(text); }
     std::vector<std::string> prints;
+};
+
+// The main frame's window on a test clock, whose timer ticks reach the script as the program's
+// do: the frame's OnTimer kills a script's timer and then fires TimerTick.
+class TickingFrame : public FakeAutomationFrame
+{
+public:
+    void fireTimerTick(int16_t id) override
+    {
+        FakeAutomationFrame::fireTimerTick(id);
+        if (script)
+            script->fire(CEventGenerator::TimerTick, {Variant(id)});
+    }
+    // The script timers set now, by the scripts' numbers.
+    std::vector<int16_t> scriptTimers() const
+    {
+        std::vector<int16_t> ids;
+        for (const auto& [id, timer] : timers)
+            if (id >= CMainFrame::kFirstScriptTimer + I_GenTimers::kFirstId &&
+                id <= CMainFrame::kFirstScriptTimer + I_GenTimers::kLastId)
+                ids.push_back(static_cast<int16_t>(id - CMainFrame::kFirstScriptTimer));
+        return ids;
+    }
+    CSaxBasicObj* script = nullptr;
 };
 
 // Values of an event's parameter types.
@@ -163,7 +197,12 @@ TEST_F(HelpScriptExamplesTest, EveryExampleLoadsAndTheEventOnesArmAndAnswer)
         // Without a Sub Main an example is event-driven: it must handle an event.
         ++eventDriven;
         EXPECT_FALSE(handlers.empty());
+        TickingFrame frame;
+        RecordingDriver driver;
+        CMainFrame core(frame, driver, 0x4000);
+        frame.mainFrame = &core;
         HelpExampleScript script(registry, ui);
+        frame.script = &script;
         ASSERT_TRUE(script.CreateEngine());
         script.PutProperty(32, Variant(true));
         ASSERT_TRUE(script.OpenScript(file.string()));
@@ -189,11 +228,71 @@ TEST_F(HelpScriptExamplesTest, EveryExampleLoadsAndTheEventOnesArmAndAnswer)
                 EXPECT_GT(script.prints.size(), before);
             }
         }
+        // A timer the example set runs out once; its handler sets it again, so it keeps
+        // ticking.
+        const std::vector<int16_t> set = frame.scriptTimers();
+        if (!set.empty() && std::find(handlers.begin(), handlers.end(),
+                                      "EventGenerator_TimerTick") != handlers.end()) {
+            // Each round runs the clock on to the next timer's end.
+            for (int round = 1; round <= 3; ++round) {
+                SCOPED_TRACE("round " + std::to_string(round));
+                uint64_t next = UINT64_MAX;
+                for (const auto& [id, timer] : frame.timers)
+                    next = std::min(next, timer.second);
+                const size_t ticksBefore = frame.ticks.size();
+                const size_t printsBefore = script.prints.size();
+                frame.advance(static_cast<unsigned>(next - frame.nowMs));
+                EXPECT_GT(frame.ticks.size(), ticksBefore);
+                EXPECT_EQ(script.prints.size() - printsBefore, frame.ticks.size() - ticksBefore);
+                EXPECT_EQ(frame.scriptTimers(), set);
+            }
+        }
+        frame.script = nullptr;
         EXPECT_TRUE(ui.boxes.empty()) << (ui.boxes.empty() ? "" : ui.boxes.front());
         ui.boxes.clear();
     }
     EXPECT_GT(procedural, 0);
     EXPECT_GT(eventDriven, 0);
+}
+
+// The class module example, in the file the page names, serves the script that uses it once
+// the setting the page's example writes names it: what the script object reads is what the
+// page tells the user to set.
+TEST_F(HelpScriptExamplesTest, ClassModuleExampleServesAScriptThroughTheClassPathSetting)
+{
+    const std::vector<Example> classes = scriptExamples("basic class-module");
+    ASSERT_EQ(classes.size(), 1u);
+    const std::vector<Example> examples = scriptExamples();
+    const auto find = [&](const char* text) {
+        return std::find_if(examples.begin(), examples.end(), [&](const Example& e) {
+            return e.code.find(text) != std::string::npos;
+        });
+    };
+    const auto setting = find("\"ClassPath\"");
+    const auto user = find("As New Counter");
+    ASSERT_NE(setting, examples.end());
+    ASSERT_NE(user, examples.end());
+    std::ofstream(dir / "Counter.cls") << classes.front().code << "\n";
+    std::ofstream(dir / "setting.bas") << setting->code << "\n";
+    std::ofstream(dir / "user.bas") << user->code << "\n";
+
+    HelpExampleScript script(registry, ui);
+    ASSERT_TRUE(script.CreateEngine());
+    script.setEventMode(false);
+    // The setting's example writes the pattern the script object reads.
+    ASSERT_TRUE(script.OpenScript((dir / "setting.bas").string()));
+    const std::regex written(R"re("ClassPath", "([^"]+)")re");
+    std::smatch pattern;
+    ASSERT_TRUE(std::regex_search(setting->code, pattern, written));
+    EXPECT_EQ(CINIFileSupport(nullptr, 1).GetString("Scripting\\BasicIDE", "ClassPath"),
+              pattern[1].str());
+
+    // Pointed at the folder that holds the class's file, the next open adds it.
+    CINIFileSupport(nullptr, 1)
+        .WriteString("Scripting\\BasicIDE", "ClassPath", (dir / "*.cls").string().c_str());
+    ASSERT_TRUE(script.OpenScript((dir / "user.bas").string()));
+    EXPECT_EQ(script.prints, std::vector<std::string>{"Total: 5"});
+    EXPECT_TRUE(ui.boxes.empty()) << (ui.boxes.empty() ? "" : ui.boxes.front());
 }
 
 TEST_F(HelpScriptExamplesTest, TheScriptsPageNamesEveryObjectAndEveryHandler)

@@ -1,8 +1,11 @@
 // The script editor as a user meets it, offscreen: Script > Show IDE opens it usable, typed
-// code runs, pauses and stops from its tool bar, saves and opens through the file dialogs, and
-// the code pane keeps most of the height.
+// code runs, pauses and stops from its tool bar, saves and opens through the file dialogs, the
+// code pane keeps most of the height, the title names the mode after every road that changes
+// it, and the place and size the user leaves it at come back at the next start.
 #include "app/qt/HarluneApp.h"
 #include "app/qt/MainFrameWidget.h"
+#include "app/res/ResourceIds.h"
+#include "app/shell/INIFileSupport.h"
 #include "platform/automation/Variant.h"
 #include "platform/basic/ide/BasicEditorWindow.h"
 #include "platform/framework/Commands.h"
@@ -15,6 +18,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QStatusBar>
@@ -48,7 +53,7 @@ protected:
         frame = app->mainFrameWidget();
         ASSERT_TRUE(frame->scriptObject().hasEngine());
         // Scripts with a Sub Main run at once in procedural mode.
-        frame->scriptObject().PutProperty(32, Variant(false));
+        frame->scriptObject().setEventMode(false);
         ASSERT_TRUE(frame->executeCommand(kShowIde));
         editor = dynamic_cast<BasicEditorWindow*>(frame->scriptEditor());
         ASSERT_NE(editor, nullptr);
@@ -95,6 +100,28 @@ protected:
     {
         return std::string(std::getenv("HARLUNE_TEST_DIR")) + "/" + name;
     }
+    // The Script menu's item of a command, as the user finds it once the menu opened.
+    QAction* scriptMenuItem(unsigned id)
+    {
+        for (QAction* top : frame->menuBar()->actions()) {
+            QMenu* menu = top->menu();
+            if (!menu || top->text() != "S&cript")
+                continue;
+            emit menu->aboutToShow();
+            for (QAction* action : menu->actions())
+                if (action->data().toUInt() == id)
+                    return action;
+        }
+        return nullptr;
+    }
+    // Chooses the Script menu's item of a command.
+    void choose(unsigned id)
+    {
+        QAction* item = scriptMenuItem(id);
+        ASSERT_NE(item, nullptr) << id;
+        ASSERT_TRUE(item->isEnabled()) << id;
+        item->trigger();
+    }
 
     platform::qt::QtHooks hooks;
     platform::qt::ScriptedUiServices ui;
@@ -108,7 +135,7 @@ protected:
 TEST_F(ScriptEditorTest, OpensUsableAndRunsTypedCode)
 {
     EXPECT_TRUE(editor->isEnabled());
-    EXPECT_EQ(editor->windowTitle(), "Harlune Scripting in Event Mode");
+    EXPECT_EQ(editor->windowTitle(), "Harlune Scripting in Procedural Mode");
     for (const char* button : {"Open", "Save", "Run", "Pause", "Stop"})
         EXPECT_TRUE(buttonEnabled(button)) << button;
 
@@ -143,7 +170,7 @@ TEST_F(ScriptEditorTest, OpensUsableAndRunsTypedCode)
 // and names the events the script waits for.
 TEST_F(ScriptEditorTest, RunInEventDrivenModeSaysWhatTheScriptWaitsFor)
 {
-    frame->scriptObject().PutProperty(32, Variant(true));
+    frame->scriptObject().setEventMode(true);
     type({"Sub Main", "Debug.Print \"main ran\"", "End Sub"});
     click("Run");
     EXPECT_EQ(editor->statusBar()->currentMessage(),
@@ -289,7 +316,7 @@ TEST_F(ScriptEditorTest, StatusLineSaysWhatTheLastActionDid)
 // window instead of being cut at its edge.
 TEST_F(ScriptEditorTest, LongHintWrapsWithinTheDefaultWidth)
 {
-    frame->scriptObject().PutProperty(32, Variant(true));
+    frame->scriptObject().setEventMode(true);
     type({"Sub Main", "End Sub"});
     click("Run");
     const QString hint = "Armed in Event-driven Mode, but the script handles no events: Sub Main "
@@ -306,4 +333,130 @@ TEST_F(ScriptEditorTest, LongHintWrapsWithinTheDefaultWidth)
                                 << line->heightForWidth(line->width());
     // The text is wider than the window: it takes more than one line.
     EXPECT_GT(line->fontMetrics().horizontalAdvance(hint), line->width());
+}
+
+// Run with Event-driven Mode off and no Sub Main says there is nothing to run, and, for a script
+// with event handlers, that it is an event-driven script: on the editor's status line from its
+// Run button, and in the error box from Script > Run Script with the editor hidden.
+TEST_F(ScriptEditorTest, RunWithoutSubMainInProceduralModeSaysSo)
+{
+    struct Case
+    {
+        const char* name;
+        std::initializer_list<const char*> code;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"event handlers",
+         {"Sub EventGenerator_TimerTick(timerid As Integer)", "Debug.Print \"tick\"", "End Sub"},
+         "The script has no Sub Main to run in Procedural Mode: it is an event-driven script, "
+         "which Run arms in Event-driven Mode"},
+        {"a procedure of another name",
+         {"Sub Helper()", "Debug.Print \"helper\"", "End Sub"},
+         "The script has no Sub Main to run in Procedural Mode"},
+        {"no procedure", {"Dim x"}, "The script has no Sub Main to run in Procedural Mode"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor->editor()->selectAll();
+        type(c.code);
+        click("Run");
+        EXPECT_EQ(editor->statusBar()->currentMessage().toStdString(), c.says);
+        EXPECT_EQ(editor->markedLine(), 0);
+        EXPECT_EQ(editor->debugPane()->toPlainText(), "");
+    }
+
+    // With the editor hidden the program's error box says it.
+    editor->close();
+    ASSERT_FALSE(editor->isVisible());
+    ui.clear();
+    choose(app::res::ID_SCRIPT_RUN);
+    ASSERT_EQ(ui.messageBoxes().size(), 1u);
+    EXPECT_NE(ui.messageBoxes()[0].text.find(std::string("Text: ") + cases[2].says + "\n"),
+              std::string::npos)
+        << ui.messageBoxes()[0].text;
+}
+
+// The editor's title names the mode in force, in one wording, after each road that changes it:
+// the Script menu's toggle, and Open and Execute Script's offer to switch, answered Yes or No.
+TEST_F(ScriptEditorTest, TitleNamesTheModeAfterEveryRoadThatChangesIt)
+{
+    const std::string procedural = path("procedural.bas");
+    const std::string eventDriven = path("event.bas");
+    std::ofstream(procedural) << "Sub Main\nDebug.Print \"main\"\nEnd Sub\n";
+    std::ofstream(eventDriven) << "Sub EventGenerator_MacroEnd()\nEnd Sub\n";
+    enum class Road
+    {
+        Toggle,
+        OpenAndExecuteYes,
+        OpenAndExecuteNo,
+    };
+    struct Step
+    {
+        const char* name;
+        Road road;
+        const std::string* script;
+        bool eventModeAfter;
+    };
+    const Step steps[] = {
+        {"the menu's toggle, on", Road::Toggle, nullptr, true},
+        {"Open and Execute, a Sub Main script, Yes", Road::OpenAndExecuteYes, &procedural, false},
+        {"Open and Execute, an event script, No", Road::OpenAndExecuteNo, &eventDriven, false},
+        {"Open and Execute, an event script, Yes", Road::OpenAndExecuteYes, &eventDriven, true},
+        {"Open and Execute, a Sub Main script, No", Road::OpenAndExecuteNo, &procedural, true},
+        {"the menu's toggle, off", Road::Toggle, nullptr, false},
+    };
+    EXPECT_EQ(editor->windowTitle(), "Harlune Scripting in Procedural Mode");
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        ui.clear();
+        if (step.road == Road::Toggle) {
+            choose(app::res::ID_SCRIPT_EVENT_MODE);
+        } else {
+            ui.answerFileDialog(std::vector<std::string>{*step.script});
+            ui.answerMessageBox(step.road == Road::OpenAndExecuteYes ? platform::qt::kIdYes
+                                                                     : platform::qt::kIdNo);
+            choose(app::res::ID_SCRIPT_OPEN_AND_EXECUTE);
+            ASSERT_FALSE(ui.messageBoxes().empty());
+            EXPECT_NE(ui.messageBoxes()[0].text.find("automatically switch"), std::string::npos);
+        }
+        EXPECT_EQ(frame->scriptObject().GetBoolProperty(32), step.eventModeAfter);
+        EXPECT_EQ(editor->windowTitle().toStdString(),
+                  step.eventModeAfter ? "Harlune Scripting in Event Mode"
+                                      : "Harlune Scripting in Procedural Mode");
+        QAction* item = scriptMenuItem(app::res::ID_SCRIPT_EVENT_MODE);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->isChecked(), step.eventModeAfter);
+    }
+}
+
+// The place and size the user leaves the editor at are kept at the program's close and come
+// back at the next start: the frame's left and top, the window's width and height.
+TEST_F(ScriptEditorTest, PlaceAndSizeTheUserLeavesComeBackAtTheNextStart)
+{
+    const char* section = "Scripting\\BasicIDE";
+    // The window manager moves and resizes the window as the user drags it.
+    editor->move(QPoint(130, 90));
+    editor->resize(QSize(520, 380));
+    ASSERT_TRUE(runUntil([&] {
+        return editor->frameGeometry().topLeft() == QPoint(130, 90) &&
+               editor->size() == QSize(520, 380);
+    }));
+    frame->close();
+    app.reset();
+    CINIFileSupport store(nullptr, 1);
+    EXPECT_EQ(store.GetStringDefault(section, "Left", "?"), "130");
+    EXPECT_EQ(store.GetStringDefault(section, "Top", "?"), "90");
+    EXPECT_EQ(store.GetStringDefault(section, "Width", "?"), "520");
+    EXPECT_EQ(store.GetStringDefault(section, "Height", "?"), "380");
+
+    app = std::make_unique<CHarluneApp>(driver);
+    ASSERT_TRUE(app->InitInstance({}));
+    frame = app->mainFrameWidget();
+    ASSERT_TRUE(frame->executeCommand(kShowIde));
+    editor = dynamic_cast<BasicEditorWindow*>(frame->scriptEditor());
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->frameGeometry().topLeft(), QPoint(130, 90));
+    EXPECT_EQ(editor->size(), QSize(520, 380));
 }

@@ -98,6 +98,38 @@ TEST_F(BasicEditorWindowTest, AppliesTheEditorSettings)
     EXPECT_EQ(window.editor()->palette().color(QPalette::Base), QColor(255, 0, 0));
 }
 
+// Left and Top place the frame; where the window is moved or resized to goes back into the
+// settings, which the host keeps, and only while it is shown in its normal state.
+TEST_F(BasicEditorWindowTest, PlaceAndSizeGoBackIntoTheSettings)
+{
+    BasicEditorWindow window(*engine);
+    put(90, 10);
+    put(91, 20);
+    put(92, 300);
+    put(93, 200);
+    call(100);
+    ASSERT_TRUE(window.isVisible());
+    EXPECT_EQ(window.frameGeometry().topLeft(), QPoint(10, 20));
+    EXPECT_EQ(window.size(), QSize(300, 200));
+
+    const auto settings = [&] {
+        return std::vector<int32_t>{
+            engine->setting(90).toI4().value, engine->setting(91).toI4().value,
+            engine->setting(92).toI4().value, engine->setting(93).toI4().value};
+    };
+    window.move(70, 80);
+    window.resize(420, 330);
+    EXPECT_EQ(settings(), (std::vector<int32_t>{70, 80, 420, 330}));
+    // A put moves the window again, from the place it was left at.
+    put(91, 5);
+    EXPECT_EQ(window.frameGeometry().topLeft(), QPoint(70, 5));
+    EXPECT_EQ(settings(), (std::vector<int32_t>{70, 5, 420, 330}));
+
+    // Maximized, it keeps the place and size it comes back to.
+    window.showMaximized();
+    EXPECT_EQ(settings(), (std::vector<int32_t>{70, 5, 420, 330}));
+}
+
 TEST_F(BasicEditorWindowTest, CloseBoxHidesAndSaveWritesTheFile)
 {
     BasicEditorWindow window(*engine);
@@ -182,6 +214,44 @@ TEST_F(BasicEditorWindowTest, RunSaysWhatItDidInEventDrivenMode)
     window.statusBar()->clearMessage();
     button->click();
     EXPECT_TRUE(window.statusBar()->currentMessage().startsWith("Armed in Event-driven Mode"));
+}
+
+// Run in Procedural Mode without a Sub Main says there is nothing to run, without a line number,
+// and names a script with event handlers as event-driven; the engine reports it as an error.
+TEST_F(BasicEditorWindowTest, RunWithoutSubMainInProceduralModeSaysSo)
+{
+    auto generator = RefPtr<CEventGenerator>::adopt(new CEventGenerator);
+    std::vector<Variant> added = {Variant("EventGenerator"), Variant(DispatchPtr(generator))};
+    ASSERT_EQ(engine->Invoke(65, DISPATCH_METHOD, added, nullptr, nullptr), S_OK);
+    BasicEditorWindow window(*engine);
+    put(32, false);
+    call(100);
+    struct Case
+    {
+        const char* name;
+        const char* code;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"event handlers", "Sub EventGenerator_TimerTick(id As Integer)\nDebug.Print id\nEnd Sub\n",
+         "The script has no Sub Main to run in Procedural Mode: it is an event-driven script, "
+         "which Run arms in Event-driven Mode"},
+        {"another procedure", "Sub Helper()\nDebug.Print 1\nEnd Sub\n",
+         "The script has no Sub Main to run in Procedural Mode"},
+        {"no procedures", "Dim x\n", "The script has no Sub Main to run in Procedural Mode"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.statusBar()->clearMessage();
+        window.editor()->setPlainText(QString::fromUtf8(c.code));
+        window.run();
+        EXPECT_EQ(window.statusBar()->currentMessage().toStdString(), c.status);
+        EXPECT_EQ(window.markedLine(), 0);
+        EXPECT_EQ(window.debugPane()->toPlainText(), "") << "nothing ran";
+        Variant text;
+        ASSERT_EQ(engine->Invoke(13, DISPATCH_PROPERTYGET, {}, &text, nullptr), S_OK);
+        EXPECT_EQ(text.toBstr().value, c.status);
+    }
 }
 
 } // namespace

@@ -1,0 +1,247 @@
+// The script editor's frame on a real X server under a window manager (openbox, started by the
+// test): the frame, title bar included, opens on the screen at the stored place, and where the
+// user drags it by its title bar is kept at the close and comes back at the next start. The
+// frame's place is asked of the X server, not of Qt.
+#include "app/qt/HarluneApp.h"
+#include "app/qt/MainFrameWidget.h"
+#include "app/res/ResourceIds.h"
+#include "app/shell/INIFileSupport.h"
+#include "platform/qt/QtHooks.h"
+#include "platform/qt/fake/ScriptedUiServices.h"
+#include "tests/app/shell/ShellFakes.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QRect>
+#include <QTest>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+namespace {
+
+struct FreeReply
+{
+    void operator()(void* reply) const { std::free(reply); }
+};
+template <typename T> using Reply = std::unique_ptr<T, FreeReply>;
+
+xcb_connection_t* connection()
+{
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_window_t rootWindow()
+{
+    return xcb_setup_roots_iterator(xcb_get_setup(connection())).data->root;
+}
+
+// Whether a window manager that follows the desktop conventions manages the screen.
+bool windowManagerRunning()
+{
+    xcb_connection_t* c = connection();
+    const char name[] = "_NET_SUPPORTING_WM_CHECK";
+    Reply<xcb_intern_atom_reply_t> atom(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof name - 1, name), nullptr));
+    if (!atom || atom->atom == XCB_ATOM_NONE)
+        return false;
+    Reply<xcb_get_property_reply_t> property(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, rootWindow(), atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr));
+    return property && xcb_get_property_value_length(property.get()) > 0;
+}
+
+// The window's rectangle on the screen, as the X server has it.
+QRect onScreen(xcb_window_t window)
+{
+    xcb_connection_t* c = connection();
+    Reply<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
+    Reply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(
+        c, xcb_translate_coordinates(c, window, rootWindow(), 0, 0), nullptr));
+    if (!geometry || !origin)
+        return {};
+    return QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+}
+
+// The outermost window that holds the client below the screen's root: the window manager's
+// frame once it took the window in, else the client itself.
+xcb_window_t frameOf(xcb_window_t client)
+{
+    xcb_connection_t* c = connection();
+    xcb_window_t window = client;
+    while (true) {
+        Reply<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
+        if (!tree || tree->parent == tree->root || tree->parent == XCB_WINDOW_NONE)
+            return window;
+        window = tree->parent;
+    }
+}
+
+// Runs xdotool with the arguments while the program's event loop goes on, as a user's hand
+// acts on a program that answers.
+bool xdotool(const QStringList& arguments)
+{
+    QProcess tool;
+    tool.start(QStringLiteral(XDOTOOL), arguments);
+    if (!tool.waitForStarted(10000))
+        return false;
+    if (!QTest::qWaitFor([&] { return tool.state() == QProcess::NotRunning; }, 20000))
+        return false;
+    return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+}
+
+class EditorFrameX11Test : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!connection())
+            GTEST_SKIP() << "no X display";
+        ASSERT_TRUE(windowManagerRunning());
+    }
+    void TearDown() override { app.reset(); }
+
+    // Starts the program and opens the editor from the Script menu's command, then waits until
+    // the window manager has framed it.
+    void startAndShowEditor()
+    {
+        app = std::make_unique<CHarluneApp>(driver);
+        ASSERT_TRUE(app->InitInstance({}));
+        frame = app->mainFrameWidget();
+        frame->show();
+        ASSERT_TRUE(frame->executeCommand(app::res::ID_SCRIPT_SHOW_IDE));
+        editor = frame->scriptEditor();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(editor));
+        client = static_cast<xcb_window_t>(editor->winId());
+        // Framed: the client sits below a title bar inside the window manager's frame.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const xcb_window_t outer = frameOf(client);
+                return outer != client && onScreen(client).top() > onScreen(outer).top();
+            },
+            10000));
+    }
+    QRect frameRect() { return onScreen(frameOf(client)); }
+    QRect clientRect() { return onScreen(client); }
+
+    platform::qt::QtHooks hooks;
+    platform::qt::ScriptedUiServices ui;
+    platform::qt::ScopedUiServices scopedUi{ui};
+    RecordingDriver driver;
+    std::unique_ptr<CHarluneApp> app;
+    MainFrameWidget* frame = nullptr;
+    QWidget* editor = nullptr;
+    xcb_window_t client = 0;
+};
+
+constexpr const char* kSection = "Scripting\\BasicIDE";
+
+TEST_F(EditorFrameX11Test, FrameOpensOnTheScreenAtTheStoredPlace)
+{
+    struct Case
+    {
+        const char* name;
+        int left;
+        int top;
+    };
+    const Case cases[] = {
+        {"the default place", 0, 0},
+        {"a place of the user's", 150, 120},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CINIFileSupport(nullptr, 1).WriteInt(kSection, "Left", c.left);
+        CINIFileSupport(nullptr, 1).WriteInt(kSection, "Top", c.top);
+        startAndShowEditor();
+        if (HasFatalFailure())
+            return;
+        // The frame's corner, not the client's, is at Left and Top: the title bar is on the
+        // screen above the client.
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return frameRect().topLeft() == QPoint(c.left, c.top); }, 5000))
+            << frameRect().x() << "," << frameRect().y();
+        EXPECT_GT(clientRect().top(), frameRect().top());
+        EXPECT_EQ(clientRect().size(), QSize(400, 500));
+        app.reset();
+    }
+}
+
+TEST_F(EditorFrameX11Test, PlaceTheUserDragsTheFrameToComesBackAtTheNextStart)
+{
+    CINIFileSupport(nullptr, 1).WriteInt(kSection, "Left", 40);
+    CINIFileSupport(nullptr, 1).WriteInt(kSection, "Top", 30);
+    startAndShowEditor();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frameRect().topLeft() == QPoint(40, 30); }, 5000));
+    // The window manager has given the new window the focus, as it does before a user's hand
+    // reaches it.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(editor));
+    const QRect before = frameRect();
+    const QSize size = clientRect().size();
+
+    // The user presses on the title bar, drags 200 right and 150 down, and lets go.
+    const QPoint grip(before.left() + before.width() / 2, (before.top() + clientRect().top()) / 2);
+    const QPoint moved = before.topLeft() + QPoint(200, 150);
+    const auto at = [](QPoint p) {
+        return QStringList{QString::number(p.x()), QString::number(p.y())};
+    };
+    // A hand's drag: the press, then the pointer moving in steps, then the release.
+    QStringList drag =
+        QStringList{"mousemove", "--sync"} + at(grip) + QStringList{"mousedown", "1"};
+    for (int step = 1; step <= 10; ++step)
+        drag += QStringList{"mousemove", "--sync"} + at(grip + QPoint(20, 15) * step);
+    drag += QStringList{"mouseup", "1"};
+    ASSERT_TRUE(xdotool(drag));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frameRect().topLeft() == moved; }, 5000))
+        << frameRect().x() << "," << frameRect().y();
+    // The program has seen the move before it closes.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->frameGeometry().topLeft() == moved; }, 5000));
+
+    frame->close();
+    app.reset();
+    CINIFileSupport store(nullptr, 1);
+    EXPECT_EQ(store.GetStringDefault(kSection, "Left", "?"), std::to_string(moved.x()));
+    EXPECT_EQ(store.GetStringDefault(kSection, "Top", "?"), std::to_string(moved.y()));
+    EXPECT_EQ(store.GetStringDefault(kSection, "Width", "?"), std::to_string(size.width()));
+    EXPECT_EQ(store.GetStringDefault(kSection, "Height", "?"), std::to_string(size.height()));
+
+    startAndShowEditor();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frameRect().topLeft() == moved; }, 5000))
+        << frameRect().x() << "," << frameRect().y();
+    EXPECT_EQ(clientRect().size(), size);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (const char* dir = std::getenv("HARLUNE_TEST_DIR"))
+        if (chdir(dir) != 0)
+            return 2;
+    // The frames are the X server's window manager's: the program runs on that server.
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    // The window manager of the test's own display, as a user's desktop has one.
+    QProcess windowManager;
+    windowManager.start(QStringLiteral(OPENBOX), {QStringLiteral("--sm-disable")});
+    if (!windowManager.waitForStarted(10000) || !connection() ||
+        !QTest::qWaitFor(windowManagerRunning, 10000)) {
+        std::fprintf(stderr, "the window manager did not start\n");
+        return 1;
+    }
+    const int result = RUN_ALL_TESTS();
+    windowManager.terminate();
+    windowManager.waitForFinished(10000);
+    return result;
+}
