@@ -133,8 +133,7 @@ int CMainFrame::CountMDIChildren()
 void CMainFrame::StartNextScan()
 {
     m_scanPending = 1;
-    if (m_singleThread == 0 && driver().VYK_AcquisitionThreadActive() != 0) {
-        passChangesToRunningScan();
+    if (lastScanUnanswered()) {
         if (!m_startDeferred) {
             m_startDeferred = true;
             m_window.setTimer(kScanRetryTimer, kScanRetryMs);
@@ -162,6 +161,29 @@ void CMainFrame::StartNextScan()
     m_scanPending = 0;
 }
 
+bool CMainFrame::lastScanUnanswered()
+{
+    if (m_singleThread == 0 && driver().VYK_AcquisitionThreadActive() != 0) {
+        passChangesToRunningScan();
+        return true;
+    }
+    if (!m_scanOutstanding)
+        return false;
+    // A window that closed takes the scan's messages with it.
+    if (m_sentRecord.window == 0 || !m_window.isWindow(m_sentRecord.window) ||
+        m_lostScanTicks >= kLostScanTicks) {
+        m_scanOutstanding = false;
+        return false;
+    }
+    return true;
+}
+
+bool CMainFrame::lastScanTookValues(const RegistrationRecord& record) const
+{
+    return !m_scanRetimed && record.window == m_sentRecord.window &&
+           !acquisitionValuesDiffer(record, m_sentRecord);
+}
+
 void CMainFrame::passChangesToRunningScan()
 {
     if (m_scanFrame == 0)
@@ -176,6 +198,7 @@ void CMainFrame::passChangesToRunningScan()
     if (record.window != m_sentRecord.window || !acquisitionValuesDiffer(record, m_sentRecord))
         return;
     handRecordToDriver(m_scanFrame, *view);
+    m_scanRetimed = true;
 }
 
 void CMainFrame::handRecordToDriver(uint32_t spectrumFrame, SpectrumScanView& view)
@@ -221,7 +244,10 @@ void CMainFrame::refreshScanStatus()
 
 bool CMainFrame::StartNextScanEarly()
 {
-    if (m_scanPending == 0 || m_acquisitionHalted != 0 || m_singleThread != 0 || m_startDeferred)
+    // The caller's message answers the scan handed over last. The pending flag is not asked:
+    // an earlier channel's message of the same scan has cleared it.
+    m_scanOutstanding = false;
+    if (m_acquisitionHalted != 0 || m_singleThread != 0)
         return false;
     // A script's event handlers run between this scan's data and the next start, and may
     // change what the next scan does.
@@ -239,9 +265,15 @@ bool CMainFrame::StartNextScanEarly()
             continue;
         }
         if (m_window.childKind(frame) == MainFrameWindow::ChildKind::Spectrum) {
-            if (StartScan(frame))
-                return true;
-            break;
+            if (!StartScan(frame))
+                break;
+            m_scanPending = 1;
+            // A start that waited for this scan is the one just made.
+            if (m_startDeferred) {
+                m_startDeferred = false;
+                m_window.killTimer(kScanRetryTimer);
+            }
+            return true;
         }
     }
     m_rememberedChild = remembered;
@@ -328,6 +360,10 @@ bool CMainFrame::StartScan(uint32_t spectrumFrame)
 
     driver().VYK_GetCurrentUSBSerialNumber();
     handRecordToDriver(spectrumFrame, *view);
+    m_scanRetimed = false;
+    m_lostScanTicks = 0;
+    // Set before the call: a blocking scan may deliver its messages inside it.
+    m_scanOutstanding = true;
     if (m_singleThread == 0)
         driver().VYK_SingleScan_Thread(m_instanceKey);
     else
@@ -414,6 +450,7 @@ void CMainFrame::SuspendAndStartNextScan()
 
 void CMainFrame::scanMessageHandled()
 {
+    m_scanOutstanding = false;
     if (m_scanPending == 0)
         return;
     m_scanPending = 0;
@@ -447,8 +484,11 @@ int32_t CMainFrame::VerifyCommand(int32_t actionId)
 
 void CMainFrame::OnKickStart()
 {
-    if (VerifyCommand(mvSpecSpectrumKickStart))
-        StartNextScan();
+    if (!VerifyCommand(mvSpecSpectrumKickStart))
+        return;
+    // The user's restart of a scan whose messages never came: it is no longer waited for.
+    m_scanOutstanding = false;
+    StartNextScan();
 }
 
 void CMainFrame::sendGlobal(int32_t actionId, uintptr_t code, intptr_t argument)
@@ -494,6 +534,9 @@ void CMainFrame::OnTimer(unsigned id)
             m_startDeferred = false;
             m_window.killTimer(kScanRetryTimer);
         } else if (m_startDeferred) {
+            if (m_scanOutstanding &&
+                (m_singleThread != 0 || driver().VYK_AcquisitionThreadActive() == 0))
+                ++m_lostScanTicks;
             StartNextScan();
         }
     } else if (id == kStatusTimer) {

@@ -33,6 +33,10 @@ public:
     // While the driver still runs the previous scan, the next start is retried on this timer.
     static constexpr unsigned kScanRetryTimer = 998;
     static constexpr unsigned kScanRetryMs = 2;
+    // Ticks of that timer after which a scan whose worker is done but whose message has not
+    // come is taken as lost (a failed scan reported otherwise, a hand-over the driver refused):
+    // a start does not wait on it for ever.
+    static constexpr int kLostScanTicks = 50;
     // The driver may take a new time only when its worker starts the next exposure: the status
     // text follows what it reports on this timer.
     static constexpr unsigned kStatusTimer = 997;
@@ -65,13 +69,17 @@ public:
     // still runs a scan (all windows share one registration, so a new start would re-point the
     // record under the running scan), the start waits on the retry timer with the flag set;
     // the running scan's window hands its changed values to the driver at once (see
-    // passChangesToRunningScan).
+    // passChangesToRunningScan). The start also waits while the last scan's messages are still
+    // on their way to its window: its data sits in the buffers the next scan fills, and a
+    // message of that scan handled while the next one runs would clear the next one's flag.
     void StartNextScan();
-    // The last scan's data is copied out of the driver's buffers and nothing waits to change
-    // the next scan (no script runs, acquisition is not halted, the worker is free): starts
-    // the next scan now, so that the device integrates while the last one is processed and
-    // drawn. True when a scan started; the caller then leaves the pending flag set. False,
-    // with nothing changed, when the next scan is left to the idle hook as usual.
+    // Called from the last channel's message of the scan handed over last, once its data is
+    // copied out of the driver's buffers: when nothing waits to change the next scan (no script
+    // runs, acquisition is not halted, the worker is free), starts the next scan now, so that
+    // the device integrates while the last one is processed and drawn, and so that scanning
+    // goes on while a modal loop keeps the idle hook from running. A start waiting on the
+    // retry timer is taken over. True when a scan started; the caller then leaves the pending
+    // flag set. False, with the walk unmoved, when the next scan is left to the idle hook.
     bool StartNextScanEarly();
     // True when the driver was asked for the scan.
     bool StartScan(uint32_t spectrumFrame);
@@ -82,6 +90,13 @@ public:
     // The spectrum view handled a channel message of the outstanding scan.
     void scanMessageHandled();
     bool scanPending() const { return m_scanPending != 0; }
+    // True while the scan handed over last has not yet been answered by a message at its
+    // window.
+    bool scanMessagesOwed() const { return m_scanOutstanding; }
+    // Whether the scan handed over last ran wholly with the acquisition values the record holds
+    // now: false when the record changed since the scan began, or when changed values were
+    // handed to it while it ran (the driver then ends its exposure early).
+    bool lastScanTookValues(const RegistrationRecord& record) const;
     // How many scans the round-robin has handed to the driver.
     uint64_t scansStarted() const { return m_scansStarted; }
 
@@ -146,6 +161,9 @@ private:
     // once the worker runs the scan (the time is taken) or no scan is outstanding.
     void refreshScanStatus();
     void sendGlobal(int32_t actionId, uintptr_t code, intptr_t argument);
+    // True while a new start must wait for the scan handed over last: the worker still runs
+    // it, or its messages have not yet reached its (still open) window.
+    bool lastScanUnanswered();
 
     MainFrameWindow& m_window;
     DriverApi& m_driver;
@@ -164,6 +182,11 @@ private:
     int32_t m_integrationTime = 0;
     uint32_t m_singleThread = 0;
     bool m_startDeferred = false;
+    // The scan handed over last has had no message at its window yet.
+    bool m_scanOutstanding = false;
+    // Changed values were handed to the scan while it ran.
+    bool m_scanRetimed = false;
+    int m_lostScanTicks = 0;
     bool m_statusTimerOn = false;
     // The frame whose scan was handed to the driver last, and the record as it was sent.
     uint32_t m_scanFrame = 0;

@@ -35,6 +35,9 @@ constexpr const char* kDefaultDisplayFile = "default.display";
 // scan longer than the round-robin tolerates.
 constexpr int kMaxSavedIntegrationMs = 300;
 
+// Trigger mode of long integration times: scans are taken one at a time.
+constexpr int32_t kLongIntegrationTrigger = 4;
+
 // Chart data sets: 0 to 7 the channels, 8 to 15 the overlay slots.
 constexpr int kChartSets = 16;
 
@@ -492,10 +495,21 @@ int CHarluneSpectrumView::OnScanReady(uint32_t channel)
         return 0;
     const int ch = static_cast<int>(channel);
 
-    if (m_snapshotState == 1) {
+    // A single exposure is a scan taken wholly with the values the window holds now: a scan
+    // that began before they were set, or that they ended early, is returned like a frozen
+    // window's, and the next one is taken.
+    const bool exposureOfOldValues =
+        m_snapshotState == 99 && !m_frame.scanTookCurrentValues(m_record);
+    if (m_snapshotState == 1 || exposureOfOldValues) {
         m_driver.VYK_BufferEmpty(m_record.instanceKey, static_cast<int16_t>(ch));
-        if (ch == highestEnabledChannel())
-            m_frame.clearScanPending();
+        if (ch == highestEnabledChannel()) {
+            // Nothing is processed here, so the round-robin goes on from the message itself.
+            if (!m_frame.startNextScanEarly())
+                m_frame.clearScanPending();
+            // Under the long-integration trigger no other scan comes by itself.
+            if (exposureOfOldValues && m_record.triggerMode == kLongIntegrationTrigger)
+                m_frame.SuspendAndStartNextScan();
+        }
         return 0;
     }
     // State 99 takes this whole scan, every enabled channel of it, and then freezes.
@@ -553,7 +567,11 @@ int CHarluneSpectrumView::OnScanReady(uint32_t channel)
             updateCursor();
         if (m_record.triggerMode != 0 && m_autosaveOnExternalTrigger == 1)
             autosaveProcessedSpectra();
-        // A next scan started early is the one outstanding now.
+        // Not started early: nothing above waits any longer, so the next scan starts now
+        // rather than only from the idle hook, which no modal loop runs. A next scan started
+        // is the one outstanding now.
+        if (!startedNext && m_closing == 0)
+            startedNext = m_frame.startNextScanEarly();
         if (!startedNext)
             m_frame.clearScanPending();
 

@@ -323,6 +323,13 @@ public:
     // waits to change it. True when it started; the scan's message then leaves the pending
     // flag alone.
     virtual bool startNextScanEarly() { return false; }
+    // Whether the scan whose message is being handled ran wholly with the record's present
+    // acquisition values (none changed since it began, none handed to it while it ran).
+    virtual bool scanTookCurrentValues(const RegistrationRecord& record)
+    {
+        (void)record;
+        return true;
+    }
     virtual void setAcquisitionHalted(int value) = 0;
     // The active configuration family ("Morvel", "Quintar", ...).
     virtual std::string activeConfigurationFamily() = 0;

@@ -432,6 +432,11 @@ bool MainFrameViewFrame::startNextScanEarly()
     return m_mainFrame.StartNextScanEarly();
 }
 
+bool MainFrameViewFrame::scanTookCurrentValues(const RegistrationRecord& record)
+{
+    return m_mainFrame.lastScanTookValues(record);
+}
+
 void MainFrameViewFrame::setAcquisitionHalted(int value)
 {
     m_mainFrame.SetAcquisitionSuspended(value);

@@ -101,6 +101,7 @@ public:
     void StartNextScan() override;
     void SuspendAndStartNextScan() override;
     void clearScanPending() override;
+    bool scanTookCurrentValues(const RegistrationRecord& record) override;
     bool startNextScanEarly() override;
     void setAcquisitionHalted(int value) override;
     std::string activeConfigurationFamily() override;

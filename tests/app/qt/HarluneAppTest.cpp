@@ -6,6 +6,7 @@
 #include "app/qt/ChildFrameSpectrum.h"
 #include "app/qt/MainFrameWidget.h"
 #include "app/qt/ScanCountView.h"
+#include "app/res/ResourceIds.h"
 #include "app/shell/DriverLibrary.h"
 #include "app/shell/INIFileSupport.h"
 #include "app/spectrum/HarluneSpectrumDoc.h"
@@ -24,6 +25,7 @@
 #include "tests/app/qt/frames/MainFrameFixture.h"
 #include "tests/app/shell/ShellFakes.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -849,6 +851,159 @@ TEST_F(HarluneAppTest, EveryRoadThatSetsTheTimeReachesTheRunningScanAndTheStatus
         }
         client.disconnectFromServer();
         ASSERT_TRUE(runUntil([&] { return server->connectionCount() == 0; }));
+    }
+    CHarluneApp::useScanCountViews(true);
+}
+
+// Apply in Configure Data Acquisition leaves the dialog open: every window goes on scanning and
+// drawing with it open, however often Apply is pressed, with a change or without, and the
+// window's new values take effect at once. The dialog opens from inside a running event loop,
+// as from the program's own, so its modal loop is nested and the idle hook does not run there.
+TEST_F(HarluneAppTest, ApplyKeepsEveryWindowScanningWhileTheDialogStaysOpen)
+{
+    CHarluneApp::useScanCountViews(false);
+    seedNoHardwareSpectrometer();
+    DriverLibrary library("libVYKDRV32.so", [](const std::string&) {});
+    {
+        CHarluneApp app(library);
+        ASSERT_TRUE(app.InitInstance({"/none"}));
+        MainFrameWidget& frame = *app.mainFrameWidget();
+        app.NewSpectrumWindow();
+        app.NewSpectrumWindow();
+        const std::vector<SpectrumViewWidget*> views = spectrumViews(frame);
+        ASSERT_EQ(views.size(), 3u);
+        auto* configured = dynamic_cast<SpectrumViewWidget*>(frame.MDIGetActive()->GetActiveView());
+        ASSERT_NE(configured, nullptr);
+        const auto allScanned = [&] {
+            return std::all_of(views.begin(), views.end(), scannedSinceMark);
+        };
+        const auto everyWindowScansTwice = [&] {
+            for (int round = 0; round < 2; ++round) {
+                std::for_each(views.begin(), views.end(), markUnscanned);
+                if (!runUntil(allScanned, 10000))
+                    return false;
+            }
+            return true;
+        };
+        ASSERT_TRUE(everyWindowScansTwice());
+
+        const struct
+        {
+            const char* name;
+            const char* typed; // into the integration time, key by key
+            int expectedMs;
+        } applies[] = {
+            // The seeded 4 ms is below the window's lower limit, which it shows.
+            {"unchanged", "8", 8},    {"unchanged again", "8", 8},
+            {"a new time", "12", 12}, {"the same new time", "12", 12},
+            {"back", "8", 8},
+        };
+        bool answered = false;
+        answerNextModal<CDataAcquisitionPropertySheet>([&](CDataAcquisitionPropertySheet& sheet) {
+            auto* edit = platform::framework::findControl<QLineEdit>(
+                sheet.GetPage(0), app::dialogs::id::kIntegration);
+            auto* apply = platform::framework::findControl<QAbstractButton>(&sheet, 12321);
+            EXPECT_NE(edit, nullptr);
+            EXPECT_NE(apply, nullptr);
+            // Before Apply, the windows scan with the dialog open.
+            EXPECT_TRUE(everyWindowScansTwice());
+            for (const auto& a : applies) {
+                if (edit == nullptr || apply == nullptr)
+                    break;
+                SCOPED_TRACE(a.name);
+                edit->setFocus();
+                edit->selectAll();
+                QTest::keyClicks(edit, QString::fromLatin1(a.typed));
+                EXPECT_TRUE(apply->isEnabled());
+                QTest::mouseClick(apply, Qt::LeftButton);
+                EXPECT_EQ(configured->core().record().integration, a.expectedMs);
+                EXPECT_TRUE(everyWindowScansTwice());
+                EXPECT_EQ(QApplication::activeModalWidget(), &sheet);
+            }
+            answered = true;
+            sheet.pressCancel();
+        });
+        QTimer::singleShot(0, [&] {
+            QAction* item = frames_test::menuAction(frame.menuBar(), 32819);
+            ASSERT_NE(item, nullptr);
+            item->trigger();
+        });
+        ASSERT_TRUE(runUntil(
+            [&] { return answered && QApplication::activeModalWidget() == nullptr; }, 120000));
+        EXPECT_TRUE(everyWindowScansTwice());
+        EXPECT_TRUE(ui.messageBoxes().empty());
+    }
+    CHarluneApp::useScanCountViews(true);
+}
+
+// Single Exposure in a frozen window right after a new time is typed in the acquisition bar
+// shows an exposure of that time: the scan that the new time ended early is not shown, and
+// the window is frozen again after the exposure.
+TEST_F(HarluneAppTest, SingleExposureAfterANewTimeShowsAnExposureOfThatTime)
+{
+    CHarluneApp::useScanCountViews(false);
+    seedNoHardwareSpectrometer();
+    DriverLibrary library("libVYKDRV32.so", [](const std::string&) {});
+    {
+        CHarluneApp app(library);
+        ASSERT_TRUE(app.InitInstance({"/none"}));
+        MainFrameWidget& frame = *app.mainFrameWidget();
+        std::vector<SpectrumViewWidget*> views = spectrumViews(frame);
+        ASSERT_EQ(views.size(), 1u);
+        SpectrumViewWidget* view = views[0];
+        auto* child = view->GetParentFrame();
+        auto* integration = dynamic_cast<QLineEdit*>(platform::framework::GetDlgItem(child, 1006));
+        ASSERT_NE(integration, nullptr);
+        const auto menuItem = [&](unsigned id) {
+            QAction* item = frames_test::menuAction(frame.menuBar(), id);
+            ASSERT_NE(item, nullptr) << id;
+            ASSERT_TRUE(item->isEnabled()) << id;
+            item->trigger();
+        };
+        markUnscanned(view);
+        ASSERT_TRUE(runUntil([&] { return scannedSinceMark(view); }, 10000));
+        menuItem(32818); // Snapshot: frozen, Single Exposure enabled
+        ASSERT_EQ(view->core().snapshotState(), 1);
+
+        const struct
+        {
+            const char* name;
+            std::function<void()> road;
+        } roads[] = {
+            {"menu item", [&] { menuItem(app::res::ID_SINGLE_EXPOSURE); }},
+            // To the window's view: the bar's edit keeps Ctrl+Z for its own undo.
+            {"accelerator", [&] { QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier); }},
+        };
+        constexpr int kNewMs = 600;
+        for (const auto& road : roads) {
+            SCOPED_TRACE(road.name);
+            // The frozen window's scans run at 100 ms ...
+            typeInto(integration, "100", true);
+            ASSERT_TRUE(runUntil([&] {
+                return library.VYK_GetIntegrationTime() == 100 &&
+                       library.VYK_AcquisitionThreadActive() != 0;
+            }));
+            // ... when a new time is typed, and Single Exposure follows at once.
+            markUnscanned(view);
+            QElapsedTimer sinceNewTime;
+            sinceNewTime.start();
+            typeInto(integration, QString::number(kNewMs), true);
+            road.road();
+            EXPECT_EQ(view->core().snapshotState(), 99);
+            ASSERT_TRUE(runUntil([&] { return scannedSinceMark(view); }, 20000));
+            // An exposure of the new time began after it was typed.
+            EXPECT_GE(sinceNewTime.elapsed(), kNewMs);
+            EXPECT_EQ(view->core().snapshotState(), 1);
+            expectRamp(view->core().document().spectra().processed[0]);
+
+            // Frozen again: later scans are not shown.
+            markUnscanned(view);
+            const uint64_t started = frame.core().scansStarted();
+            ASSERT_TRUE(
+                runUntil([&] { return frame.core().scansStarted() >= started + 2; }, 20000));
+            EXPECT_FALSE(scannedSinceMark(view));
+        }
+        EXPECT_TRUE(ui.messageBoxes().empty());
     }
     CHarluneApp::useScanCountViews(true);
 }

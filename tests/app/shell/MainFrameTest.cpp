@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -91,7 +92,16 @@ public:
     {
         return children.empty() ? nullptr : children.front().view;
     }
-    bool isWindow(uint32_t window) override { return window == 77; }
+    // 77 stands for any open window; a view given a handle of its own (from 100 on) has it
+    // while its frame is open.
+    bool isWindow(uint32_t window) override
+    {
+        const auto open = [&](const FakeChild& c) {
+            return c.view && c.view->record.window == window;
+        };
+        return window == 77 ||
+               (window >= 100 && std::any_of(children.begin(), children.end(), open));
+    }
     void setStatusText(const std::string& text) override { status = text; }
     void idleUpdate() override { ++idleUpdates; }
     void wakeIdle() override { ++wakes; }
@@ -219,12 +229,13 @@ TEST_F(MainFrameTest, RoundRobinServesSpectrumWindowsInZOrderAndPassesOthers)
 
 TEST_F(MainFrameTest, WindowClosedMidPassIsSkippedSafely)
 {
-    addSpectrum(1, "A");
+    addSpectrum(1, "A").record.window = 101;
     addSpectrum(2, "B");
     addSpectrum(3, "C");
     frame.StartNextScan(); // A
-    window.close(1);       // the remembered frame goes
+    window.close(1);       // the remembered frame goes, with A's messages
     frame.StartNextScan();
+    frame.scanMessageHandled(); // B's
     window.close(3);
     frame.StartNextScan();
     EXPECT_EQ(window.scanned, (std::vector<std::string>{"A", "B", "B"}));
@@ -247,7 +258,14 @@ TEST_F(MainFrameTest, StartWaitsWhileTheDriverStillRunsTheLastScan)
     EXPECT_EQ(window.scanned, (std::vector<std::string>{"A"}));
     EXPECT_EQ(window.timers.count(CMainFrame::kScanRetryTimer), 1u);
 
+    // The worker is done, but A's message has not been handled: its data still sits in the
+    // buffers B's scan would fill.
     driver().acquisitionActive = 0;
+    frame.OnTimer(CMainFrame::kScanRetryTimer);
+    EXPECT_EQ(window.scanned, (std::vector<std::string>{"A"}));
+    EXPECT_EQ(window.timers.count(CMainFrame::kScanRetryTimer), 1u);
+
+    frame.scanMessageHandled(); // A's
     frame.OnTimer(CMainFrame::kScanRetryTimer);
     EXPECT_EQ(window.scanned, (std::vector<std::string>{"A", "B"}));
     EXPECT_EQ(window.timers.count(CMainFrame::kScanRetryTimer), 0u);
@@ -284,7 +302,8 @@ TEST_F(MainFrameTest, EarlyStartTakesTheNextWindowOnlyWhenNothingWaitsOnIt)
     };
     const Case cases[] = {
         {"free", true, 0, 0, false, 0, true},
-        {"nothing outstanding", false, 0, 0, false, 0, false},
+        // Two channels: the first one's message has cleared the flag.
+        {"flag cleared by an earlier channel", false, 0, 0, false, 0, true},
         {"halted", true, 1, 0, false, 0, false},
         {"single-threaded scans", true, 0, 1, false, 0, false},
         {"a script runs", true, 0, 0, true, 0, false},
@@ -310,7 +329,7 @@ TEST_F(MainFrameTest, EarlyStartTakesTheNextWindowOnlyWhenNothingWaitsOnIt)
         EXPECT_EQ(frame.StartNextScanEarly(), c.started);
         EXPECT_EQ(window.scanned,
                   c.started ? std::vector<std::string>{"B"} : std::vector<std::string>{});
-        EXPECT_EQ(frame.scanPending(), c.pending);
+        EXPECT_EQ(frame.scanPending(), c.pending || c.started);
         frame.setScriptHost(nullptr);
         frame.setSingleThread(0);
         driver().acquisitionActive = 0;
@@ -357,9 +376,113 @@ TEST_F(MainFrameTest, StartDuringAScanHandsTheScanningWindowsNewValuesToTheDrive
     EXPECT_EQ(window.scanned, (std::vector<std::string>{"A"}));
 
     driver().acquisitionActive = 0;
+    frame.scanMessageHandled(); // A's, ended early
     frame.OnTimer(CMainFrame::kScanRetryTimer);
     EXPECT_EQ(window.scanned, (std::vector<std::string>{"A", "B"}));
     EXPECT_EQ(paramSets(), sent + 2);
+}
+
+// A start asked during a scan (Apply, a value typed in a bar) waits for the worker and then
+// for the scan's message at its window: a message of an earlier scan handled while the next
+// one runs would clear the next one's pending flag, and the next one's message would then
+// start nothing while a modal loop keeps the idle hook from running. The wait ends with the
+// message, and never waits for ever on a scan whose message does not come.
+TEST_F(MainFrameTest, AStartWaitsForTheLastScansMessageButNeverForEver)
+{
+    using Road = std::function<void(CMainFrame&)>;
+    const auto tick = [](CMainFrame& f) { f.OnTimer(CMainFrame::kScanRetryTimer); };
+    const struct
+    {
+        const char* name;
+        Road road;
+    } cases[] = {
+        {"the last channel's message starts it", [](CMainFrame& f) { f.StartNextScanEarly(); }},
+        {"a message, then the timer",
+         [&](CMainFrame& f) {
+             f.scanMessageHandled();
+             tick(f);
+         }},
+        {"the scan's window closed",
+         [&](CMainFrame& f) {
+             window.close(1);
+             tick(f);
+         }},
+        {"the message never comes",
+         [&](CMainFrame& f) {
+             // The first tick was the one before: one short of the bound, it still waits.
+             for (int i = 2; i < CMainFrame::kLostScanTicks; ++i)
+                 tick(f);
+             EXPECT_TRUE(window.scanned.empty());
+             tick(f);
+         }},
+        {"Kick Start", [](CMainFrame& f) { f.OnKickStart(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.children.clear();
+        window.timers.clear();
+        views.clear();
+        addSpectrum(1, "A").record.window = 101;
+        addSpectrum(2, "B").record.window = 102;
+        addSpectrum(3, "C").record.window = 103;
+        CMainFrame f{window, driver(), 0x4000};
+        f.initDriverCache();
+        f.StartNextScan(); // A
+        driver().acquisitionActive = 1;
+        f.StartNextScan(); // Apply during A's scan
+        driver().acquisitionActive = 0;
+        window.scanned.clear();
+        tick(f); // the worker is done before A's message is handled
+        EXPECT_TRUE(window.scanned.empty());
+        EXPECT_TRUE(f.scanMessagesOwed());
+
+        c.road(f);
+        EXPECT_EQ(window.scanned, (std::vector<std::string>{"B"}));
+        EXPECT_EQ(window.timers.count(CMainFrame::kScanRetryTimer), 0u);
+        EXPECT_TRUE(f.scanPending());
+        EXPECT_TRUE(f.scanMessagesOwed());
+
+        // B's message goes on to C without the idle hook, and nothing else starts.
+        EXPECT_TRUE(f.StartNextScanEarly());
+        tick(f);
+        EXPECT_EQ(window.scanned, (std::vector<std::string>{"B", "C"}));
+        EXPECT_TRUE(f.scanPending());
+    }
+    window.children.clear();
+}
+
+// A single exposure must be a scan taken with the window's present values: the frame tells
+// whether the scan handed over last ran wholly with them.
+TEST_F(MainFrameTest, TellsWhetherTheLastScanRanWithTheRecordsPresentValues)
+{
+    FakeView& a = addSpectrum(1, "A");
+    frame.StartNextScan();
+    EXPECT_TRUE(frame.lastScanTookValues(a.record));
+    const struct
+    {
+        const char* name;
+        std::function<void(RegistrationRecord&)> change;
+    } changes[] = {
+        {"integration", [](RegistrationRecord& r) { r.integration = 1500; }},
+        {"averages", [](RegistrationRecord& r) { r.scansToAverage = 9; }},
+        {"microseconds", [](RegistrationRecord& r) { r.microsecondIntegrationTime = 7; }},
+        {"another window", [](RegistrationRecord& r) { r.window = 78; }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.name);
+        RegistrationRecord changed = a.record;
+        c.change(changed);
+        EXPECT_FALSE(frame.lastScanTookValues(changed));
+    }
+
+    // A new time handed to the running scan ends its exposure early: not a scan of that time.
+    a.record.integration = 1500;
+    driver().acquisitionActive = 1;
+    frame.StartNextScan();
+    EXPECT_FALSE(frame.lastScanTookValues(a.record));
+    driver().acquisitionActive = 0;
+    ASSERT_TRUE(frame.StartNextScanEarly()); // its message starts the next scan, at 1500
+    EXPECT_TRUE(frame.lastScanTookValues(a.record));
 }
 
 TEST_F(MainFrameTest, HaltingDropsAWaitingStart)

@@ -205,11 +205,14 @@ TEST(HarluneSpectrumView, OnlyTheLastChannelProcessesPlotsAndFiresTheEvent)
 }
 
 // Once the last channel is copied out and returned, the next scan may start before this one
-// is processed and drawn; a scan whose handling could show a box or change the next scan
-// leaves the start to the idle hook.
+// is processed and drawn; a scan whose handling could show a box or change the next scan asks
+// only once that handling is done. Either way the next scan starts from the message, not only
+// from the idle hook, which no modal loop runs.
 TEST(HarluneSpectrumView, TheNextScanMayStartOnceTheLastChannelIsCopied)
 {
     CoreViewWindow w({1, 0, 0, 1, 0, 0, 0, 0});
+    std::vector<size_t> warningsAtAsk;
+    w.frame.onEarlyStart = [&] { warningsAtAsk.push_back(w.window.warnings.size()); };
     w.frame.startsEarly = true;
     w.scan(0, 100.0f);
     EXPECT_EQ(w.frame.earlyStarts, 0); // not the last channel
@@ -223,25 +226,38 @@ TEST(HarluneSpectrumView, TheNextScanMayStartOnceTheLastChannelIsCopied)
     EXPECT_DOUBLE_EQ(w.processed(0)[5], 100.0);
     EXPECT_DOUBLE_EQ(w.processed(3)[2047], 250.0);
 
-    // Refused by the main frame: the scan's message clears the flag as before.
+    // Refused by the main frame (before and after the processing): the scan's message clears
+    // the flag as before.
     w.frame.startsEarly = false;
     w.scan(0, 1.0f);
     w.scan(3, 1.0f);
-    EXPECT_EQ(w.frame.earlyStarts, 2);
+    EXPECT_EQ(w.frame.earlyStarts, 3);
     EXPECT_EQ(w.frame.pendingCleared, 4);
 
-    // A saturated scan may show its warning's box: not asked.
+    // A saturated scan shows its warning's box: asked only after the box has closed, so that
+    // the box's loop never takes the next scan's message.
     w.frame.startsEarly = true;
-    w.frame.viewPrefs.ScopeModeSaturatedWarning = 2;
+    w.frame.viewPrefs.ScopeModeSaturatedWarning = 1;
     w.scan(0, 5000.0f);
     w.scan(3, 5000.0f);
-    EXPECT_EQ(w.frame.earlyStarts, 2);
-    EXPECT_EQ(w.frame.pendingCleared, 7);
-    // A frozen window: not asked.
+    ASSERT_EQ(w.window.warnings.size(), 1u);
+    EXPECT_EQ(w.frame.earlyStarts, 4);
+    EXPECT_EQ(warningsAtAsk.back(), 1u);
+    EXPECT_EQ(w.frame.pendingCleared, 5); // channel 0's message only
+    EXPECT_EQ(w.frame.newSpectra.size(), 3u);
+
+    // A frozen window returns the buffers and asks once, at the highest channel.
     w.view->OnSnapshot();
     w.scan(0, 1.0f);
+    EXPECT_EQ(w.frame.earlyStarts, 4);
     w.scan(3, 1.0f);
-    EXPECT_EQ(w.frame.earlyStarts, 2);
+    EXPECT_EQ(w.frame.earlyStarts, 5);
+    EXPECT_EQ(w.frame.pendingCleared, 5);
+    w.frame.startsEarly = false;
+    w.scanAll(1.0f);
+    EXPECT_EQ(w.frame.earlyStarts, 6);
+    EXPECT_EQ(w.frame.pendingCleared, 6);
+    EXPECT_EQ(w.frame.newSpectra.size(), 3u);
 }
 
 TEST(HarluneSpectrumView, ChannelsOutsideTheRecordAreIgnored)
@@ -423,6 +439,47 @@ TEST(HarluneSpectrumView, SnapshotFreezesAndResumes)
     w.scanAll(50.0f);
     EXPECT_DOUBLE_EQ(w.processed(1)[0], 40.0);
     EXPECT_EQ(w.view->snapshotState(), 1);
+}
+
+// A single exposure is an exposure of the values the window holds now: a scan that began
+// before they were set (or that they ended early) is returned unread, and the next scan is
+// the exposure; under the long-integration trigger, where no scan comes by itself, that next
+// scan is asked for.
+TEST(HarluneSpectrumView, SingleExposureTakesOnlyAScanOfThePresentValues)
+{
+    for (const int32_t triggerMode : {0, 4}) {
+        SCOPED_TRACE(triggerMode);
+        CoreViewWindow w({1, 1, 0, 0, 0, 0, 0, 0});
+        w.scanAll(10.0f);
+        w.view->OnSnapshot();
+        w.view->record().triggerMode = triggerMode;
+        w.view->OnSingleExposure();
+        ASSERT_EQ(w.view->snapshotState(), 99);
+        const int suspended = w.frame.suspendedScans;
+        const size_t events = w.frame.newSpectra.size();
+        const int cleared = w.frame.pendingCleared;
+        const auto returned = [&] {
+            return w.driver.count("BufferEmpty(77,0)") + w.driver.count("BufferEmpty(77,1)");
+        };
+        const int returnedBefore = returned();
+
+        w.frame.tookCurrentValues = false;
+        w.scanAll(20.0f);
+        EXPECT_DOUBLE_EQ(w.processed(0)[0], 10.0);
+        EXPECT_EQ(w.view->snapshotState(), 99);
+        EXPECT_EQ(w.frame.newSpectra.size(), events);
+        EXPECT_EQ(returned(), returnedBefore + 2);
+        EXPECT_EQ(w.frame.pendingCleared, cleared + 1); // once, at the highest channel
+        EXPECT_EQ(w.frame.suspendedScans, suspended + (triggerMode == 4 ? 1 : 0));
+
+        w.frame.tookCurrentValues = true;
+        w.scanAll(30.0f);
+        EXPECT_DOUBLE_EQ(w.processed(0)[0], 30.0);
+        EXPECT_DOUBLE_EQ(w.processed(1)[0], 30.0);
+        EXPECT_EQ(w.view->snapshotState(), 1);
+        EXPECT_EQ(w.frame.newSpectra.size(), events + 1);
+        EXPECT_EQ(w.frame.suspendedScans, suspended + (triggerMode == 4 ? 1 : 0));
+    }
 }
 
 TEST(HarluneSpectrumView, StoredDarkAndReferenceGiveTheProcessedModes)

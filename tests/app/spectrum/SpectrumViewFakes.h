@@ -357,8 +357,11 @@ public:
     bool startNextScanEarly() override
     {
         ++earlyStarts;
+        if (onEarlyStart)
+            onEarlyStart();
         return startsEarly;
     }
+    bool scanTookCurrentValues(const RegistrationRecord&) override { return tookCurrentValues; }
     void setAcquisitionHalted(int value) override { halted = value; }
     std::string activeConfigurationFamily() override { return family; }
     int activeConfigurationGatedMode() override { return gated; }
@@ -418,6 +421,9 @@ public:
     int pendingCleared = 0;
     int earlyStarts = 0;      // asks for the next scan from the last channel's message
     bool startsEarly = false; // what the main frame answers them
+    std::function<void()> onEarlyStart;
+    // Whether the scan being delivered ran with the record's present values.
+    bool tookCurrentValues = true;
     int halted = 0;
     std::string family = "Default";
     int gated = 0;
