@@ -384,8 +384,13 @@ std::intptr_t AcquisitionWorker::handOver(std::uint32_t key, int boundMs)
     }
     m_boundMs = boundMs;
     if (m_shared) {
-        std::lock_guard inner(m_shared->mutex);
-        if (m_shared->ended) {
+        // The block is let go only after its lock: the guard must not outlive the mutex.
+        bool ended = false;
+        {
+            std::lock_guard inner(m_shared->mutex);
+            ended = m_shared->ended;
+        }
+        if (ended) {
             m_thread.join();
             m_shared.reset();
         }
