@@ -33,8 +33,6 @@ struct AcquisitionWorker::Shared
     bool prepared = false;         // the thread's own thread-locals exist
 };
 
-namespace {
-
 // The platform's thread-locals the worker's calls use (its message queue, the log's
 // deferred lines) register their destructors with the loader when first used, under the
 // loader's lock. The library's detach joins the worker from inside dlclose,
@@ -48,6 +46,8 @@ void prepareWorkerThread()
         const platform::win::LogDeferral deferral;
     }
 }
+
+namespace {
 
 std::atomic<int> g_busy{0};
 std::atomic<std::intptr_t> g_handleCounter{0};
@@ -86,9 +86,11 @@ bool scanOnce(std::uint32_t key, const std::function<bool()>& stopping)
     std::uint32_t epoch = 0;
     {
         std::lock_guard lock(state.mutex);
-        if (!state.table.find(key))
+        const RegistrationRecord* record = state.table.find(key);
+        if (!record)
             return false;
         state.workerScanBusy = true;
+        state.workerScanRecord = record;
         expiries = state.watchdogExpiries;
         epoch = state.cancelEpoch;
     }
@@ -97,6 +99,7 @@ bool scanOnce(std::uint32_t key, const std::function<bool()>& stopping)
         {
             std::lock_guard lock(state.mutex);
             state.workerScanBusy = false;
+            state.workerScanRecord = nullptr;
         }
         reportFailedScan(key);
         return true;
@@ -108,6 +111,7 @@ bool scanOnce(std::uint32_t key, const std::function<bool()>& stopping)
         // when the scan is stopped or the library goes away.
         waitForScanEnd(lock, state.workerScanBusy, key, epoch, stopping, false);
         state.workerScanBusy = false;
+        state.workerScanRecord = nullptr;
         fired = state.watchdogExpiries != expiries;
     }
     if (fired)
@@ -384,8 +388,13 @@ std::intptr_t AcquisitionWorker::handOver(std::uint32_t key, int boundMs)
     }
     m_boundMs = boundMs;
     if (m_shared) {
-        std::lock_guard inner(m_shared->mutex);
-        if (m_shared->ended) {
+        // The block is let go only after its lock: the guard must not outlive the mutex.
+        bool ended = false;
+        {
+            std::lock_guard inner(m_shared->mutex);
+            ended = m_shared->ended;
+        }
+        if (ended) {
             m_thread.join();
             m_shared.reset();
         }

@@ -100,6 +100,10 @@ private:
     bool m_counted = false;
 };
 
+// Makes the thread-locals a driver thread's calls use, so that a join from inside the
+// library's unload never waits for the loader's lock. First thing on a driver thread.
+void prepareWorkerThread();
+
 // The cancellation epoch: every wait of the library ends when it changes. VYK_Stop,
 // VYK_UnRegister and the detach advance it.
 void cancelWaits();

@@ -10,9 +10,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace driver::core {
 namespace {
@@ -28,8 +31,37 @@ constexpr std::uint32_t kPollingKey = 0x564B4C56;
 
 struct BlockingBuffers
 {
-    std::mutex mutex; // one blocking scan at a time
+    std::mutex mutex;                     // one blocking scan at a time
+    std::atomic<std::thread::id> owner{}; // the thread that holds the mutex
     std::array<std::array<float, kScanFloats>, kChannels> channels{};
+};
+
+// Holds the blocking buffers for one blocking scan. A blocking call made again on the
+// thread that holds them (from a message its scan pumps) does not wait for itself: it owns
+// nothing and the call answers busy.
+class BlockingScanLock
+{
+public:
+    explicit BlockingScanLock(BlockingBuffers& buffers) : m_buffers(buffers)
+    {
+        if (buffers.owner.load(std::memory_order_acquire) == std::this_thread::get_id())
+            return;
+        m_lock = std::unique_lock(buffers.mutex);
+        buffers.owner.store(std::this_thread::get_id(), std::memory_order_release);
+    }
+    ~BlockingScanLock()
+    {
+        if (m_lock.owns_lock())
+            m_buffers.owner.store(std::thread::id(), std::memory_order_release);
+    }
+    BlockingScanLock(const BlockingScanLock&) = delete;
+    BlockingScanLock& operator=(const BlockingScanLock&) = delete;
+
+    bool owns() const { return m_lock.owns_lock(); }
+
+private:
+    BlockingBuffers& m_buffers;
+    std::unique_lock<std::mutex> m_lock;
 };
 
 BlockingBuffers& blockingBuffers()
@@ -150,6 +182,7 @@ int16_t runBlockingScan(const BlockingRequest& request, int32_t* output1, int32_
             return VYK_MISSING_ARGUMENT;
         record->window = 0; // the result slot
         state.doScanBusy = true;
+        state.doScanRecord = record;
         state.scanAborted = false;
         expiries = state.watchdogExpiries;
         epoch = state.cancelEpoch;
@@ -163,6 +196,7 @@ int16_t runBlockingScan(const BlockingRequest& request, int32_t* output1, int32_
     if (started != VYK_SUCCESS) {
         std::lock_guard lock(state.mutex);
         state.doScanBusy = false;
+        state.doScanRecord = nullptr;
         return started;
     }
 
@@ -174,7 +208,18 @@ int16_t runBlockingScan(const BlockingRequest& request, int32_t* output1, int32_
         cancelled = waitForScanEnd(
                         lock, state.doScanBusy, kDoScanKey, epoch, [] { return false; }, pump) ==
                     ScanWaitEnd::Cancelled;
+        if (cancelled) {
+            // The scan is still queued, or runs on another thread (a board's interrupts, the
+            // queued-scan runner). The record is released, as VYK_UnRegister does: a scan
+            // writes a record's buffers only while it is registered, under the mutex, so
+            // none writes into the blocking buffers once this call copies out of them.
+            if (RegistrationRecord* record = state.table.find(kDoScanKey)) {
+                state.queuedBy.erase(record);
+                *record = RegistrationRecord{};
+            }
+        }
         state.doScanBusy = false;
+        state.doScanRecord = nullptr;
     }
 
     std::lock_guard lock(state.mutex);
@@ -225,7 +270,9 @@ int16_t doScan(DoScanBlock* block)
         return *early;
 
     BlockingBuffers& buffers = blockingBuffers();
-    std::lock_guard scanLock(buffers.mutex);
+    const BlockingScanLock scanLock(buffers);
+    if (!scanLock.owns())
+        return VYK_BUSY;
     const int16_t result = runBlockingScan(request, &block->output1, &block->output2);
     const std::size_t copy =
         std::min(kSliceFloats, static_cast<std::size_t>(std::max(0, pixelCount())));
@@ -325,7 +372,9 @@ int16_t fullScan(FullScanBlock* block)
     request.reportSetupFailures = false;
 
     BlockingBuffers& buffers = blockingBuffers();
-    std::lock_guard scanLock(buffers.mutex);
+    const BlockingScanLock scanLock(buffers);
+    if (!scanLock.owns())
+        return VYK_BUSY;
     const int16_t result = runBlockingScan(request, &block->output1, &block->output2);
     const std::size_t copy = std::min(kScanFloats, pixels);
     for (std::size_t k = 0; k < kChannels; ++k) {

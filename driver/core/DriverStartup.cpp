@@ -8,6 +8,7 @@
 #include "driver/core/DriverState.h"
 #include "driver/core/ExportGuard.h"
 #include "driver/core/OperationSetSelector.h"
+#include "driver/core/QueuedScanRunner.h"
 #include "driver/core/Sequencer.h"
 #include "driver/java/JavaConnection.h"
 #include "driver/serial/SerialAdc.h"
@@ -69,6 +70,7 @@ void attachLocked(bool readConfiguration)
     // outlives the detach that closes its port.
     serial::serialAdc();
     acquisitionWorker().reset();
+    queuedScanRunner().reset();
     {
         std::lock_guard lock(state.mutex);
         state.resetFields();
@@ -146,6 +148,7 @@ void detachDriver()
         state.detaching = true;
     }
     acquisitionWorker().stopForDetach(detachBoundMs());
+    queuedScanRunner().stopForDetach();
     cancelWaits();
 
     OperationSet ops;

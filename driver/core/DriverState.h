@@ -7,10 +7,12 @@
 #include <array>
 #include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace driver::core {
@@ -135,6 +137,13 @@ struct DriverFields
     int deviceChanges = 0;              // connection changes waiting for the running scan
     bool doScanBusy = false;            // scan-busy flag of the blocking calls
     bool workerScanBusy = false;        // scan-busy flag of the worker thread
+    // The records whose scans the two flags wait for (null: any scan's end clears the flag).
+    const RegistrationRecord* doScanRecord = nullptr;
+    const RegistrationRecord* workerScanRecord = nullptr;
+    // The thread that queued each queued record: the sequencer serves a record on its own
+    // thread only when that thread queued it, and hands it to the queued-scan runner else.
+    std::map<const RegistrationRecord*, std::thread::id> queuedBy;
+    std::uint32_t scanEpoch = 0; // the cancellation epoch when the running scan started
 
     std::uint32_t randomState = 1;
 

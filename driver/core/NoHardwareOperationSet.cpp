@@ -42,14 +42,18 @@ ChannelStart NoHardwareStartChannel(RegistrationRecord* record)
     }
     // Each half of the integration ends at once when the record is released or the
     // library goes away, as a hardware channel's wait on its device does; VYK_Stop does
-    // not end a channel of a single scan.
+    // not abort a channel of a single scan, it only shortens its exposure (below).
     const auto released = [&] { return record->instanceKey == 0 || state.detaching; };
     // A new integration time (VYK_ParamSet, as an emergency reset or a kick start sends it)
     // also cuts the exposure short: the scan is delivered at once, so that a long exposure
     // asked by mistake is not waited out before the new time can take effect. So does a
-    // connection change (VYK_ConfigEx, a window closing), which waits for the running scan.
+    // connection change (VYK_ConfigEx, a window closing), which waits for the running scan,
+    // and a stop or a released record of any client since the scan began (VYK_Stop,
+    // VYK_UnRegister, a worker stopped for another key): whoever waits for this scan to
+    // end is kept no longer than it takes to deliver it.
     const auto retimed = [&] {
-        return record->integration != integrationMs || state.deviceChanges > 0;
+        return record->integration != integrationMs || state.deviceChanges > 0 ||
+               state.cancelEpoch != state.scanEpoch;
     };
     const auto releasedOrRetimed = [&] { return released() || retimed(); };
     // A released record lets the sequencer step on once (end-of-scan processing sees it

@@ -7,6 +7,7 @@
 #include "driver/core/Sequencer.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace driver::core {
 namespace {
@@ -114,6 +115,7 @@ int16_t startScan(std::uint32_t key, bool continuous)
                 return VYK_BUSY;
             queued->flags = static_cast<int16_t>(
                 queued->flags | (continuous ? VYK_FLAG_CONTINUOUS_QUEUED : VYK_FLAG_SINGLE_QUEUED));
+            state.queuedBy[queued] = std::this_thread::get_id();
             return VYK_SUCCESS;
         }
         record = FindRegistration(state, key);
@@ -126,6 +128,7 @@ int16_t startScan(std::uint32_t key, bool continuous)
         state.currentChannel = -1;
         state.watchdogFirstExpiry = false;
         state.sequencerRunning = true;
+        state.scanEpoch = state.cancelEpoch;
     }
 
     ApplyTimingIfChanged(record);
@@ -150,19 +153,23 @@ int16_t stopScan(std::uint32_t key)
 {
     DriverState& state = driverState();
     int boundMs = kStopWaitMinimumMs;
+    RegistrationRecord* record = nullptr;
+    std::uint32_t recordKey = 0;
     {
         std::lock_guard lock(state.mutex);
-        RegistrationRecord* record = FindRegistration(state, key);
+        record = FindRegistration(state, key);
         if (!record)
             return VYK_SUCCESS;
+        recordKey = record->instanceKey;
         record->continuous = 0;
         if (record != state.current)
             record->flags = static_cast<int16_t>(record->flags & ~3);
         boundMs =
             std::max<int>(kStopWaitMinimumMs, 3 * static_cast<int>(state.watchdogDelayMs) + 1000);
     }
-    // Every other wait of the library ends now; this one waits, bounded, for the channel
-    // being acquired, and ends early when the record is released or the library detaches.
+    // Every other wait of the library ends now (a synthetic exposure too); this one waits,
+    // bounded, for a channel of this record being acquired, and ends early when the record
+    // is released or the library detaches. Another client's scan is not waited for.
     cancelWaits();
     std::uint32_t epoch = 0;
     {
@@ -172,7 +179,8 @@ int16_t stopScan(std::uint32_t key)
     for (int waited = 0; waited < boundMs; ++waited) {
         {
             std::lock_guard lock(state.mutex);
-            if (state.acquisitionStatus != kStatusAcquiring || state.cancelEpoch != epoch)
+            if (state.acquisitionStatus != kStatusAcquiring || state.cancelEpoch != epoch ||
+                state.current != record || record->instanceKey != recordKey)
                 break;
         }
         WaitMilliseconds(1);

@@ -10,7 +10,7 @@ namespace driver::core {
 int16_t startScan(std::uint32_t key, bool continuous);
 
 // Ends continuous scanning of the key's record at the end of the running scan and waits,
-// bounded, while a channel is being acquired.
+// bounded, while a channel of that record is being acquired (never for another client's).
 int16_t stopScan(std::uint32_t key);
 
 // Sleeps ms mod 1000, then whole seconds, pumping the calling thread's messages before

@@ -1,6 +1,9 @@
 #include "driver/core/Sequencer.h"
 
 #include "driver/core/DriverPlatform.h"
+#include "driver/core/QueuedScanRunner.h"
+
+#include <thread>
 
 namespace driver::core {
 namespace {
@@ -19,6 +22,7 @@ struct Decision
     Step step = Step::Idle;
     RegistrationRecord* record = nullptr;
     std::uint32_t staleTimer = 0; // a watchdog to kill before the channel starts
+    bool handOff = false;         // ApplyTiming: another thread queued the record
 };
 
 // Steps 1 to 3 of sequencing: the next enabled channel, the next scan to average, or the
@@ -62,6 +66,7 @@ Decision afterScanLocked(DriverState& state, RegistrationRecord* finished, Pendi
         const int first = nextEnabledChannel(*finished, 0);
         if (first >= 0) {
             finished->scanCounter = 0;
+            state.scanEpoch = state.cancelEpoch;
             state.currentChannel = first;
             ++state.channelEpoch;
             decision.staleTimer = state.watchdogTimer;
@@ -86,6 +91,15 @@ Decision afterScanLocked(DriverState& state, RegistrationRecord* finished, Pendi
         next.flags = static_cast<int16_t>(next.flags & ~3);
         next.scanCounter = 0;
         state.current = &next;
+        state.scanEpoch = state.cancelEpoch;
+        // Served here only when this thread queued it (or it is the runner's thread): a
+        // thread whose own scan has ended does not wait out another client's.
+        const auto by = state.queuedBy.find(&next);
+        if (by != state.queuedBy.end()) {
+            decision.handOff =
+                by->second != std::this_thread::get_id() && !queuedScanRunner().isRunnerThread();
+            state.queuedBy.erase(by);
+        }
         decision.step = Step::ApplyTiming;
         decision.record = &next;
         return decision;
@@ -105,8 +119,13 @@ constexpr int kEpochShift = 8;
 
 void clearScanBusyLocked(DriverState& state)
 {
-    state.doScanBusy = false;
-    state.workerScanBusy = false;
+    // Each flag waits for the scan of its own record: the end of another client's scan,
+    // run first while its own was queued, says nothing of it.
+    const RegistrationRecord* ended = state.current;
+    if (!ended || !state.doScanRecord || ended == state.doScanRecord)
+        state.doScanBusy = false;
+    if (!ended || !state.workerScanRecord || ended == state.workerScanRecord)
+        state.workerScanBusy = false;
     state.scanFinished.notify_all();
 }
 
@@ -171,6 +190,8 @@ void runSequencer()
             if (decision.step == Step::Idle)
                 return;
             if (decision.step == Step::ApplyTiming) {
+                if (decision.handOff && queuedScanRunner().handOff(decision.record))
+                    return;
                 ApplyTimingIfChanged(decision.record);
                 break; // start the new record from its first channel
             }

@@ -46,7 +46,8 @@ int16_t ApplyTimingIfChanged(RegistrationRecord* record);
 void failScanLocked(DriverState& state, RegistrationRecord* record, int channel,
                     PendingPosts& posts);
 
-// Clears the scan-busy flags and wakes waiters. Call with the mutex held.
+// Clears the scan-busy flags whose scan is the current record's (or any, when a flag names
+// no record) and wakes waiters. Call with the mutex held.
 void clearScanBusyLocked(DriverState& state);
 
 // Ends the current scan quietly (stopped, continuous scanning off, no message), as a trigger
