@@ -68,12 +68,9 @@ intptr_t ScanCountView::OnWindowMessage(unsigned message, uintptr_t wParam, intp
             update();
             handled = true;
             return 0;
-        case VYK_MSG_TIMEOUT:
-        case VYK_MSG_OVERRUN:
-        case VYK_MSG_ABORTED:
-            m_mainFrame.scanMessageHandled();
-            handled = true;
-            return 0;
+        // A failed, overrun or aborted scan (0x466 to 0x468) is not handled, as the spectrum
+        // view does not handle it: the round-robin's scan stays pending until Kick Start or
+        // another start.
         case CMainFrame::WM_SPECTRUM_COMMAND:
             handled = true;
             return 1;

@@ -99,12 +99,7 @@ TriggerWait waitForTrigger(RegistrationRecord* record, int range, std::uint32_t 
             core::PendingPosts posts;
             {
                 std::lock_guard lock(state.mutex);
-                const int channel = state.currentChannel;
-                core::failScanLocked(state, record, channel, posts);
-                state.acquisitionStatus = core::kStatusTimedOut;
-                state.sequencerRunning = false;
-                state.watchdogFirstExpiry = false;
-                state.scanFinished.notify_all();
+                core::giveUpScanLocked(state, record, state.currentChannel, posts);
             }
             posts.postAll();
             return TriggerWait::TimedOut;

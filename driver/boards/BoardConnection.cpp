@@ -6,6 +6,7 @@
 #include "driver/boards/IsaBoardSets.h"
 #include "driver/core/DriverMessages.h"
 #include "driver/core/DriverState.h"
+#include "driver/core/Sequencer.h"
 #include "platform/portio/DriverXDevice.h"
 
 #include <mutex>
@@ -112,12 +113,23 @@ void disconnectBoard()
     device->stopInterruptThread();
     device->disconnectInterrupt();
     device->close();
-    std::lock_guard stateLock(driverState().mutex);
-    if (driverState().portIo == device)
-        driverState().portIo = platform::portio::noPortIo();
-    driverState().startupFlags &= static_cast<std::uint16_t>(~core::kStartupInterruptHandler);
-    driverState().connectedMarker = 0;
-    boardFields().keptDaqList.reset();
+    core::DriverState& state = driverState();
+    core::PendingPosts posts;
+    {
+        std::lock_guard stateLock(state.mutex);
+        if (state.portIo == device)
+            state.portIo = platform::portio::noPortIo();
+        state.startupFlags &= static_cast<std::uint16_t>(~core::kStartupInterruptHandler);
+        state.connectedMarker = 0;
+        boardFields().keptDaqList.reset();
+        // A channel armed on the board waits for an interrupt that can no longer come: its
+        // scan fails now rather than when the watchdog gives it up (or, without timers,
+        // never), so the next scan is not refused as busy.
+        if (state.sequencerRunning && state.currentChannel != -1 && state.current)
+            core::giveUpScanLocked(state, state.current, state.currentChannel, posts);
+    }
+    core::killWatchdog();
+    posts.postAll();
 }
 
 bool boardConnected()

@@ -250,6 +250,8 @@ DeviceChange::~DeviceChange()
         DriverState& state = driverState();
         std::lock_guard lock(state.mutex);
         --state.deviceChanges;
+        // Before any scan waiting for the change may start.
+        markTimingForReapplyLocked(state);
     }
     if (!m_owned)
         return;

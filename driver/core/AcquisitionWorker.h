@@ -86,7 +86,9 @@ AcquisitionWorker& acquisitionWorker();
 // while one lives, no scan of the worker runs on the device. Making it stops the worker (a
 // scan handed over runs to its end first; the wait is bounded by 8 applied scan periods, at
 // least one second), and hand-overs from other threads wait (bounded) until it is gone.
-// Device changes of one thread nest; another thread's change waits for this one.
+// Device changes of one thread nest; another thread's change waits for this one. As each
+// ends, every registered record's timing is marked for application, so the next scan of any
+// client re-opens the device and sends that client's timing.
 class DeviceChange
 {
 public:

@@ -294,6 +294,9 @@ int16_t ShowSetupDialog(bool show)
         std::lock_guard lock(state.mutex);
         alreadyConnected = isPortBoard(state.adcType) && state.connectedMarker == state.irq;
     }
+    // The marker of the no-hardware connection (7) is no board's: a board on IRQ 7 that
+    // follows it is connected like any other.
+    alreadyConnected = alreadyConnected && boards::boardConnected();
     const int16_t result = alreadyConnected ? int16_t{VYK_SUCCESS} : ConnectHardware();
     std::lock_guard lock(state.mutex);
     state.startupFlags |= kStartupConfigured;

@@ -23,6 +23,17 @@ RegistrationRecord* FindRegistration(DriverState& state, std::uint32_t key)
     return record;
 }
 
+void markTimingForReapplyLocked(DriverState& state)
+{
+    for (std::size_t i = 0; i < state.table.size(); ++i) {
+        RegistrationRecord& record = state.table.at(i);
+        if (record.instanceKey != 0)
+            record.timingDirty = 1;
+    }
+    // The record applied last is no longer known to be in force either.
+    state.lastApplied = nullptr;
+}
+
 int nextEnabledChannel(const RegistrationRecord& record, int from)
 {
     for (int channel = from < 0 ? 0 : from; channel < kChannels; ++channel) {

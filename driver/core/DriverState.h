@@ -169,6 +169,12 @@ DriverState& driverState();
 // the last-found record. Call with the mutex held.
 RegistrationRecord* FindRegistration(DriverState& state, std::uint32_t key);
 
+// After a connection change (the device closed, re-opened or switched): every registered
+// record's timing is marked for application, so the next scan of any client re-opens and
+// re-initialises the device (the reopen flags the connection set) and sends that client's
+// timing, without the client setting its parameters again. Call with the mutex held.
+void markTimingForReapplyLocked(DriverState& state);
+
 // The first enabled channel of the record at or after `from`, or -1.
 int nextEnabledChannel(const RegistrationRecord& record, int from);
 

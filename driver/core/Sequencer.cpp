@@ -145,6 +145,16 @@ void failScanLocked(DriverState& state, RegistrationRecord* record, int channel,
     clearScanBusyLocked(state);
 }
 
+void giveUpScanLocked(DriverState& state, RegistrationRecord* record, int channel,
+                      PendingPosts& posts)
+{
+    failScanLocked(state, record, channel, posts);
+    state.acquisitionStatus = kStatusTimedOut;
+    state.sequencerRunning = false;
+    state.watchdogFirstExpiry = false;
+    state.scanFinished.notify_all();
+}
+
 void runSequencer()
 {
     DriverState& state = driverState();

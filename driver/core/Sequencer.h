@@ -46,6 +46,12 @@ int16_t ApplyTimingIfChanged(RegistrationRecord* record);
 void failScanLocked(DriverState& state, RegistrationRecord* record, int channel,
                     PendingPosts& posts);
 
+// Gives the record's running scan up as timed out, as the watchdog's second expiry does:
+// failScanLocked, then status 5 and the sequencer idle. Call with the mutex held; post
+// `posts` after releasing it.
+void giveUpScanLocked(DriverState& state, RegistrationRecord* record, int channel,
+                      PendingPosts& posts);
+
 // Clears the scan-busy flags whose scan is the current record's (or any, when a flag names
 // no record) and wakes waiters. Call with the mutex held.
 void clearScanBusyLocked(DriverState& state);

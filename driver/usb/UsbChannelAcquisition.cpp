@@ -114,6 +114,29 @@ core::ChannelStart acquireUsbChannel(RegistrationRecord* record, const UsbChanne
     // finish() takes the mutex itself: never call it with the mutex held.
     if (!hasBuffer)
         return finish(false);
+    if (deviceHandle() == kNoHandle && !dirty) {
+        // Closed, and this scan has not tried to open it yet: open it now, with the
+        // record's timing.
+        RequestHardwareReinit();
+        {
+            std::lock_guard lock(state.mutex);
+            record->timingDirty = 1;
+        }
+        core::ApplyTimingIfChanged(record);
+    }
+    if (deviceHandle() == kNoHandle) {
+        // The device could not be opened (the open has told the user why): the scan fails
+        // and says so, rather than delivering zeros as data, so a client that starts its
+        // next scan at each scan's end does not spin on a closed device. The next scan
+        // tries again.
+        core::PendingPosts failed;
+        {
+            std::lock_guard lock(state.mutex);
+            core::giveUpScanLocked(state, record, channel, failed);
+        }
+        failed.postAll();
+        return core::ChannelStart::Pending;
+    }
 
     const std::uint8_t bit = static_cast<std::uint8_t>(1u << channel);
     const bool firstScan = scanCounter == 0;

@@ -358,6 +358,56 @@ TEST_F(HarluneAppTest, SpectrumWindowsGetTheSpectrumView)
     EXPECT_TRUE(runUntil([&] { return view->isReady(); }));
 }
 
+// A scan that failed, overran or was aborted (0x466 to 0x468) is not handled by the spectrum
+// view: the round-robin's scan stays pending, and nothing scans until Kick Start. The shell's
+// small view, which stands in for it in the other tests, does the same.
+TEST_F(HarluneAppTest, AFailedScanStopsTheRoundRobinUntilKickStart)
+{
+    const std::string scan = "SingleScan_Thread(" + std::to_string(getpid()) + ")";
+    const char* dir = std::getenv("HARLUNE_TEST_DIR");
+    const std::string spec = std::string(dir ? dir : ".") + "/Default.spec";
+    {
+        std::FILE* file = std::fopen(spec.c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fputs("[General]\r\nSpectrometerType=Istrel\r\nADCType=NONE\r\nInitialized=1\r\n",
+                   file);
+        std::fclose(file);
+        CINIFileSupport store(nullptr, 1);
+        store.WriteString("Preferences", "DefaultSpectrometer", spec.c_str());
+    }
+    for (const bool spectrumView : {false, true}) {
+        for (const unsigned message : {VYK_MSG_TIMEOUT, VYK_MSG_OVERRUN, VYK_MSG_ABORTED}) {
+            SCOPED_TRACE(std::string(spectrumView ? "spectrum view " : "small view ") +
+                         std::to_string(message));
+            CHarluneApp::useScanCountViews(!spectrumView);
+            driver.calls.clear();
+            CHarluneApp app(driver);
+            ASSERT_TRUE(app.InitInstance({"/none"}));
+            MainFrameWidget& frame = *app.mainFrameWidget();
+            auto* child = frame.MDIGetActive();
+            ASSERT_NE(child, nullptr);
+            auto* view = child->GetActiveView();
+            ASSERT_NE(view, nullptr);
+            EXPECT_EQ(dynamic_cast<SpectrumViewWidget*>(view) != nullptr, spectrumView);
+            ASSERT_TRUE(runUntil([&] { return countOf(driver.calls, scan) >= 1; }));
+            ASSERT_TRUE(frame.core().scanPending());
+
+            const long scans = countOf(driver.calls, scan);
+            win::PostMessage(view->GetSafeHwnd(), message, 0, 0);
+            ASSERT_TRUE(runUntil([&] {
+                win::MSG pending{};
+                return !win::PeekMessage(&pending, view->GetSafeHwnd(), message, message,
+                                         win::PM_NOREMOVE);
+            }));
+            EXPECT_TRUE(frame.core().scanPending());
+            EXPECT_EQ(countOf(driver.calls, scan), scans);
+
+            EXPECT_TRUE(frame.executeCommand(32830)); // Kick Start
+            EXPECT_EQ(countOf(driver.calls, scan), scans + 1);
+        }
+    }
+}
+
 // The driver library runs its start-up (configuration file, operation sets) at the first call,
 // so the program's first calls leave it ready to scan without hardware.
 TEST_F(HarluneAppTest, RealDriverWithoutHardwareDeliversScans)

@@ -26,6 +26,9 @@ using core::test::TestClient;
 using sim::usb::SimulatedUsbSpectrometer;
 
 constexpr int kPushes = 2000;
+// Each push lands a few scans after the one it waited for: the scans are bounded far above
+// that, so pushes that never come fail the test instead of hanging it.
+constexpr int kMaxScans = 50 * kPushes;
 
 class UsbConfigPushTest : public UsbScanFixture
 {
@@ -97,7 +100,9 @@ TEST_F(UsbConfigPushTest, PushesAtRandomMomentsNeverLeaveTheDeviceOutOfStep)
     bool done = false;
     std::jthread pusher([&] {
         std::mt19937 random(86);
-        std::uniform_int_distribution<int> yields(0, 400);
+        // A random moment of the scan: a sleep rather than a loop of yields, so that the
+        // push comes as soon on one processor as on several.
+        std::uniform_int_distribution<int> delayUs(0, 300);
         std::uniform_int_distribution<unsigned> skipped(0, 2);
         for (int push = 0; push < kPushes; ++push) {
             {
@@ -109,15 +114,14 @@ TEST_F(UsbConfigPushTest, PushesAtRandomMomentsNeverLeaveTheDeviceOutOfStep)
                     done)
                     return;
             }
-            for (int i = yields(random); i > 0; --i)
-                std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
             pushCount.fetch_add(1);
             VYK_ConfigEx(VYK_SPEC_ISTREL, VYK_ADC_PAVIK, 0, 0, 0, 0);
             pushCount.fetch_add(1);
         }
     });
 
-    for (int scan = 0; pushCount.load() < 2u * kPushes; ++scan) {
+    for (int scan = 0; scan < kMaxScans && pushCount.load() < 2u * kPushes; ++scan) {
         {
             std::lock_guard lock(mutex);
             ++scansStarted;
