@@ -21,6 +21,7 @@
 #include "app/windows/qt/GraphViewWidget.h"
 #include "app/windows/qt/GridViewWidget.h"
 #include "app/windows/qt/TemplateViewWidget.h"
+#include "driver/ui/SetupDialogWindow.h"
 #include "platform/automation/ClassRegistry.h"
 #include "platform/automation/EventTarget.h"
 #include "platform/automation/HandlerGuard.h"
@@ -305,6 +306,11 @@ CHarluneApp* CHarluneApp::instance()
 
 bool CHarluneApp::InitInstance(const std::vector<std::string>& arguments)
 {
+    // The driver shows its "Configure Hardware" dialog through this hook: at its own first start
+    // (a "VYKDRV.INI" not yet initialised, during the program's first call into it) and
+    // whenever a spectrometer configuration not yet initialised is applied.
+    if (!m_setupDialogHook)
+        m_setupDialogHook = std::make_unique<driver::ui::SetupDialogHook>();
     const StartupSwitch startupSwitch = parseStartupSwitch(joinCommandLine(arguments));
     if (runCleanSwitch(startupSwitch, "reglist.dat", *this) == CleanOutcome::Exit)
         return false;

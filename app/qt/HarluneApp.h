@@ -13,6 +13,9 @@
 namespace app::automation {
 class AutomationServer;
 }
+namespace driver::ui {
+class SetupDialogHook;
+}
 namespace platform::qt {
 class ScopedUiServices;
 }
@@ -108,6 +111,9 @@ private:
     void onAutomationClientsGone();
 
     DriverApi& m_driver;
+    // The driver's "Configure Hardware" dialog, from the start until the program's last call
+    // into the driver.
+    std::unique_ptr<driver::ui::SetupDialogHook> m_setupDialogHook;
     std::unique_ptr<ProgramErrorLog> m_errorLog;
     std::unique_ptr<MainFrameWidget> m_mainFrame;
     // What every spectrum view borrows; made with the main frame, gone after the last view.

@@ -3,6 +3,7 @@
 #include "driver/core/AcquisitionWorker.h"
 #include "driver/core/DriverMessages.h"
 #include "driver/core/DriverPlatform.h"
+#include "driver/core/DriverStartup.h"
 #include "driver/core/DriverState.h"
 #include "driver/core/ExportGuard.h"
 
@@ -138,6 +139,7 @@ int16_t setParameters(RegistrationRecord* client)
     }
 
     DriverState& state = driverState();
+    bool setUp = false;
     bool dialog = false;
     {
         std::lock_guard lock(state.mutex);
@@ -146,14 +148,19 @@ int16_t setParameters(RegistrationRecord* client)
         if (!FindRegistration(state, client->instanceKey))
             return VYK_MISSING_ARGUMENT;
         if (!(state.startupFlags & kStartupConfigured)) {
-            dialog = true;
+            setUp = true;
         } else if (client->command == 1) {
             if (state.currentChannel != -1)
                 return VYK_BUSY;
             dialog = true;
         }
     }
-    if (dialog)
+    // A library not set up yet (its first dialog was cancelled) runs the whole set-up step:
+    // an OK there connects the hardware and completes the set-up, as at the first start.
+    // The dialog alone would leave it unconnected however the user answered.
+    if (setUp)
+        ShowSetupDialog(true);
+    else if (dialog)
         runSetupDialog();
 
     std::unique_lock lock(state.mutex);

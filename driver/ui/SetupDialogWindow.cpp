@@ -2,13 +2,19 @@
 
 #include "platform/win/c/pwin_system.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QSpinBox>
 #include <QVBoxLayout>
+
+#include <memory>
+#include <vector>
 
 namespace driver::ui {
 namespace {
@@ -34,13 +40,56 @@ private:
     bool m_old;
 };
 
+// Lifts the program's wait cursors while the dialog runs (the driver may ask for it in the
+// middle of work that shows one, such as opening a configuration), and puts them back after.
+class OverrideCursorPause
+{
+public:
+    OverrideCursorPause()
+    {
+        while (const QCursor* cursor = QApplication::overrideCursor()) {
+            m_cursors.push_back(*cursor);
+            QApplication::restoreOverrideCursor();
+        }
+    }
+    ~OverrideCursorPause()
+    {
+        for (auto cursor = m_cursors.rbegin(); cursor != m_cursors.rend(); ++cursor)
+            QApplication::setOverrideCursor(*cursor);
+    }
+    OverrideCursorPause(const OverrideCursorPause&) = delete;
+    OverrideCursorPause& operator=(const OverrideCursorPause&) = delete;
+
+private:
+    std::vector<QCursor> m_cursors;
+};
+
+// The window the dialog belongs to: the modal dialog that is up (a settings sheet), else the
+// active window (the main frame), else none.
+QWidget* dialogOwner()
+{
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    return QApplication::activeWindow();
+}
+
 intptr_t runSetupDialog(void*, const char*, void* param)
 {
     if (!param)
         return PWIN_IDCANCEL;
     try {
-        SetupDialogWindow window(*static_cast<core::SetupDialogModel*>(param));
-        return window.exec() == QDialog::Accepted ? PWIN_IDOK : PWIN_IDCANCEL;
+        const OverrideCursorPause cursors;
+        auto window = std::make_unique<SetupDialogWindow>(
+            *static_cast<core::SetupDialogModel*>(param), dialogOwner());
+        // An owner closed while the dialog runs takes the dialog with it: the run ends as a
+        // Cancel, and the dialog is not deleted twice.
+        const QPointer<SetupDialogWindow> alive = window.get();
+        const int result = window->exec();
+        if (!alive) {
+            (void)window.release();
+            return PWIN_IDCANCEL;
+        }
+        return result == QDialog::Accepted ? PWIN_IDOK : PWIN_IDCANCEL;
     } catch (...) {
         return PWIN_IDCANCEL;
     }
@@ -175,6 +224,11 @@ void SetupDialogWindow::showControlsOfType()
 void installSetupDialogHook()
 {
     pwin_SetDialogHook("Setup", runSetupDialog, nullptr);
+}
+
+void removeSetupDialogHook()
+{
+    pwin_SetDialogHook("Setup", nullptr, nullptr);
 }
 
 } // namespace driver::ui

@@ -40,7 +40,22 @@ private:
 };
 
 // Installs the dialog as platform/win's hook for the driver's "Setup" dialog, on the
-// calling (GUI) thread. Installing starts nothing in the driver.
+// calling (GUI) thread. Installing starts nothing in the driver. The dialog is shown only to
+// a call on that thread; a driver call from any other thread gets Cancel at once and does not
+// wait (platform/win answers it). The dialog opens over the program's active window.
 void installSetupDialogHook();
+// Removes the hook: the driver's dialog answers Cancel again.
+void removeSetupDialogHook();
+
+// The hook for as long as the object lives: a program installs it before its first call into
+// the driver and keeps it until it ends. GUI thread.
+class SetupDialogHook
+{
+public:
+    SetupDialogHook() { installSetupDialogHook(); }
+    ~SetupDialogHook() { removeSetupDialogHook(); }
+    SetupDialogHook(const SetupDialogHook&) = delete;
+    SetupDialogHook& operator=(const SetupDialogHook&) = delete;
+};
 
 } // namespace driver::ui

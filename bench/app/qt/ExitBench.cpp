@@ -14,6 +14,7 @@
 #include "platform/framework/CommandIds.h"
 #include "platform/qt/QtHooks.h"
 #include "platform/qt/fake/ScriptedUiServices.h"
+#include "tests/app/DriverSetupFile.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -35,6 +36,8 @@ namespace {
 
 void writeSettings()
 {
+    // The driver set up before: its first start asks nothing.
+    writeInitialisedDriverSetup();
     const std::string spec = std::string(std::getenv("HARLUNE_TEST_DIR")) + "/Default.spec";
     std::FILE* file = std::fopen(spec.c_str(), "w");
     if (!file)

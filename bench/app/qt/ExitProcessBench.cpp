@@ -141,11 +141,13 @@ void programExitAsProcess(benchmark::State& state)
 
 BENCHMARK(programExitAsProcess)->Iterations(3)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-// Writes the settings a first run without hardware needs: an Istrel without A/D as the default
-// spectrometer, in a registry of its own.
+// Writes the settings a first run without hardware needs: a driver set up before ("VYKDRV.INI")
+// and an Istrel without A/D as the default spectrometer, in a registry of its own.
 void writeSettings(const std::string& root)
 {
     std::system(("mkdir -p '" + root + "/registry' '" + root + "/runtime'").c_str());
+    std::ofstream(root + "/VYKDRV.INI", std::ios::binary)
+        << "[Setup]\r\nSpectrometerType=Istrel\r\nADCType=NONE\r\nInitialized=1\r\n";
     const std::string spec = root + "/Default.spec";
     std::ofstream(spec, std::ios::binary)
         << "[General]\r\nSpectrometerType=Istrel\r\nADCType=NONE\r\nInitialized=1\r\n";

@@ -13,6 +13,7 @@
 #include "app/automation/AutomationSocketPolicy.h"
 #include "app/shell/INIFileSupport.h"
 #include "bench/app/qt/ScratchEnvironment.h"
+#include "tests/app/DriverSetupFile.h"
 
 #include <QApplication>
 #include <QDir>
@@ -61,10 +62,11 @@ QString startupBinary(const char* name)
     return QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromLatin1(name));
 }
 
-// A default spectrometer without A/D, so that "/none" scans the synthetic channel and the
-// program asks no first-start question.
+// A driver set up before and a default spectrometer without A/D, so that "/none" scans the
+// synthetic channel and the program asks no first-start question.
 void seedStartupSettings()
 {
+    writeInitialisedDriverSetup();
     const std::string spec = std::string(std::getenv("HARLUNE_TEST_DIR")) + "/Default.spec";
     std::ofstream(spec)
         << "[General]\r\nSpectrometerType=Istrel\r\nADCType=NONE\r\nInitialized=1\r\n";

@@ -31,6 +31,7 @@
 #include "platform/qt/QtHooks.h"
 #include "platform/qt/fake/ScriptedUiServices.h"
 #include "platform/win/c/pwin.h"
+#include "tests/app/DriverSetupFile.h"
 #include "tests/app/qt/FakeLibusbExports.h"
 
 #include <QApplication>
@@ -163,6 +164,8 @@ struct IntegratingDevice
 
 void writeSettings()
 {
+    // The driver set up before: its first start asks nothing.
+    writeInitialisedDriverSetup();
     const std::string spec = std::string(std::getenv("HARLUNE_TEST_DIR")) + "/Pavik.spec";
     std::FILE* file = std::fopen(spec.c_str(), "w");
     if (!file)

@@ -2,6 +2,7 @@
 // hello, calls with by-reference arrays, events, and the program started for automation
 // that ends once its last client has gone.
 #include "app/shell/INIFileSupport.h"
+#include "tests/app/DriverSetupFile.h"
 #include "tests/app/qt/RunUntil.h"
 
 #include <QByteArray>
@@ -97,10 +98,12 @@ void endStrayProgram()
     }
 }
 
-// A default spectrometer without A/D (the driver's synthetic channel, so live scans run with
-// "/none") and a short integration time, so the program asks no first-start question.
+// A driver set up before, a default spectrometer without A/D (the driver's synthetic channel,
+// so live scans run with "/none") and a short integration time, so the program asks no
+// first-start question.
 void seedNoHardwareSpectrometer()
 {
+    writeInitialisedDriverSetup();
     const char* dir = std::getenv("HARLUNE_TEST_DIR");
     const std::string spec = std::string(dir ? dir : ".") + "/Default.spec";
     std::ofstream(spec)

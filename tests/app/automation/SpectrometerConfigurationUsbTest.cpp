@@ -14,6 +14,7 @@
 #include "platform/qt/QtHooks.h"
 #include "platform/qt/fake/ScriptedUiServices.h"
 #include "sim/usb/SimulatedUsbSpectrometer.h"
+#include "tests/app/DriverSetupFile.h"
 #include "tests/app/qt/FakeLibusbExports.h"
 #include "tests/app/qt/RunUntil.h"
 #include "tests/platform/usb/FakeLibusb.h"
@@ -42,6 +43,8 @@ protected:
     void SetUp() override
     {
         FakeLibusb::instance().reset();
+        // The driver was set up before: its first start asks nothing.
+        writeInitialisedDriverSetup();
         FakeLibusb::instance().add({1, {1}, device, false, false});
         calibrate("4.000000e+02", "5.000000e-01");
         const char* dir = std::getenv("HARLUNE_TEST_DIR");

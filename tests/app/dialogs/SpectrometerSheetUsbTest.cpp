@@ -13,6 +13,7 @@
 #include "platform/qt/QtHooks.h"
 #include "platform/qt/fake/ScriptedUiServices.h"
 #include "sim/usb/SimulatedUsbSpectrometer.h"
+#include "tests/app/DriverSetupFile.h"
 #include "tests/app/dialogs/AnswerModal.h"
 #include "tests/app/qt/FakeLibusbExports.h"
 #include "tests/app/qt/RunUntil.h"
@@ -43,6 +44,8 @@ protected:
     {
         FakeLibusb::instance().reset();
         FakeLibusb::instance().add({1, {1}, first, false, false});
+        // The driver was set up before: its first start asks nothing.
+        writeInitialisedDriverSetup();
         FakeLibusb::instance().add({1, {2}, second, false, false});
         const char* dir = std::getenv("HARLUNE_TEST_DIR");
         const std::string spec = std::string(dir ? dir : ".") + "/TwoPaviks.spec";

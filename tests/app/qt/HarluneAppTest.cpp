@@ -20,8 +20,10 @@
 #include "platform/win/Messages.h"
 #include "platform/win/Registry.h"
 #include "platform/win/System.h"
+#include "tests/app/DriverSetupFile.h"
 #include "tests/app/dialogs/AnswerModal.h"
 #include "tests/app/qt/RunUntil.h"
+#include "tests/app/qt/SetupDialogPlay.h"
 #include "tests/app/qt/frames/MainFrameFixture.h"
 #include "tests/app/shell/ShellFakes.h"
 
@@ -424,6 +426,7 @@ TEST_F(HarluneAppTest, RealDriverWithoutHardwareDeliversScans)
         store.WriteString("Preferences", "DefaultSpectrometer", spec.c_str());
         // The blocking scan call: the no-hardware scan runs in the calling thread.
         store.WriteString("Preferences", "SingleThread", "1");
+        writeInitialisedDriverSetup();
     }
     std::vector<std::string> reports;
     DriverLibrary library("libVYKDRV32.so",
@@ -441,10 +444,11 @@ TEST_F(HarluneAppTest, RealDriverWithoutHardwareDeliversScans)
         << " boxes: " << (ui.messageBoxes().empty() ? "" : ui.messageBoxes()[0].text);
 }
 
-// Seeds the settings as scripts/run does: a default spectrometer without A/D (the driver's
-// synthetic channel), a short integration time and the threaded scan.
+// Seeds the settings as scripts/run does: a driver set up before and a default spectrometer
+// without A/D (the driver's synthetic channel), a short integration time and the threaded scan.
 void seedNoHardwareSpectrometer()
 {
+    writeInitialisedDriverSetup();
     const char* dir = std::getenv("HARLUNE_TEST_DIR");
     const std::string spec = std::string(dir ? dir : ".") + "/Default.spec";
     std::FILE* file = std::fopen(spec.c_str(), "w");
@@ -609,6 +613,176 @@ TEST_F(HarluneAppTest, RealDriverSpectrumWindowsShowLiveSpectra)
             ASSERT_TRUE(runUntil(allScanned, 10000));
         }
         EXPECT_TRUE(ui.messageBoxes().empty());
+    }
+    CHarluneApp::useScanCountViews(true);
+}
+
+// Writes a spectrometer configuration file into the test's folder and answers its path.
+std::string writeSpectrometerFile(const char* name, const char* general)
+{
+    const char* dir = std::getenv("HARLUNE_TEST_DIR");
+    const std::string spec = std::string(dir ? dir : ".") + "/" + name;
+    std::FILE* file = std::fopen(spec.c_str(), "w");
+    EXPECT_NE(file, nullptr);
+    if (file) {
+        std::fputs("[General]\r\n", file);
+        std::fputs(general, file);
+        std::fclose(file);
+    }
+    return spec;
+}
+
+// The driver's own choice: a configuration whose spectrometer type, A/D type, IRQ and base
+// address are all 0 pushes nothing to the driver, so the driver keeps what its dialog chose.
+constexpr const char* kUnpushedConfiguration =
+    "SpectrometerType=Gavrel\r\nADCType=Dovrin\r\nIRQ=0\r\nBaseAddress=0\r\n";
+
+// What the user does in the Configure Hardware dialog, and what the driver then uses.
+struct SetupAnswer
+{
+    const char* name;
+    const char* spectrometer; // entries chosen in the dialog's lists
+    const char* adc;
+    QDialogButtonBox::StandardButton button;
+    uint16_t spectrometerAfter; // the driver's types once the road is done
+    uint16_t adcAfter;
+};
+
+// Plays the answer in the next Configure Hardware dialog, through its lists and buttons.
+void answerSetupDialog(const SetupAnswer& answer)
+{
+    answerNextModal<driver::ui::SetupDialogWindow>([answer](driver::ui::SetupDialogWindow& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Configure Hardware"));
+        chooseSetupEntry(dialog, driver::core::SetupList::Spectrometer, answer.spectrometer);
+        chooseSetupEntry(dialog, driver::core::SetupList::Adc, answer.adc);
+        clickSetupButton(dialog, answer.button);
+    });
+}
+
+// The program's first start on a driver not set up yet ("VYKDRV.INI" without "Initialized"):
+// the driver asks for its hardware in the program's Configure Hardware dialog during the start.
+// OK makes the driver use what was chosen; Cancel changes nothing, and the spectrometer
+// configuration's own push then connects the window's instrument.
+TEST_F(HarluneAppTest, FirstDriverStartAsksForTheHardwareInTheProgramsDialog)
+{
+    struct Case
+    {
+        SetupAnswer answer;
+        std::vector<std::string> arguments;
+        const char* configuration;
+    };
+    const Case cases[] = {
+        {{"OK", "Lemmik", "NONE", QDialogButtonBox::Ok, VYK_SPEC_LEMMIK, VYK_ADC_NONE},
+         {},
+         kUnpushedConfiguration},
+        {{"Cancel", "Lemmik", "Pavik", QDialogButtonBox::Cancel, VYK_SPEC_ISTREL, VYK_ADC_NONE},
+         {"/none"},
+         "SpectrometerType=Istrel\r\nADCType=NONE\r\n"},
+    };
+    CHarluneApp::useScanCountViews(false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer.name);
+        std::remove(driverSetupFile().c_str());
+        const std::string spec = writeSpectrometerFile(
+            "First.spec", (std::string(c.configuration) + "Initialized=1\r\n").c_str());
+        CINIFileSupport(nullptr, 1).WriteString("Preferences", "DefaultSpectrometer", spec.c_str());
+        const size_t boxes = ui.messageBoxes().size();
+        DriverLibrary library("libVYKDRV32.so", [](const std::string&) {});
+        {
+            SetupDialogWatch watch;
+            answerSetupDialog(c.answer);
+            CHarluneApp app(library);
+            ASSERT_TRUE(app.InitInstance(c.arguments));
+            // Asked once, before the start was done.
+            EXPECT_EQ(watch.shown, 1);
+            ASSERT_TRUE(library.isLoaded());
+            std::vector<SpectrumViewWidget*> views = spectrumViews(*app.mainFrameWidget());
+            ASSERT_EQ(views.size(), 1u);
+            markUnscanned(views[0]);
+            EXPECT_TRUE(runUntil([&] { return scannedSinceMark(views[0]); }, 10000));
+            EXPECT_EQ(library.VYK_GetSpectrometerType(), c.answer.spectrometerAfter);
+            EXPECT_EQ(library.VYK_GetADCType(), c.answer.adcAfter);
+            EXPECT_EQ(watch.shown, 1);
+            EXPECT_EQ(ui.messageBoxes().size(), boxes);
+        }
+    }
+    CHarluneApp::useScanCountViews(true);
+}
+
+// The first start's dialog cancelled while the window's configuration names the hardware the
+// driver already has (so the window pushes nothing): the driver, still not set up, asks again at
+// the window's first scan, and an OK there connects and the window scans, with no
+// "Initialization incomplete" box.
+TEST_F(HarluneAppTest, CancelledFirstDriverStartAsksAgainAtTheFirstScan)
+{
+    CHarluneApp::useScanCountViews(false);
+    writeDriverSetup("SpectrometerType=Istrel\r\nADCType=NONE\r\n");
+    const std::string spec = writeSpectrometerFile(
+        "Default.spec", "SpectrometerType=Istrel\r\nADCType=NONE\r\nInitialized=1\r\n");
+    CINIFileSupport(nullptr, 1).WriteString("Preferences", "DefaultSpectrometer", spec.c_str());
+    DriverLibrary library("libVYKDRV32.so", [](const std::string&) {});
+    {
+        SetupDialogWatch watch(2);
+        answerNextModal<driver::ui::SetupDialogWindow>([](driver::ui::SetupDialogWindow& dialog) {
+            answerSetupDialog({"OK at the first scan", "Istrel/Fornic/PC104/Pavik/Solvi", "NONE",
+                               QDialogButtonBox::Ok, VYK_SPEC_ISTREL, VYK_ADC_NONE});
+            clickSetupButton(dialog, QDialogButtonBox::Cancel);
+        });
+        CHarluneApp app(library);
+        ASSERT_TRUE(app.InitInstance({"/none"}));
+        std::vector<SpectrumViewWidget*> views = spectrumViews(*app.mainFrameWidget());
+        ASSERT_EQ(views.size(), 1u);
+        markUnscanned(views[0]);
+        EXPECT_TRUE(runUntil([&] { return scannedSinceMark(views[0]); }, 10000));
+        EXPECT_EQ(watch.shown, 2);
+        EXPECT_TRUE(ui.messageBoxes().empty())
+            << ui.messageBoxes().front().caption << ": " << ui.messageBoxes().front().text;
+    }
+    CHarluneApp::useScanCountViews(true);
+}
+
+// Spectrometer > Open Configuration with a configuration not set up yet (no "Initialized"):
+// the driver shows its Configure Hardware dialog over the program; OK makes the driver use what
+// was chosen, Cancel leaves it as it was, and the window scans on either way.
+TEST_F(HarluneAppTest, OpeningAConfigurationNotSetUpShowsConfigureHardware)
+{
+    const SetupAnswer answers[] = {
+        {"OK", "Lemmik", "NONE", QDialogButtonBox::Ok, VYK_SPEC_LEMMIK, VYK_ADC_NONE},
+        {"Cancel", "Wessor", "Pavik", QDialogButtonBox::Cancel, VYK_SPEC_ISTREL, VYK_ADC_NONE},
+    };
+    CHarluneApp::useScanCountViews(false);
+    seedNoHardwareSpectrometer();
+    DriverLibrary library("libVYKDRV32.so", [](const std::string&) {});
+    for (const SetupAnswer& answer : answers) {
+        SCOPED_TRACE(answer.name);
+        CHarluneApp app(library);
+        ASSERT_TRUE(app.InitInstance({}));
+        MainFrameWidget& frame = *app.mainFrameWidget();
+        std::vector<SpectrumViewWidget*> views = spectrumViews(frame);
+        ASSERT_EQ(views.size(), 1u);
+        markUnscanned(views[0]);
+        ASSERT_TRUE(runUntil([&] { return scannedSinceMark(views[0]); }, 10000));
+        ASSERT_EQ(library.VYK_GetSpectrometerType(), VYK_SPEC_ISTREL);
+
+        const std::string spec = writeSpectrometerFile("NotSetUp.spec", kUnpushedConfiguration);
+        ui.answerFileDialog({spec});
+        ui.answerMessageBox(win::IDNO); // not the default configuration
+        const size_t boxes = ui.messageBoxes().size();
+        SetupDialogWatch watch;
+        answerSetupDialog(answer);
+        QAction* item = frames_test::menuAction(frame.menuBar(), app::res::ID_OPEN_CONFIGURATION);
+        ASSERT_NE(item, nullptr);
+        ASSERT_EQ(frames_test::menuText(item), QStringLiteral("Open Configuration..."));
+        ASSERT_TRUE(item->isEnabled());
+        item->trigger();
+        EXPECT_EQ(watch.shown, 1);
+        EXPECT_EQ(ui.messageBoxes().size(), boxes + 1);
+        EXPECT_EQ(library.VYK_GetSpectrometerType(), answer.spectrometerAfter);
+        EXPECT_EQ(library.VYK_GetADCType(), answer.adcAfter);
+        markUnscanned(views[0]);
+        EXPECT_TRUE(runUntil([&] { return scannedSinceMark(views[0]); }, 10000));
+        EXPECT_EQ(library.VYK_GetSpectrometerType(), answer.spectrometerAfter);
+        EXPECT_EQ(watch.shown, 1);
     }
     CHarluneApp::useScanCountViews(true);
 }

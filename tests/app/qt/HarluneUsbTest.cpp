@@ -11,20 +11,26 @@
 #include "app/spectrum/HarluneSpectrumDoc.h"
 #include "app/spectrum/qt/ShellSpectrumServices.h"
 #include "app/spectrum/qt/SpectrumViewWidget.h"
+#include "driver/include/vykdrv32.h"
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/ControlIds.h"
 #include "platform/qt/QtHooks.h"
 #include "platform/qt/fake/ScriptedUiServices.h"
 #include "sim/usb/SimulatedBrontelUsb.h"
 #include "sim/usb/SimulatedUsbSpectrometer.h"
+#include "tests/app/DriverSetupFile.h"
+#include "tests/app/dialogs/AnswerModal.h"
 #include "tests/app/qt/FakeLibusbExports.h"
 #include "tests/app/qt/RunUntil.h"
+#include "tests/app/qt/SetupDialogPlay.h"
 #include "tests/platform/usb/FakeLibusb.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QStringList>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -32,6 +38,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <random>
@@ -53,6 +60,8 @@ protected:
     void SetUp() override
     {
         FakeLibusb::instance().reset();
+        // The driver was set up before: its first start asks nothing.
+        writeInitialisedDriverSetup();
         FakeLibusb::instance().add({1, {1}, device, false, false});
         // The device's stored wavelength calibration: 400 nm + 0.5 nm per pixel.
         const char* texts[] = {"PV00042", "4.000000e+02", "5.000000e-01", "0", "0"};
@@ -154,6 +163,46 @@ TEST_F(HarluneUsbTest, TheDevicesSpectraReachTheWindowThroughUnplugAndReplug)
     }
     EXPECT_GT(ratios, 10); // the smoothing bends the pattern's steps
     EXPECT_TRUE(reports.empty()) << reports.front();
+    EXPECT_TRUE(ui.messageBoxes().empty());
+}
+
+// A first start with the Pavik plugged in, on a driver not set up yet: the driver's Configure
+// Hardware dialog, shown by the program during its start, lists the Pavik found on the bus;
+// choosing it and OK connects it, and the window shows its spectra. The window's configuration
+// pushes no hardware of its own (all its types 0), so what the window scans is the dialog's
+// choice.
+TEST_F(HarluneUsbTest, FirstStartConnectsThePavikChosenInConfigureHardware)
+{
+    std::remove(driverSetupFile().c_str());
+    const char* dir = std::getenv("HARLUNE_TEST_DIR");
+    const std::string spec = std::string(dir ? dir : ".") + "/Unpushed.spec";
+    std::ofstream(spec, std::ios::binary)
+        << "[General]\r\nSpectrometerType=Gavrel\r\nADCType=Dovrin\r\nIRQ=0\r\n"
+           "BaseAddress=0\r\nInitialized=1\r\n";
+    CINIFileSupport(nullptr, 1).WriteString("Preferences", "DefaultSpectrometer", spec.c_str());
+
+    using driver::core::SetupList;
+    QStringList listed;
+    SetupDialogWatch watch;
+    answerNextModal<driver::ui::SetupDialogWindow>([&](driver::ui::SetupDialogWindow& dialog) {
+        chooseSetupEntry(dialog, SetupList::Spectrometer, "Istrel/Fornic/PC104/Pavik/Solvi");
+        chooseSetupEntry(dialog, SetupList::Adc, "Pavik");
+        QComboBox* serials = dialog.list(SetupList::UsbSerial);
+        for (int i = 0; i < serials->count(); ++i)
+            listed << serials->itemText(i);
+        chooseSetupEntry(dialog, SetupList::UsbSerial, "PV00042");
+        clickSetupButton(dialog, QDialogButtonBox::Ok);
+    });
+    ASSERT_TRUE(app.InitInstance({}));
+    EXPECT_EQ(watch.shown, 1);
+    EXPECT_EQ(listed,
+              QStringList({QStringLiteral("First Available Pavik"), QStringLiteral("PV00042")}));
+    EXPECT_EQ(library.VYK_GetADCType(), VYK_ADC_PAVIK);
+    ASSERT_NE(view(), nullptr);
+    ASSERT_TRUE(nextScan([](double v) {
+        return v == static_cast<double>(SimulatedUsbSpectrometer::patternPixel(1000));
+    })) << (reports.empty() ? "" : reports[0]);
+    EXPECT_EQ(watch.shown, 1);
     EXPECT_TRUE(ui.messageBoxes().empty());
 }
 

@@ -26,6 +26,7 @@
 #include "platform/win/ManualClock.h"
 #include "platform/win/Registry.h"
 #include "platform/win/Timers.h"
+#include "tests/app/DriverSetupFile.h"
 #include "tests/app/automation/RecordingEngine.h"
 #include "tests/app/qt/RunUntil.h"
 #include "tests/app/shell/ShellFakes.h"
@@ -113,6 +114,8 @@ protected:
     ShellWindowTest()
     {
         CHarluneApp::useScanCountViews(true);
+        // The tests that load the driver library find it set up before.
+        writeInitialisedDriverSetup();
         // The tests share one registry: each starts without registration and bar states.
         win::RegDeleteTree(win::HKEY_CLASSES_ROOT, "Harlune.Document");
         win::RegDeleteTree(win::HKEY_CURRENT_USER, "Software\\Varnholt Software\\Harlune Toolbars");

@@ -15,6 +15,7 @@
 #include "platform/framework/WindowPlacement.h"
 #include "platform/qt/QtHooks.h"
 #include "platform/qt/fake/ScriptedUiServices.h"
+#include "tests/app/DriverSetupFile.h"
 #include "tests/app/qt/RunUntil.h"
 #include "tests/app/shell/ShellFakes.h"
 
@@ -37,9 +38,11 @@ namespace fw = platform::framework;
 constexpr const char* kSection = "TemplateWindowSize";
 constexpr const char* kEntry = "WindowPos";
 
-// A default spectrometer without A/D (the driver's synthetic channel) and the threaded scan.
+// A driver set up before, a default spectrometer without A/D (the driver's synthetic channel)
+// and the threaded scan.
 void seedNoHardwareSpectrometer()
 {
+    writeInitialisedDriverSetup();
     const char* dir = std::getenv("HARLUNE_TEST_DIR");
     const std::string spec = std::string(dir ? dir : ".") + "/Default.spec";
     std::FILE* file = std::fopen(spec.c_str(), "w");

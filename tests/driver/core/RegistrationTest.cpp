@@ -1,3 +1,4 @@
+#include "driver/core/DriverConfig.h"
 #include "driver/core/DriverState.h"
 #include "platform/win/c/pwin.h"
 #include "tests/driver/core/FakeDriverPlatform.h"
@@ -5,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -229,6 +231,50 @@ TEST(ParamSetTest, CommandOneWhileAcquiringIsBusyAndChangesNothing)
     // Idle, command 1 runs the set-up dialog and then stores.
     EXPECT_EQ(VYK_ParamSet(&client.record), 0);
     EXPECT_EQ(fake->dialogs(), 1);
+}
+
+// A library whose first set-up dialog was cancelled is not set up: a client's VYK_ParamSet
+// asks again, and an OK there connects the hardware and completes the set-up, so the client's
+// scans can run; a second Cancel leaves it as it was.
+TEST(ParamSetTest, ParamSetOnALibraryNotSetUpRunsTheSetUpStep)
+{
+    struct Case
+    {
+        const char* name;
+        int answer;
+        bool setUpAfter;
+    };
+    const Case cases[] = {{"OK", kIdOk, true}, {"Cancel", kIdCancel, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto fake = std::make_shared<FakeDriverPlatform>();
+        detachDriver();
+        // A configuration file not marked initialised: the start shows the dialog.
+        std::ofstream(driverConfigPath(), std::ios::binary | std::ios::trunc)
+            << "[Setup]\r\nSpectrometerType=Istrel\r\nADCType=NONE\r\n";
+        setDriverPlatform(fake);
+        fake->dialogAnswer = kIdCancel;
+        attachDriver(true);
+        ASSERT_EQ(fake->dialogs(), 1);
+        const auto startupFlags = [] {
+            std::lock_guard lock(driverState().mutex);
+            return driverState().startupFlags;
+        };
+        ASSERT_EQ(startupFlags() & kStartupConfigured, 0);
+
+        fake->dialogAnswer = c.answer;
+        TestClient client(42, 7, {0});
+        ASSERT_EQ(VYK_Register(&client.record), 0);
+        EXPECT_EQ(VYK_ParamSet(&client.record), 0);
+        EXPECT_EQ(fake->dialogs(), 2);
+        const std::uint16_t set = kStartupConfigured | kStartupInterruptHandler;
+        EXPECT_EQ((startupFlags() & set) == set, c.setUpAfter);
+        // Set up, the library asks no more.
+        EXPECT_EQ(VYK_ParamSet(&client.record), 0);
+        EXPECT_EQ(fake->dialogs(), c.setUpAfter ? 2 : 3);
+        VYK_UnRegister(client.record.instanceKey);
+    }
+    detachDriver();
 }
 
 TEST(ParamSetTest, CommandTwoTogglesStatusMessagesAndGavrelGetsAFlashDelay)

@@ -13,14 +13,18 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
+#include <QMetaObject>
 #include <QSpinBox>
 #include <QStringList>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -158,6 +162,89 @@ TEST(SetupDialogWindowTest, CancelThroughTheHookChangesNothing)
     EXPECT_EQ(VYK_Config(0, 0, 0, 0), 2);
     EXPECT_EQ(VYK_GetADCType(), VYK_ADC_NONE);
     EXPECT_EQ(VYK_GetSpectrometerType(), VYK_SPEC_ISTREL);
+}
+
+// Counts the set-up dialogs shown while it lives, and cancels each as it shows.
+class DialogShowWatch : public QObject
+{
+public:
+    DialogShowWatch() { qApp->installEventFilter(this); }
+    ~DialogShowWatch() override { qApp->removeEventFilter(this); }
+    int shown = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (auto* window = dynamic_cast<SetupDialogWindow*>(watched);
+            window && event->type() == QEvent::Show) {
+            ++shown;
+            QMetaObject::invokeMethod(window, &QDialog::reject, Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
+
+// The dialog opens over the program's active window, with the program's wait cursor lifted for
+// as long as it runs and put back after.
+TEST(SetupDialogWindowTest, OpensOverTheActiveWindowWithoutTheWaitCursor)
+{
+    startLibrary(VYK_SPEC_ISTREL, VYK_ADC_NONE);
+    installSetupDialogHook();
+    QWidget owner;
+    owner.show();
+    owner.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&owner));
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QWidget* parent = nullptr;
+    bool waitCursorShown = true;
+    whenOpen([&](SetupDialogWindow& window) {
+        parent = window.parentWidget();
+        waitCursorShown = QApplication::overrideCursor() != nullptr;
+        window.reject();
+    });
+    EXPECT_EQ(VYK_Config(0, 0, 0, 0), 2);
+    EXPECT_EQ(parent, &owner);
+    EXPECT_FALSE(waitCursorShown);
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    QApplication::restoreOverrideCursor();
+    removeSetupDialogHook();
+}
+
+// A window closed while the dialog runs over it takes the dialog with it: the driver gets
+// Cancel and changes nothing, and nothing is freed twice.
+TEST(SetupDialogWindowTest, AnOwnerClosedWhileItRunsEndsItAsCancel)
+{
+    startLibrary(VYK_SPEC_ISTREL, VYK_ADC_NONE);
+    installSetupDialogHook();
+    auto owner = std::make_unique<QWidget>();
+    owner->show();
+    owner->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(owner.get()));
+    whenOpen([&](SetupDialogWindow& window) {
+        ASSERT_EQ(window.parentWidget(), owner.get());
+        QComboBox* adc = window.list(SetupList::Adc);
+        adc->setCurrentIndex(adc->findText(QStringLiteral("Pavik")));
+        owner.reset();
+    });
+    EXPECT_EQ(VYK_Config(0, 0, 0, 0), 2);
+    EXPECT_EQ(owner, nullptr);
+    EXPECT_EQ(VYK_GetADCType(), VYK_ADC_NONE);
+    removeSetupDialogHook();
+}
+
+// Without the hook (a client with no user interface) the dialog answers Cancel at once.
+TEST(SetupDialogWindowTest, WithoutTheHookTheDriverGetsCancel)
+{
+    startLibrary(VYK_SPEC_ISTREL, VYK_ADC_NONE);
+    {
+        SetupDialogHook hook;
+    }
+    // A dialog that came anyway is cancelled as it shows, so the test fails instead of waiting.
+    DialogShowWatch watch;
+    EXPECT_EQ(VYK_Config(0, 0, 0, 0), 2);
+    EXPECT_EQ(watch.shown, 0);
+    EXPECT_EQ(VYK_GetADCType(), VYK_ADC_NONE);
 }
 
 // Two Paviks attached: the dialog lists both after "First Available Pavik", the one in use
