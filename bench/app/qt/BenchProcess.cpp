@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <system_error>
@@ -38,7 +39,27 @@ std::string endedHow(int status)
     return "ended";
 }
 
-constexpr int kDisplayTries = 3;
+constexpr int kDisplayTries = 10;
+
+// The last line the file descriptor holds, after ": ", or empty.
+std::string lastLine(int fd)
+{
+    if (fd < 0)
+        return {};
+    std::string text;
+    char chunk[4096];
+    ssize_t got = 0;
+    off_t at = 0;
+    while ((got = pread(fd, chunk, sizeof chunk, at)) > 0) {
+        text.append(chunk, static_cast<size_t>(got));
+        at += got;
+    }
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    const size_t start = text.rfind('\n');
+    text = start == std::string::npos ? text : text.substr(start + 1);
+    return text.empty() ? text : ": " + text;
+}
 
 // Forwards every report to the reporter the options chose and notes runs that failed.
 class FailureNotingReporter : public benchmark::BenchmarkReporter
@@ -132,11 +153,15 @@ VirtualDisplay::VirtualDisplay(const char* screen)
             m_error = std::string("pipe2: ") + std::strerror(errno);
             return;
         }
+        // The server's messages, for the reason of a failure.
+        const int log = memfd_create("xvfb-log", MFD_CLOEXEC);
         const pid_t pid = fork();
         if (pid < 0) {
             m_error = std::string("fork: ") + std::strerror(errno);
             close(fds[0]);
             close(fds[1]);
+            if (log >= 0)
+                close(log);
             return;
         }
         if (pid == 0) {
@@ -146,7 +171,10 @@ VirtualDisplay::VirtualDisplay(const char* screen)
                 _exit(1);
             close(fds[0]);
             toDevNull(STDOUT_FILENO);
-            toDevNull(STDERR_FILENO);
+            if (log >= 0)
+                dup2(log, STDERR_FILENO);
+            else
+                toDevNull(STDERR_FILENO);
             // -displayfd: the server picks a free display and writes its number, once it takes
             // connections, to this descriptor (which must survive the exec).
             const int fd = dup(fds[1]);
@@ -163,17 +191,21 @@ VirtualDisplay::VirtualDisplay(const char* screen)
         } while (got < 0 && errno == EINTR);
         close(fds[0]);
         if (got > 1 && number[got - 1] == '\n') {
+            if (log >= 0)
+                close(log);
             m_pid = pid;
             m_name = ":" + std::string(number, static_cast<size_t>(got - 1));
             return;
         }
-        // Another server took the display it tried, or it failed to start: end it and try
-        // again.
+        // Another server took the display it tried at the same moment (other benchmarks and
+        // tests start servers too), or it failed to start: end it and try again.
         kill(pid, SIGTERM);
         int status = 0;
         waitpid(pid, &status, 0);
         m_error = "Xvfb did not start (" + endedHow(status) + ", " + std::to_string(attempt) +
-                  (attempt == 1 ? " try)" : " tries)");
+                  (attempt == 1 ? " try" : " tries") + lastLine(log) + ")";
+        if (log >= 0)
+            close(log);
     }
 }
 
