@@ -227,7 +227,7 @@ bool runSpecifiedBenchmarks()
     FailureNotingReporter reporter(benchmark::CreateDefaultDisplayReporter());
     benchmark::RunSpecifiedBenchmarks(&reporter);
     if (reporter.failed() > 0) {
-        std::fprintf(stderr, "%d benchmark run%s failed: see ERROR OCCURRED above\n",
+        std::fprintf(stderr, "%d benchmark run%s failed: see the error reported above\n",
                      reporter.failed(), reporter.failed() == 1 ? "" : "s");
         return false;
     }

@@ -109,9 +109,18 @@ void programExitAsProcess(benchmark::State& state)
         const pid_t pid = startProcess({HARLUNE_PROGRAM, "/none"});
         const auto window = mainWindow(pid, std::chrono::seconds(30));
         if (!window) {
-            kill(pid, SIGKILL);
-            waitForEnd(pid, std::chrono::seconds(5));
-            state.SkipWithError("the program showed no window");
+            // Whether it ended by itself, and how, says more than the missing window.
+            int status = 0;
+            const bool ended = waitpid(pid, &status, WNOHANG) == pid;
+            if (!ended) {
+                kill(pid, SIGKILL);
+                waitForEnd(pid, std::chrono::seconds(5));
+            }
+            const std::string how =
+                !ended              ? "still running after 30 s"
+                : WIFEXITED(status) ? "it exited with " + std::to_string(WEXITSTATUS(status))
+                                    : "it was killed by signal " + std::to_string(WTERMSIG(status));
+            state.SkipWithError(("the program showed no window (" + how + ")").c_str());
             return;
         }
         // Let the first scans arrive, as a user leaves the program.
