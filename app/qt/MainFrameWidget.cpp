@@ -540,9 +540,16 @@ ChildFrame* MainFrameWidget::frameOf(uint32_t handle) const
 {
     if (handle == 0)
         return nullptr;
+    // A scan start asks for the same frame several times in a row (its kind, its view, its
+    // title); listing the MDI area's frames for each took most of the start's work with many
+    // windows, between a scan's data and the next start.
+    if (m_lastFrame && !m_lastFrame->isDestroying() && m_lastFrame->GetSafeHwnd() == handle)
+        return m_lastFrame.data();
     for (ChildFrame* frame : childFrames())
-        if (frame->GetSafeHwnd() == handle)
+        if (frame->GetSafeHwnd() == handle) {
+            m_lastFrame = frame;
             return frame;
+        }
     return nullptr;
 }
 

@@ -212,6 +212,8 @@ private:
     QMetaObject::Connection m_focusConnection;
     QMetaObject::Connection m_sessionConnection;
     QPointer<QWidget> m_scriptEditor;
+    // The frame frameOf found last.
+    mutable QPointer<platform::framework::ChildFrame> m_lastFrame;
     bool m_ideCreated = false;
     // A script to open once no macro is on the stack, and how.
     enum class PendingOpen

@@ -79,17 +79,18 @@ std::optional<size_t> recordLength(const char* data, size_t available)
     return std::nullopt;
 }
 
-// Where the record of a file read before was found, and which file that was. Finding a
-// record means reading the whole file (the program is over 100 MB in a debug build, and a
-// spectrum window reads its version each time it saves the configuration): a file with the
-// same identity is first looked at where its record was.
+// Where the record of a file read before was found, or that it has none, and which file
+// that was. Finding a record means reading the whole file (the program is over 100 MB in a
+// debug build, and a spectrum window reads its version each time it saves the
+// configuration): a file with the same identity is first looked at where its record was, and
+// one that had no record is not searched again.
 struct KnownRecord
 {
     dev_t device;
     ino_t inode;
     off_t size;
     struct timespec modified;
-    size_t offset; // of the marker
+    std::optional<size_t> offset; // of the marker; nothing when the file has no record
 };
 
 std::mutex g_knownRecordsMutex;
@@ -177,8 +178,13 @@ std::optional<std::string> readRecord(const char* fileName)
             known = it->second;
         }
     }
+    if (known && !known->offset) {
+        close(fd);
+        pwin_SetLastError(PWIN_ERROR_RESOURCE_TYPE_NOT_FOUND);
+        return std::nullopt;
+    }
     if (known) {
-        if (auto record = recordAt(fd, size, known->offset, marker)) {
+        if (auto record = recordAt(fd, size, *known->offset, marker)) {
             close(fd);
             return record;
         }
@@ -192,17 +198,18 @@ std::optional<std::string> readRecord(const char* fileName)
     }
     auto found = findRecord(static_cast<const char*>(mapped), size, marker);
     munmap(mapped, size);
-    if (!found) {
-        pwin_SetLastError(PWIN_ERROR_RESOURCE_TYPE_NOT_FOUND);
-        return std::nullopt;
-    }
     {
         std::lock_guard<std::mutex> lock(g_knownRecordsMutex);
         if (g_knownRecords.size() >= kMaxKnownRecords) {
             g_knownRecords.clear();
         }
         g_knownRecords[fileName] =
-            KnownRecord{info.st_dev, info.st_ino, info.st_size, info.st_mtim, found->second};
+            KnownRecord{info.st_dev, info.st_ino, info.st_size, info.st_mtim,
+                        found ? std::optional<size_t>(found->second) : std::nullopt};
+    }
+    if (!found) {
+        pwin_SetLastError(PWIN_ERROR_RESOURCE_TYPE_NOT_FOUND);
+        return std::nullopt;
     }
     return std::move(found->first);
 }

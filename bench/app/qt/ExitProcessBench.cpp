@@ -2,7 +2,10 @@
 // a virtual display (Xvfb), without hardware, and File > Exit is chosen with the keyboard
 // (xdotool: Alt+F, then X). Measured from the key that chooses Exit to the end of the process,
 // so everything the close does (settings, bars, the driver's shutdown, the library's unloading,
-// the display connection) is inside. Skipped when Xvfb or xdotool is not installed.
+// the display connection) is inside. Fails, with a message and exit code 1, when Xvfb or xdotool
+// is not installed or the display does not start.
+#include "bench/app/qt/BenchProcess.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -13,6 +16,7 @@
 #include <optional>
 #include <signal.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <thread>
@@ -39,18 +43,16 @@ std::string commandOutput(const std::string& command)
     return out;
 }
 
-bool installed(const char* tool)
-{
-    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 // Starts a program with arguments in the settings folder; its output goes to /dev/null.
 pid_t startProcess(const std::vector<std::string>& args)
 {
+    const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid != 0)
         return pid;
-    if (chdir(g_settings.c_str()) != 0)
+    // The program ends with the benchmark, however the benchmark ends.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent || chdir(g_settings.c_str()) != 0)
         _exit(127);
     const int null = open("/dev/null", O_RDWR);
     if (null >= 0) {
@@ -103,17 +105,22 @@ void xdotool(const std::string& args)
 
 void programExitAsProcess(benchmark::State& state)
 {
-    if (!installed("Xvfb") || !installed("xdotool") || g_display.empty()) {
-        state.SkipWithError("needs Xvfb and xdotool");
-        return;
-    }
     for (auto _ : state) {
         const pid_t pid = startProcess({HARLUNE_PROGRAM, "/none"});
         const auto window = mainWindow(pid, std::chrono::seconds(30));
         if (!window) {
-            kill(pid, SIGKILL);
-            waitForEnd(pid, std::chrono::seconds(5));
-            state.SkipWithError("the program showed no window");
+            // Whether it ended by itself, and how, says more than the missing window.
+            int status = 0;
+            const bool ended = waitpid(pid, &status, WNOHANG) == pid;
+            if (!ended) {
+                kill(pid, SIGKILL);
+                waitForEnd(pid, std::chrono::seconds(5));
+            }
+            const std::string how =
+                !ended              ? "still running after 30 s"
+                : WIFEXITED(status) ? "it exited with " + std::to_string(WEXITSTATUS(status))
+                                    : "it was killed by signal " + std::to_string(WTERMSIG(status));
+            state.SkipWithError(("the program showed no window (" + how + ")").c_str());
             return;
         }
         // Let the first scans arrive, as a user leaves the program.
@@ -157,56 +164,34 @@ void writeSettings(const std::string& root)
         << "\"DefaultSpectrometer\"=sz:\"" << spec << "\"\n";
 }
 
-// Starts Xvfb on a free display; answers its process and sets g_display.
-pid_t startDisplay()
-{
-    int fds[2];
-    if (!installed("Xvfb") || pipe(fds) != 0)
-        return 0;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        const int null = open("/dev/null", O_RDWR);
-        if (null >= 0)
-            dup2(null, STDERR_FILENO);
-        const std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
-               "tcp", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    char number[32] = {};
-    const ssize_t got = read(fds[0], number, sizeof number - 1);
-    close(fds[0]);
-    if (got > 0)
-        g_display = ":" + std::string(number, static_cast<size_t>(got - 1));
-    return pid;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    char folder[] = "/tmp/harlune-exit-process-bench.XXXXXX";
-    if (!mkdtemp(folder))
+    benchmark::Initialize(&argc, argv);
+    const harlune_bench::ScratchFolder folder("/tmp/harlune-exit-process-bench.");
+    if (folder.path().empty())
         return 1;
-    g_settings = folder;
+    g_settings = folder.path();
     writeSettings(g_settings);
     setenv("XDG_CONFIG_HOME", g_settings.c_str(), 1);
     setenv("HARLUNE_REGISTRY_DIR", (g_settings + "/registry").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (g_settings + "/runtime").c_str(), 1);
     setenv("VYKDRV_INI", (g_settings + "/VYKDRV.INI").c_str(), 1);
     unsetenv("QT_QPA_PLATFORM");
-    const pid_t display = startDisplay();
-    if (!g_display.empty())
-        setenv("DISPLAY", g_display.c_str(), 1);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (display > 0) {
-        kill(display, SIGTERM);
-        waitpid(display, nullptr, 0);
+    if (!harlune_bench::toolInstalled("xdotool")) {
+        std::fprintf(stderr, "app_qt_exit_process_bench: needs xdotool\n");
+        return 1;
     }
-    std::system(("rm -rf '" + g_settings + "'").c_str());
-    return 0;
+    const harlune_bench::VirtualDisplay display("1024x768x24");
+    if (display.name().empty()) {
+        std::fprintf(stderr, "app_qt_exit_process_bench: no virtual display: %s\n",
+                     display.error().c_str());
+        return 1;
+    }
+    g_display = display.name();
+    setenv("DISPLAY", g_display.c_str(), 1);
+    const bool succeeded = harlune_bench::runSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return succeeded ? 0 : 1;
 }

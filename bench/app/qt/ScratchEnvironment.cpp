@@ -1,5 +1,7 @@
 #include "bench/app/qt/ScratchEnvironment.h"
 
+#include "bench/app/qt/BenchProcess.h"
+
 #include <QApplication>
 #include <QDir>
 
@@ -15,12 +17,10 @@ namespace harlune_bench {
 int runInScratchEnvironment(int argc, char** argv, const ScratchOptions& options)
 {
     namespace fs = std::filesystem;
-    std::string pattern = std::string(options.folderPrefix) + "XXXXXX";
-    if (!mkdtemp(pattern.data())) {
-        std::perror("mkdtemp");
+    const ScratchFolder folder(options.folderPrefix);
+    if (folder.path().empty())
         return 1;
-    }
-    const fs::path root = pattern;
+    const fs::path root = folder.path();
     for (const char* sub : {"registry", "config", "runtime", "work"}) {
         std::error_code error;
         fs::create_directories(root / sub, error);
@@ -37,19 +37,18 @@ int runInScratchEnvironment(int argc, char** argv, const ScratchOptions& options
     setenv("VYKDRV_INI", (root / "VYKDRV.INI").c_str(), 1);
     setenv("HARLUNE_TEST_DIR", (root / "work").c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    bool succeeded = false;
     {
         QApplication application(argc, argv);
         if (options.workIsCurrent)
             QDir::setCurrent(QString::fromStdString((root / "work").string()));
         benchmark::Initialize(&argc, argv);
-        benchmark::RunSpecifiedBenchmarks();
+        succeeded = runSpecifiedBenchmarks();
         benchmark::Shutdown();
         if (options.beforeRemoval)
             options.beforeRemoval();
     }
-    std::error_code error;
-    fs::remove_all(root, error);
-    return 0;
+    return succeeded ? 0 : 1;
 }
 
 } // namespace harlune_bench

@@ -23,7 +23,8 @@ struct ScratchOptions
 // Runs the Google Benchmark command line argc/argv under a QApplication, in a scratch folder
 // whose subfolders the environment names: HARLUNE_REGISTRY_DIR ("registry"), XDG_CONFIG_HOME
 // ("config"), XDG_RUNTIME_DIR ("runtime"), VYKDRV_INI ("VYKDRV.INI") and HARLUNE_TEST_DIR
-// ("work"). A program the benchmarks start inherits all of it. Returns main's exit code.
+// ("work"). A program the benchmarks start inherits all of it. The folder is removed however
+// the benchmarks end. Returns main's exit code: 1 when any benchmark run failed.
 int runInScratchEnvironment(int argc, char** argv, const ScratchOptions& options = {});
 
 } // namespace harlune_bench

@@ -2,16 +2,17 @@
 // at 100 ms integration: from the start of the process to
 // - its main window painted on the screen, seen from outside through the display server the way
 //   a user sees it: the window mapped and its pixels drawn over the screen's marker colour (on a
-//   virtual display of the benchmark's own, Xvfb; skipped without it);
+//   virtual display of the benchmark's own, Xvfb);
 // - its automation socket answering a connection;
 // - the first live trace (the first NewSpectraReady event, which comes right before the plot),
 //   seen by a client that connects as soon as the socket answers and advises the events.
 // The peer, in the same run: this program started again as a minimal Qt window
 // ("--peer-window"), from the start of the process to its first paint, seen the same way (and as
 // the window itself reports it); each repetition starts the peer too, for run-by-run ratios.
-// Without Xvfb both run offscreen and only the socket and trace times are taken.
+// Without a virtual display (no Xvfb, or it did not start) the benchmark fails with a message.
 #include "app/automation/AutomationSocketPolicy.h"
 #include "app/shell/INIFileSupport.h"
+#include "bench/app/qt/BenchProcess.h"
 #include "bench/app/qt/ScratchEnvironment.h"
 #include "tests/app/DriverSetupFile.h"
 
@@ -38,12 +39,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
-#include <sys/wait.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace {
@@ -54,7 +54,7 @@ constexpr qint64 kStartupBoundMs = 30000;
 // no background of the server's to paint on mapping).
 constexpr uint32_t kStartupMarkerPixel = 0xff00ff;
 
-// The virtual display the programs run on, ":N", or empty when they run offscreen.
+// The virtual display the programs run on, ":N".
 std::string g_startupDisplay;
 
 QString startupBinary(const char* name)
@@ -76,15 +76,14 @@ void seedStartupSettings()
     store.WriteInt("DefaultAcquisitionParameters", "IntegrationTime", kStartupIntegrationMs);
 }
 
-// A started process: on the virtual display when there is one, offscreen otherwise.
+// A started process on the virtual display; it ends with the benchmark, however that ends.
 void startOnDisplay(QProcess& process, const QString& program, const QStringList& arguments)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    if (!g_startupDisplay.empty()) {
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        environment.insert(QStringLiteral("DISPLAY"), QString::fromStdString(g_startupDisplay));
-    }
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("DISPLAY"), QString::fromStdString(g_startupDisplay));
     process.setProcessEnvironment(environment);
+    process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
     process.start(program, arguments);
 }
 
@@ -246,9 +245,14 @@ std::optional<PeerPaint> runPeerWindow()
     if (!peer.waitForStarted(10000))
         return std::nullopt;
     FirstPaintWatch watch(peer.processId());
+    if (!watch.available()) {
+        peer.kill();
+        peer.waitForFinished(10000);
+        return std::nullopt;
+    }
     PeerPaint paint;
     bool reported = false;
-    bool seen = !watch.available();
+    bool seen = false;
     while ((!reported || !seen) && clock.elapsed() < kStartupBoundMs) {
         if (!seen && watch.painted()) {
             seen = true;
@@ -296,7 +300,13 @@ void startToFirstTrace(benchmark::State& state)
             return;
         }
         FirstPaintWatch watch(program.processId());
-        bool painted = !watch.available();
+        if (!watch.available()) {
+            program.kill();
+            program.waitForFinished(10000);
+            state.SkipWithError("cannot watch the virtual display");
+            return;
+        }
+        bool painted = false;
         bool connected = false;
         bool seen = false;
         QLocalSocket client;
@@ -351,7 +361,7 @@ void startToFirstTrace(benchmark::State& state)
     state.counters["socket_ready_ms"] = socketMs;
     state.counters["first_trace_ms"] = traceMs;
     state.counters["integration_ms"] = kStartupIntegrationMs;
-    if (!g_startupDisplay.empty() && peerPaint) {
+    if (peerPaint) {
         state.counters["frame_paint_ms"] = paintMs;
         state.counters["peer_paint_ms"] = peerPaint->seenMs;
         // The main window's first paint against the minimal window's, both seen on the screen.
@@ -373,8 +383,7 @@ void minimalQtWindowFirstPaint(benchmark::State& state)
         state.SetIterationTime(paint->reportedMs / 1e3);
     }
     state.counters["first_paint_ms"] = paint->reportedMs;
-    if (!g_startupDisplay.empty())
-        state.counters["seen_paint_ms"] = paint->seenMs;
+    state.counters["seen_paint_ms"] = paint->seenMs;
 }
 
 BENCHMARK(startToFirstTrace)
@@ -411,58 +420,26 @@ private:
     bool m_painted = false;
 };
 
-#if HARLUNE_STARTUP_XCB
-// A virtual display of the benchmark's own, its screen in the marker colour; answers its
-// process (0 when there is none) and sets g_startupDisplay.
-pid_t startStartupDisplay()
+// Paints the screen of the benchmark's display in the marker colour; answers why not, or empty.
+// The connection stays open: the server would otherwise reset the root to its default.
+std::string paintScreenWithMarker()
 {
-    if (std::system("command -v Xvfb >/dev/null 2>&1") != 0)
-        return 0;
-    int fds[2];
-    if (pipe(fds) != 0)
-        return 0;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        const int null = open("/dev/null", O_RDWR);
-        if (null >= 0) {
-            dup2(null, STDOUT_FILENO);
-            dup2(null, STDERR_FILENO);
-        }
-        const std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-               "-nolisten", "tcp", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    char number[32] = {};
-    const ssize_t got = read(fds[0], number, sizeof number - 1);
-    close(fds[0]);
-    if (got <= 1)
-        return pid;
-    const std::string display = ":" + std::string(number, static_cast<size_t>(got - 1));
-    xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
-    if (xcb_connection_has_error(connection)) {
-        xcb_disconnect(connection);
-        return pid;
-    }
+#if HARLUNE_STARTUP_XCB
+    static xcb_connection_t* connection = xcb_connect(g_startupDisplay.c_str(), nullptr);
+    if (xcb_connection_has_error(connection))
+        return "cannot connect to " + g_startupDisplay;
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
     const uint32_t background = kStartupMarkerPixel;
     xcb_change_window_attributes(connection, root, XCB_CW_BACK_PIXEL, &background);
     xcb_clear_area(connection, 0, root, 0, 0, 0, 0);
-    // The connection stays open: the server would otherwise reset the root to its default.
     std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> sync(
         xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr),
         &std::free);
-    g_startupDisplay = display;
-    return pid;
-}
+    return sync ? std::string() : "no reply from " + g_startupDisplay;
 #else
-pid_t startStartupDisplay()
-{
-    return 0;
-}
+    return "built without the X protocol library (xcb) to watch it with";
 #endif
+}
 
 } // namespace
 
@@ -478,15 +455,20 @@ int main(int argc, char** argv)
         window.show();
         return application.exec();
     }
-    // The benchmark itself runs offscreen; the programs it starts go on its virtual display.
+    // The benchmark itself runs offscreen; the programs it starts go on its virtual display,
+    // which ends with it. Without one there are no paint times: that is a failure, not a
+    // shorter table.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    const pid_t display = startStartupDisplay();
-    // The program inherits the scratch folder and starts in its work folder.
-    const int result = harlune_bench::runInScratchEnvironment(
-        argc, argv, {.folderPrefix = "/tmp/harlune-startup.", .workIsCurrent = true});
-    if (display > 0) {
-        kill(display, SIGTERM);
-        waitpid(display, nullptr, 0);
+    const harlune_bench::VirtualDisplay display("1280x1024x24");
+    g_startupDisplay = display.name();
+    const std::string problem =
+        g_startupDisplay.empty() ? display.error() : paintScreenWithMarker();
+    if (!problem.empty()) {
+        std::fprintf(stderr, "app_qt_startup_bench: no virtual display to watch: %s\n",
+                     problem.c_str());
+        return 1;
     }
-    return result;
+    // The program inherits the scratch folder and starts in its work folder.
+    return harlune_bench::runInScratchEnvironment(
+        argc, argv, {.folderPrefix = "/tmp/harlune-startup.", .workIsCurrent = true});
 }

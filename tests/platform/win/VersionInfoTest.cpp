@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <regex>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 using namespace platform::win;
@@ -148,6 +150,35 @@ TEST(VersionInfoTest, AFileReadAgainGivesWhatItHoldsNow)
     EXPECT_EQ(versionString(path, query), "4.1.7");
     writeFile("reread.bin", std::string(3100, 'x'));
     EXPECT_FALSE(versionString(path, query).has_value());
+}
+
+TEST(VersionInfoTest, AFileWithoutARecordIsNotSearchedAgainUntilItChanges)
+{
+    // The file gains a record in place, same size and inode, and its modification time is
+    // set back: a second search would find the record, a remembered absence does not.
+    const char* query = "\\StringFileInfo\\040904e4\\FileVersion";
+    const std::string withRecord = std::string(3000, 'x') + kMarker +
+                                   std::string("FileVersion\0"
+                                               "2.5.1\0"
+                                               "\0",
+                                               19);
+    const std::string path = writeFile("norecord.bin", std::string(withRecord.size(), 'x'));
+    struct stat before
+    {};
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    EXPECT_FALSE(versionString(path, query).has_value());
+
+    writeFile("norecord.bin", withRecord);
+    const struct timespec restored[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), restored, 0), 0);
+    PWIN_DWORD handle = 0;
+    EXPECT_EQ(GetFileVersionInfoSize(path.c_str(), &handle), 0u);
+    EXPECT_EQ(GetLastError(), PWIN_ERROR_RESOURCE_TYPE_NOT_FOUND);
+
+    const struct timespec changed[2] = {before.st_atim,
+                                        {before.st_mtim.tv_sec + 10, before.st_mtim.tv_nsec}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), changed, 0), 0);
+    EXPECT_EQ(versionString(path, query), "2.5.1");
 }
 
 TEST(VersionInfoTest, MissingFilesAndBadQueriesFail)
