@@ -1,6 +1,7 @@
 #include "app/automation/I_GridFile.h"
 
 #include "app/windows/HarluneGridView.h"
+#include "platform/automation/FailureReports.h"
 
 using platform::automation::DispatchBinder;
 using platform::automation::DispatchTable;
@@ -27,16 +28,33 @@ const DispatchTable& I_GridFile::table()
 // The writers replace a file only once it is written whole; sheet 0 and negative sheets name
 // none.
 
+// A client is told why a file could not be written, in the words of the menu's box.
 bool I_GridFile::SaveSheet(int32_t sheet, const std::string& filename)
 {
     return onView(false, [&](View& v) {
-        return sheet >= 1 && fitsPath(filename) && v.SaveSheet(sheet - 1, filename);
+        // A sheet that is not there is refused before any file is touched.
+        if (sheet < 1 || sheet > v.grid().GetNumberSheets() || !fitsPath(filename))
+            return false;
+        int error = 0;
+        if (v.SaveSheet(sheet - 1, filename, &error))
+            return true;
+        platform::automation::FailureReports::add(View::sheetWriteFailure(filename, error));
+        return false;
     });
 }
 
 bool I_GridFile::SaveAllSheets(const std::string& filename)
 {
-    return onView(false, [&](View& v) { return fitsPath(filename) && v.SaveAllSheets(filename); });
+    return onView(false, [&](View& v) {
+        std::string failure;
+        if (!fitsPath(filename))
+            return false;
+        if (v.SaveAllSheets(filename, &failure))
+            return true;
+        if (!failure.empty())
+            platform::automation::FailureReports::add(failure);
+        return false;
+    });
 }
 
 bool I_GridFile::OpenSheet(int32_t sheet, const std::string& filename)

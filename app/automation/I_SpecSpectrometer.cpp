@@ -3,6 +3,8 @@
 #include "app/res/ResourceIds.h"
 #include "app/shell/SpectrometerConfiguration.h"
 #include "app/spectrum/HarluneSpectrumView.h"
+#include "app/spectrum/SpectrumDataFile.h"
+#include "platform/automation/FailureReports.h"
 
 #include <filesystem>
 #include <fstream>
@@ -53,8 +55,12 @@ bool I_SpecSpectrometer::SaveConfigurationAs(const std::string& file, bool makeC
     if (file.empty() || !fitsPath(file))
         return false;
     return onView(false, [&](View& v) {
-        if (!v.SaveSpectrometerConfiguration(file))
+        // A client that asked for the save is told why it failed, as the menu's box tells it.
+        if (int error = 0; !v.SaveSpectrometerConfiguration(file, &error)) {
+            platform::automation::FailureReports::add(app::spectrum::saveFailureText(
+                app::spectrum::SavedFile::SpectrometerConfiguration, file, error));
             return false;
+        }
         if (makeCurrent)
             v.setConfigurationFile(file);
         return true;

@@ -3,7 +3,9 @@
 #include "app/shell/SpectrometerConfiguration.h"
 #include "app/spectrum/HarluneSpectrumDoc.h"
 #include "app/spectrum/HarluneSpectrumView.h"
+#include "app/spectrum/SpectrumDataFile.h"
 #include "app/spectrum/WindowsPaths.h"
+#include "platform/automation/FailureReports.h"
 #include "platform/chart/Xrt.h"
 
 #include <algorithm>
@@ -19,6 +21,12 @@ using namespace app::spectrum;
 using Kind = I_SpecSpectrumFiles::Kind;
 
 namespace {
+
+// A client that asked for a save is told why it failed, in the words of the menu's box.
+void reportSaveFailure(SavedFile file, const std::string& path, int error)
+{
+    platform::automation::FailureReports::add(saveFailureText(file, path, error));
+}
 
 bool spectrumFilesValidChannel(int16_t channel)
 {
@@ -359,9 +367,12 @@ bool I_SpecSpectrumFiles::SaveDisplaySettings(const std::string& file, bool make
         return false;
     return onView(false, [&](CHarluneSpectrumView& view) {
         const std::string current = view.displaySettingsFile();
-        const bool written = view.WriteDisplaySettings(file);
+        int error = 0;
+        const bool written = view.WriteDisplaySettings(file, &error);
         if (!makeCurrent || !written)
             view.setDisplaySettingsFile(current);
+        if (!written)
+            reportSaveFailure(SavedFile::DisplaySettings, file, error);
         return written;
     });
 }
@@ -384,9 +395,12 @@ bool I_SpecSpectrumFiles::SaveSpectrometerConfig(const std::string& file, bool m
     if (file.empty() || !fitsPath(file))
         return false;
     return onView(false, [&](CHarluneSpectrumView& view) {
-        const bool written = view.SaveSpectrometerConfiguration(file);
+        int error = 0;
+        const bool written = view.SaveSpectrometerConfiguration(file, &error);
         if (written && makeCurrent)
             view.setConfigurationFile(file);
+        if (!written)
+            reportSaveFailure(SavedFile::SpectrometerConfiguration, file, error);
         return written;
     });
 }
@@ -408,9 +422,12 @@ bool I_SpecSpectrumFiles::SaveTimeAcqParameters(const std::string& file, bool ma
     if (file.empty() || !fitsPath(file))
         return false;
     return onView(false, [&](CHarluneSpectrumView& view) {
-        const bool written = view.WriteTimeAcquisitionParameters(file) != 0;
+        int error = 0;
+        const bool written = view.WriteTimeAcquisitionParameters(file, &error) != 0;
         if (written && makeCurrent)
             view.setTimeParametersFile(file);
+        if (!written)
+            reportSaveFailure(SavedFile::TimeParameters, file, error);
         return written;
     });
 }
@@ -432,7 +449,11 @@ bool I_SpecSpectrumFiles::SaveExperiment(const std::string& file)
     if (file.empty() || !fitsPath(file))
         return false;
     return onView(false, [&](CHarluneSpectrumView& view) {
-        return view.document().WriteExperiment(file, view) == 0;
+        int error = 0;
+        if (view.document().WriteExperiment(file, view, &error) == 0)
+            return true;
+        reportSaveFailure(SavedFile::Experiment, file, error);
+        return false;
     });
 }
 

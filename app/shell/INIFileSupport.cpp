@@ -102,6 +102,11 @@ CINIFileSupport::~CINIFileSupport()
 {
     if (m_batching)
         (void)endBatch(); // a failure is logged there; nobody is left to tell
+    // Nothing is kept between objects: the profile layer's copy of the file goes too, with the
+    // descriptor it holds open, so that a saved or removed file (a temporary, a file on a disk
+    // to be unmounted) is not held by the program.
+    if (m_useRegistry == 0 && !m_iniPath.empty())
+        app::settings::forgetProfileFile(m_iniPath);
 }
 
 int CINIFileSupport::SetRegistryRoot(const char* root)

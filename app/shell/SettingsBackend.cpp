@@ -140,6 +140,11 @@ bool endProfileBatch(const std::string& path, int* error)
     return false;
 }
 
+void forgetProfileFile(const std::string& path)
+{
+    (void)pwin_WritePrivateProfileStringA(nullptr, nullptr, nullptr, path.c_str());
+}
+
 std::string configurationFolder()
 {
     const char* xdg = std::getenv("XDG_CONFIG_HOME");

@@ -27,6 +27,9 @@ bool writeProfileString(const char* section, const char* key, const std::string&
 // (EACCES, ENOENT, ENOSPC, EDQUOT, EROFS, ENOMEM or EIO).
 void beginProfileBatch(const std::string& path);
 bool endProfileBatch(const std::string& path, int* error = nullptr);
+// Lets go of what is kept of a profile file between calls (its lines and an open descriptor
+// on it): for a file that was removed, or that the program will not read again.
+void forgetProfileFile(const std::string& path);
 
 // The folder of the user's own profile files, standing in for the Windows folder where bare
 // profile names are looked up: "$XDG_CONFIG_HOME/Varnholt Software".

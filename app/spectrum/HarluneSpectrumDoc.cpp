@@ -118,9 +118,10 @@ int CHarluneSpectrumDoc::WriteEvenlySpacedSpcFile(const std::string& path, doubl
                                                    values, xUnit, yUnit, comment);
 }
 
-int CHarluneSpectrumDoc::WriteExperiment(const std::string& fileName, CHarluneSpectrumView& view)
+int CHarluneSpectrumDoc::WriteExperiment(const std::string& fileName, CHarluneSpectrumView& view,
+                                         int* error)
 {
-    return view.writeExperiment(fileName);
+    return view.writeExperiment(fileName, error);
 }
 
 int CHarluneSpectrumDoc::ReadExperiment(const std::string& fileName, CHarluneSpectrumView& view)

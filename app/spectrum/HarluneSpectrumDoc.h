@@ -109,8 +109,10 @@ public:
     void reportWriteFailure(const std::string& path, int error);
 
     // The experiment file of a view and the data files beside it: 0 written (read), 1 the
-    // file could not be created (opened), and nothing was done.
-    int WriteExperiment(const std::string& fileName, CHarluneSpectrumView& view);
+    // file could not be created (opened), and nothing was done. error (when given) receives the
+    // errno of a failed write (0 when unknown).
+    int WriteExperiment(const std::string& fileName, CHarluneSpectrumView& view,
+                        int* error = nullptr);
     int ReadExperiment(const std::string& fileName, CHarluneSpectrumView& view);
 
     ChannelSpectra& spectra() { return m_spectra; }

@@ -330,7 +330,8 @@ public:
     // Reads a parameters file into the records (missing keys take the defaults); 1.
     int ReadTimeAcquisitionParameters(const std::string& path);
     // Writes the records; 0 for an empty path or a file that could not be written, else 1.
-    int WriteTimeAcquisitionParameters(const std::string& path);
+    // error (when given) receives the errno of a failed write (0 when unknown).
+    int WriteTimeAcquisitionParameters(const std::string& path, int* error = nullptr);
     // One sampling step; the scan-ready road calls it after processing while running.
     void TimeAcquisitionTick();
     void StartTimeAcquisition();
@@ -371,9 +372,10 @@ public:
     void endPrint(const PrintColours& saved);
 
     // The display-settings file (a name) or the settings store (empty). A name becomes the
-    // view's display-settings file. The writer is false when nothing could be stored.
+    // view's display-settings file. The writer is false when nothing could be stored; error
+    // (when given) receives the errno of a failed write (0 when unknown).
     void ReadDisplaySettings(const std::string& fileName);
-    bool WriteDisplaySettings(const std::string& fileName);
+    bool WriteDisplaySettings(const std::string& fileName, int* error = nullptr);
     const std::string& displaySettingsFile() const { return m_displaySettingsFile; }
     void setDisplaySettingsFile(const std::string& name) { m_displaySettingsFile = name; }
     // The default time-acquisition parameters file.
@@ -606,7 +608,7 @@ private:
     void applyFont(int property, const ChartFontSetting& font);
     void setBackgroundBitmapProperty();
     void readDisplaySettingsFrom(CINIFileSupport& store, const std::string& namingFile);
-    bool writeDisplaySettingsTo(CINIFileSupport& store);
+    bool writeDisplaySettingsTo(CINIFileSupport& store, int* error = nullptr);
     void askDefaultDisplaySettings(const std::string& name, const std::string& previous);
     bool cursorCommand(unsigned id);
     CommandState cursorCommandState(unsigned id) const;

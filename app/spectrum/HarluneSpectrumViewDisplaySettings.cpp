@@ -262,20 +262,22 @@ void CHarluneSpectrumView::readDisplaySettingsFrom(CINIFileSupport& store,
     XrtSetValues(m_chart, {{kXrtRepaint, 1}});
 }
 
-bool CHarluneSpectrumView::WriteDisplaySettings(const std::string& fileName)
+bool CHarluneSpectrumView::WriteDisplaySettings(const std::string& fileName, int* error)
 {
+    if (error != nullptr)
+        *error = 0;
     if (m_chart == 0)
         return false;
     if (!fileName.empty()) {
         m_displaySettingsFile = fileName;
         CINIFileSupport store(fileName.c_str(), 0);
-        return writeDisplaySettingsTo(store);
+        return writeDisplaySettingsTo(store, error);
     }
     CINIFileSupport store(nullptr, 1);
     return writeDisplaySettingsTo(store);
 }
 
-bool CHarluneSpectrumView::writeDisplaySettingsTo(CINIFileSupport& store)
+bool CHarluneSpectrumView::writeDisplaySettingsTo(CINIFileSupport& store, int* error)
 {
     // One replacement of the file (or hive) for the whole save.
     store.beginBatch();
@@ -354,7 +356,7 @@ bool CHarluneSpectrumView::writeDisplaySettingsTo(CINIFileSupport& store)
     store.WriteString(kAnnotation, "DefaultFontName", m_annotationFont.face.c_str());
     store.WriteInt(kAnnotation, "DefaultFontSize", m_annotationFont.height);
     store.WriteUInt(kAnnotation, "DefaultFontColor", m_annotationColor);
-    return store.endBatch();
+    return store.endBatch(error);
 }
 
 void CHarluneSpectrumView::askDefaultDisplaySettings(const std::string& name,
@@ -401,11 +403,10 @@ void CHarluneSpectrumView::OnSaveDisplaySettings()
     if (m_document.ConfirmOverwrite(name) != 1)
         return;
     const std::string previous = m_displaySettingsFile;
-    if (!WriteDisplaySettings(name)) {
+    if (int error = 0; !WriteDisplaySettings(name, &error)) {
         // Nothing was stored: say so, and keep the file in use.
         m_displaySettingsFile = previous;
-        m_window.showMessageBox("The display settings could not be written to " + name + ".\n" +
-                                    fileWriteFailure(name, 0),
+        m_window.showMessageBox(saveFailureText(SavedFile::DisplaySettings, name, error),
                                 "Save Display Settings", SpectrumDocWindow::Buttons::Ok);
         return;
     }

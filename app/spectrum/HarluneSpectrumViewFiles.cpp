@@ -705,8 +705,7 @@ void CHarluneSpectrumView::OnSaveExperiment()
         return;
     int error = 0;
     if (writeExperiment(name, &error) != 0) {
-        m_window.showMessageBox("The experiment file " + name + " could not be written.\n" +
-                                    fileWriteFailure(name, error),
+        m_window.showMessageBox(saveFailureText(SavedFile::Experiment, name, error),
                                 "Harlune Error", SpectrumDocWindow::Buttons::Ok);
         return;
     }
@@ -1150,17 +1149,22 @@ int CHarluneSpectrumView::writeExperiment(const std::string& fileName, int* erro
             store.WriteString(s, "Sample Filename", m_document.sampleFileNames[k].c_str());
             store.WriteString(s, "Sample Dark Filename", m_document.sampleDarkFileNames[k].c_str());
         }
-        stored = store.endBatch();
+        // Why the batch was not stored (a full disk, a used-up quota) is why the save failed.
+        stored = store.endBatch(error);
     }
     std::string bytes;
     bool gathered = false;
     if (stored) {
+        errno = 0;
         std::ifstream in(temporary, std::ios::binary);
         bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         gathered = in.is_open() && !in.bad();
+        if (!gathered && error != nullptr)
+            *error = errno;
     }
     std::error_code ignored;
     std::filesystem::remove(temporary, ignored);
+    // Nothing of the temporary stays open: the store let go of its copy when it went.
     if (!gathered)
         return 1;
     return app::spectrum::writeFileAtomically(fileName, bytes, error) ? 0 : 1;
@@ -1340,8 +1344,7 @@ void CHarluneSpectrumView::OnSaveSpectrometerConfiguration()
     const bool saved = SaveSpectrometerConfiguration(name, &error);
     m_window.endWaitCursor();
     if (!saved) {
-        m_window.showMessageBox("The spectrometer configuration could not be written to " + name +
-                                    ".\n" + fileWriteFailure(name, error),
+        m_window.showMessageBox(saveFailureText(SavedFile::SpectrometerConfiguration, name, error),
                                 "Save Spectrometer Configuration", SpectrumDocWindow::Buttons::Ok);
         return;
     }

@@ -549,12 +549,14 @@ int CHarluneSpectrumView::ReadTimeAcquisitionParameters(const std::string& path)
     return 1;
 }
 
-int CHarluneSpectrumView::WriteTimeAcquisitionParameters(const std::string& path)
+int CHarluneSpectrumView::WriteTimeAcquisitionParameters(const std::string& path, int* error)
 {
+    if (error != nullptr)
+        *error = 0;
     if (path.empty())
         return 0;
     CINIFileSupport store(path.c_str(), 0);
-    return writeTimeParameters(store, m_timeParameters) ? 1 : 0;
+    return writeTimeParameters(store, m_timeParameters, error) ? 1 : 0;
 }
 
 void CHarluneSpectrumView::OnSaveTimeParameters()
@@ -571,11 +573,10 @@ void CHarluneSpectrumView::OnSaveTimeParameters()
     if (m_document.ConfirmOverwrite(path) != 1)
         return;
     m_window.beginWaitCursor();
-    if (WriteTimeAcquisitionParameters(path) == 0) {
+    if (int error = 0; WriteTimeAcquisitionParameters(path, &error) == 0) {
         // Nothing was stored: say so, and keep the default file as it is.
         m_window.endWaitCursor();
-        m_window.showMessageBox("The time acquisition parameters could not be written to " + path +
-                                    ".\n" + fileWriteFailure(path, 0),
+        m_window.showMessageBox(saveFailureText(SavedFile::TimeParameters, path, error),
                                 dialog.title, SpectrumDocWindow::Buttons::Ok);
         return;
     }

@@ -640,6 +640,23 @@ int writeReported(DataFileContext& context, const std::string& path, std::string
     return kDataFileFailed;
 }
 
+constexpr const char* kReadOnlyDisk = "The disk is read-only.";
+
+// Why a whole disk refused a write, or null when the error is not about the disk.
+const char* diskFailure(int error)
+{
+    switch (error) {
+    case ENOSPC:
+        return "There is no space left on the disk.";
+    case EDQUOT:
+        return "The disk quota is used up.";
+    case EROFS:
+        return kReadOnlyDisk;
+    default:
+        return nullptr;
+    }
+}
+
 } // namespace
 
 void reportWriteFailure(DataFileContext& context, const std::string& path, int error)
@@ -667,8 +684,13 @@ std::string fileWriteFailure(const std::string& path, int error)
         return "The folder " + folder.string() + " does not exist.";
     if (!fs::is_directory(folder, ignored))
         return folder.string() + " is not a folder.";
+    // A whole disk that refused the write says so before any folder's permission: access()
+    // fails on a read-only disk too, and the disk is what the user has to change.
+    if (const char* disk = diskFailure(error))
+        return disk;
     if (::access(folder.c_str(), W_OK) != 0)
-        return "The folder " + folder.string() + " cannot be written to.";
+        return errno == EROFS ? kReadOnlyDisk
+                              : "The folder " + folder.string() + " cannot be written to.";
     // A file without its owner-write bit is read-only: it is never replaced, not even by the
     // superuser, whom access() would let through.
     struct stat entry
@@ -676,18 +698,25 @@ std::string fileWriteFailure(const std::string& path, int error)
     if (::stat(path.c_str(), &entry) == 0 && S_ISREG(entry.st_mode) &&
         (entry.st_mode & S_IWUSR) == 0)
         return "The file is read-only.";
-    switch (error) {
-    case 0:
+    if (error == 0)
         return "The disk may be full.";
-    case ENOSPC:
-        return "There is no space left on the disk.";
-    case EDQUOT:
-        return "The disk quota is used up.";
-    case EROFS:
-        return "The disk is read-only.";
-    default:
-        return fileErrorText(error);
+    return fileErrorText(error);
+}
+
+std::string saveFailureText(SavedFile file, const std::string& path, int error)
+{
+    const std::string reason = fileWriteFailure(path, error);
+    switch (file) {
+    case SavedFile::Experiment:
+        return "The experiment file " + path + " could not be written.\n" + reason;
+    case SavedFile::DisplaySettings:
+        return "The display settings could not be written to " + path + ".\n" + reason;
+    case SavedFile::TimeParameters:
+        return "The time acquisition parameters could not be written to " + path + ".\n" + reason;
+    case SavedFile::SpectrometerConfiguration:
+        return "The spectrometer configuration could not be written to " + path + ".\n" + reason;
     }
+    return "The file " + path + " could not be written.\n" + reason;
 }
 
 bool fileHasSettingsSection(const std::string& path, const std::string& section)

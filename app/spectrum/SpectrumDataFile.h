@@ -152,10 +152,24 @@ struct DataFileContext
 // step, 0 when unknown), or keeps the text while failures are held.
 void reportWriteFailure(DataFileContext& context, const std::string& path, int error);
 
-// Why a file could not be written (a sentence for the user): a missing or read-only folder, a
-// name that is a folder or too long, a read-only file, else error (the errno of the failed
-// step: no space, a read-only disk, or the system's text).
+// Why a file could not be written (a sentence for the user): a name that is a folder or too
+// long, a missing folder, a full disk, a used-up quota or a read-only disk (error, the errno of
+// the failed step, or the folder's own check), a folder that cannot be written to, a read-only
+// file, else the system's text for error ("The disk may be full." when error is 0).
 std::string fileWriteFailure(const std::string& path, int error);
+
+// The files a save writes, as the text of its failure names them.
+enum class SavedFile
+{
+    Experiment,
+    DisplaySettings,
+    TimeParameters,
+    SpectrometerConfiguration,
+};
+
+// The whole text of the box that tells why a save of a settings file to path failed (error as
+// for fileWriteFailure); the same text answers an automation client's failed save.
+std::string saveFailureText(SavedFile file, const std::string& path, int error);
 
 // True when path is a regular settings (INI) file with the section (case ignored).
 bool fileHasSettingsSection(const std::string& path, const std::string& section);

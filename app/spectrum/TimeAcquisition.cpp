@@ -232,7 +232,8 @@ void readTimeParameters(CINIFileSupport& store, TimeAcquisitionParameters& param
     }
 }
 
-bool writeTimeParameters(CINIFileSupport& store, const TimeAcquisitionParameters& parameters)
+bool writeTimeParameters(CINIFileSupport& store, const TimeAcquisitionParameters& parameters,
+                         int* error)
 {
     const TimeAcquisitionSettings& s = parameters.settings;
     const char* a = kTimeAcquisitionParametersSection;
@@ -287,7 +288,7 @@ bool writeTimeParameters(CINIFileSupport& store, const TimeAcquisitionParameters
         store.WriteString(c, "Operation", kOperationNames[r.Operation < 4 ? r.Operation : 0]);
         store.WriteUInt(c, "DACEnabled", r.DACEnabled);
     }
-    return store.endBatch();
+    return store.endBatch(error);
 }
 
 std::string timeColumnsHeader(const std::array<TimeChannelRecord, kTimeChannels>& channels,
@@ -333,11 +334,13 @@ bool TimeAcquisitionStreamFile::open(const std::string& path)
     // otherwise empty it.
     struct stat entry
     {};
-    if (::stat(path.c_str(), &entry) == 0 && S_ISREG(entry.st_mode) &&
+    const bool existed = ::lstat(path.c_str(), &entry) == 0;
+    if (existed && ::stat(path.c_str(), &entry) == 0 && S_ISREG(entry.st_mode) &&
         (entry.st_mode & S_IWUSR) == 0) {
         m_error = EACCES;
         return false;
     }
+    m_created = !existed;
     do
         m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     while (m_fd < 0 && errno == EINTR);
@@ -358,7 +361,13 @@ bool TimeAcquisitionStreamFile::start(const std::string& header, int valueColumn
     m_rows = 0;
     if (m_fd < 0)
         return !m_failed;
-    return writeLines(header + "\r\n");
+    if (writeLines(header + "\r\n"))
+        return true;
+    // A file this run made holds nothing of it: it goes, so that a full disk keeps no empty
+    // stream file.
+    if (m_created && m_size == 0)
+        ::unlink(m_path.c_str());
+    return false;
 }
 
 bool TimeAcquisitionStreamFile::addRow(double time, const double* values, bool last)

@@ -118,8 +118,10 @@ bool timeRunFilesExist(const std::string& filename);
 // spectrometer channel 0 to 7 is derived from the configuration.
 void readTimeParameters(CINIFileSupport& store, TimeAcquisitionParameters& parameters,
                         const CSpectrometerConfiguration* configuration);
-// Writes all records in one replacement of the file; false when it could not be written.
-bool writeTimeParameters(CINIFileSupport& store, const TimeAcquisitionParameters& parameters);
+// Writes all records in one replacement of the file; false when it could not be written, with
+// error (when given) the errno of the failed write (0 when unknown).
+bool writeTimeParameters(CINIFileSupport& store, const TimeAcquisitionParameters& parameters,
+                         int* error = nullptr);
 // Pixel of a channel's wavelength, kept to 16 bits, for channels 0 to 7.
 void derivePixel(TimeChannelRecord& channel, const CSpectrometerConfiguration& configuration);
 
@@ -166,7 +168,7 @@ public:
     bool isOpen() const { return m_fd >= 0; }
     // Sets the columns (values per row after the time), the block size and the value format
     // (precision digits, fixed or exponent); writes the header line. False when the header
-    // could not be written.
+    // could not be written; a file that open made is then removed.
     bool start(const std::string& header, int valueColumns, uint32_t logFrequency, int precision,
                bool exponential);
     // Holds one row; writes the block when it is full or when last is set. False when the
@@ -194,6 +196,8 @@ private:
     uint64_t m_size = 0;
     bool m_failed = false;
     int m_error = 0;
+    // Whether open made the file (no entry of that name was there).
+    bool m_created = false;
     int m_columns = 0;
     uint32_t m_logFrequency = 0;
     char m_format[16] = {};

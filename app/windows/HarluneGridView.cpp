@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <sys/stat.h>
 
 using gridctrl::model::CGridCellInfo;
 using gridctrl::model::CGridControl;
@@ -135,6 +136,26 @@ private:
     CGridControl& m_grid;
     int m_sheet;
 };
+
+// True when something of that name is there that writing the file would replace: a folder of
+// that name is not (the write fails and says so).
+bool replaceableEntryExists(const std::string& path)
+{
+    struct stat entry
+    {};
+    return ::lstat(path.c_str(), &entry) == 0 && !S_ISDIR(entry.st_mode);
+}
+
+// The one question before files of the given names are replaced, naming each of them.
+std::string replaceQuestion(const std::vector<std::string>& names)
+{
+    if (names.size() == 1)
+        return "The file " + names.front() + " exists.\nDo you wish to replace it?";
+    std::string text = "These files exist:";
+    for (const std::string& name : names)
+        text += "\n" + name;
+    return text + "\nDo you wish to replace them?";
+}
 
 } // namespace
 
@@ -1315,15 +1336,27 @@ bool CHarluneGridView::OpenSheet(int sheet, const std::string& path)
     });
 }
 
-bool CHarluneGridView::SaveAllSheets(const std::string& path)
+bool CHarluneGridView::SaveAllSheets(const std::string& path, std::string* failure)
 {
     return guarded(__LINE__, false, [&] {
         bool saved = true;
         const auto names = saveAllNames(path);
-        for (const auto& [sheet, name] : names)
-            saved = SaveSheet(sheet, name) && saved;
+        for (const auto& [sheet, name] : names) {
+            int error = 0;
+            if (SaveSheet(sheet, name, &error))
+                continue;
+            if (saved && failure != nullptr)
+                *failure = sheetWriteFailure(name, error);
+            saved = false;
+        }
         return saved && !names.empty();
     });
+}
+
+std::string CHarluneGridView::sheetWriteFailure(const std::string& path, int error)
+{
+    return "The file " + path + " could not be written.\n" +
+           app::spectrum::fileWriteFailure(path, error);
 }
 
 bool CHarluneGridView::OpenAllSheets(const std::string& path)
@@ -1462,10 +1495,21 @@ void CHarluneGridView::runSaveCommand(bool all)
         0)
         return;
     guarded(__LINE__, false, [&] {
+        // The current sheet goes to the name chosen, which the dialog asks about; Save All
+        // writes names made from it and asks about those, once, before it writes any.
         const std::optional<std::string> chosen =
-            m_host.chooseSaveFile(kSaveSheetTitle, csvFilters(), "csv");
+            m_host.chooseSaveFile(kSaveSheetTitle, csvFilters(), "csv", !all);
         if (!chosen)
             return false;
+        const auto names = all ? saveAllNames(*chosen) : std::vector<std::pair<int, std::string>>{};
+        if (all) {
+            std::vector<std::string> replaced;
+            for (const auto& entry : names)
+                if (replaceableEntryExists(entry.second))
+                    replaced.push_back(entry.second);
+            if (!replaced.empty() && !m_host.askYesNo(replaceQuestion(replaced)))
+                return false;
+        }
         // The first file that could not be written is named with its reason; Save All still
         // writes the sheets after it.
         std::optional<std::string> failure;
@@ -1474,8 +1518,7 @@ void CHarluneGridView::runSaveCommand(bool all)
             if (SaveSheet(sheet, name, &error))
                 return true;
             if (!failure)
-                failure = "The file " + name + " could not be written.\n" +
-                          app::spectrum::fileWriteFailure(name, error);
+                failure = sheetWriteFailure(name, error);
             return false;
         };
         bool saved = true;
@@ -1484,7 +1527,7 @@ void CHarluneGridView::runSaveCommand(bool all)
             if (!all)
                 saved = save(currentTabSheet(), *chosen);
             else
-                for (const auto& [sheet, name] : saveAllNames(*chosen))
+                for (const auto& [sheet, name] : names)
                     saved = save(sheet, name) && saved;
         }
         if (failure)

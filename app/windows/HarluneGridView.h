@@ -43,10 +43,13 @@ public:
     virtual std::vector<std::string> chooseOpenFiles(const std::string& title,
                                                      const std::vector<GridFileFilter>& filters,
                                                      const std::string& defaultExtension) = 0;
-    // The save dialog (hide read-only, prompt before overwriting); nothing on Cancel.
+    // The save dialog (hide read-only); nothing on Cancel. dialogAsks: the dialog asks before
+    // a file of the chosen name is replaced, for a save that writes that name; a save that
+    // writes other names asks about those itself.
     virtual std::optional<std::string> chooseSaveFile(const std::string& title,
                                                       const std::vector<GridFileFilter>& filters,
-                                                      const std::string& defaultExtension) = 0;
+                                                      const std::string& defaultExtension,
+                                                      bool dialogAsks) = 0;
     // The framework's print, print preview and close of the window.
     virtual void filePrint() {}
     virtual void filePrintPreview() {}
@@ -55,6 +58,8 @@ public:
     virtual void setTitle(const std::string&) {}
     // The program's error box (OK only) with the text.
     virtual void showError(const std::string&) {}
+    // The program's warning box with Yes and No; true for Yes. Nobody to answer: No.
+    virtual bool askYesNo(const std::string&) { return false; }
 };
 
 // The separator between the fields of the grid's CSV files: the program's setting, read once
@@ -227,12 +232,15 @@ public:
     // Files: sheet is 0-based here. On a failed write, error (when given) receives its errno
     // (0 when the sheet was refused or the failure had none).
     bool SaveSheet(int sheet, const std::string& path, int* error = nullptr);
+    // The text of the error box for a sheet file that could not be written (error as above).
+    static std::string sheetWriteFailure(const std::string& path, int error);
     bool OpenSheetIntoNew(const std::string& path, const char* label);
     bool OpenSpectrumIntoNew(const std::string& path, const char* label);
     // The files Save All Sheets writes for a chosen path (saveAllNames): written, read back
     // into the sheets they came from, or read into new sheets labelled as Open CSV File does.
-    // FALSE when any of them failed (the others are still done).
-    bool SaveAllSheets(const std::string& path);
+    // FALSE when any of them failed (the others are still done); failure (when given) then
+    // receives the text of the first file that could not be written, as the menu tells it.
+    bool SaveAllSheets(const std::string& path, std::string* failure = nullptr);
     bool OpenAllSheets(const std::string& path);
     bool OpenAllSheetsIntoNew(const std::string& path);
     // Reads a CSV file into an existing sheet, which takes the file's size; the file is

@@ -233,12 +233,18 @@ struct ProfileFiles
 // a long session that opens many files does not keep them all.
 constexpr size_t kMaxCachedFiles = 32;
 
-std::shared_ptr<ProfileFile> fileFor(const std::string& path)
+ProfileFiles& profileFiles()
 {
     // Lives as long as the process: libraries write their configuration from exit handlers
     // (the driver's detach), which may run after the destructors of statics made later
     // than the handler was registered.
     static ProfileFiles& files = *new ProfileFiles;
+    return files;
+}
+
+std::shared_ptr<ProfileFile> fileFor(const std::string& path)
+{
+    ProfileFiles& files = profileFiles();
     std::lock_guard lock(files.mutex);
     if (files.byPath.size() >= kMaxCachedFiles) {
         for (auto it = files.byPath.begin(); it != files.byPath.end();) {
@@ -256,6 +262,33 @@ std::shared_ptr<ProfileFile> fileFor(const std::string& path)
         file = std::make_shared<ProfileFile>();
     }
     return file;
+}
+
+// Drops the kept copy of a file, and with it the descriptor that pins the version read, unless
+// a batch still collects writes for it. The next call reads the file again.
+void forgetFile(const std::string& path)
+{
+    ProfileFiles& files = profileFiles();
+    std::shared_ptr<ProfileFile> dropped;
+    std::lock_guard lock(files.mutex);
+    const auto it = files.byPath.find(path);
+    if (it == files.byPath.end()) {
+        return;
+    }
+    // Freed after both locks are let go. A copy in use by another thread is left alone, as
+    // the trimming of the kept files leaves it.
+    dropped = it->second;
+    if (dropped.use_count() > 2 || !dropped->mutex.try_lock()) {
+        return;
+    }
+    const std::lock_guard fileLock(dropped->mutex, std::adopt_lock);
+    if (dropped->batchDepth > 0) {
+        return;
+    }
+    dropped->lines.clear();
+    dropped->stamp.reset();
+    dropped->loaded = false;
+    files.byPath.erase(it);
 }
 
 PWIN_DWORD profileErrorFromErrno(int error)
@@ -351,10 +384,11 @@ int writeThrough(ProfileFile& file, const std::string& path, const std::vector<W
         if (!existed && ::stat(path.c_str(), &made) == 0 && S_ISREG(made.st_mode) &&
             made.st_size == 0) {
             ::unlink(path.c_str());
-            // The stamp of the read pins the removed file: let it go with the file.
             file.lines.clear();
-            file.stamp.reset();
         }
+        // The lines are read again at the next call: the stamp of the read, which pins that
+        // version open, is let go, so that a failed save holds nothing on the disk.
+        file.stamp.reset();
         file.loaded = false;
         return error;
     }
@@ -545,8 +579,11 @@ static PWIN_BOOL pwin_WritePrivateProfileStringAImpl(const char* section, const 
         return 0;
     }
     if (section == nullptr) {
-        // Windows flushes its cache on an all-null write; every write here is on disk.
+        // Windows flushes its cache on an all-null write. Every write here is on disk already;
+        // the kept copy of the file is dropped, so that nothing stays open on it (a file that
+        // was removed, a disk to be unmounted).
         if (key == nullptr && value == nullptr) {
+            forgetFile(fileName);
             return 1;
         }
         pwin_SetLastError(PWIN_ERROR_INVALID_PARAMETER);

@@ -133,12 +133,12 @@ std::vector<std::string> GridViewWidget::chooseOpenFiles(const std::string& titl
 
 std::optional<std::string>
 GridViewWidget::chooseSaveFile(const std::string& title, const std::vector<GridFileFilter>& filters,
-                               const std::string& defaultExtension)
+                               const std::string& defaultExtension, bool dialogAsks)
 {
     platform::qt::FileDialogRequest request =
         dialogRequest(false, title, filters, defaultExtension);
     // A sheet may be saved under a new name: the file need not exist.
-    request.overwritePrompt = true;
+    request.overwritePrompt = dialogAsks;
     const auto answer = platform::qt::uiServices().fileDialog(request);
     if (!answer || answer->paths.empty())
         return std::nullopt;
@@ -170,6 +170,13 @@ void GridViewWidget::setTitle(const std::string& title)
 void GridViewWidget::showError(const std::string& text)
 {
     platform::qt::uiServices().messageBox(text, "Harlune Error", platform::qt::kMbOk, this);
+}
+
+bool GridViewWidget::askYesNo(const std::string& text)
+{
+    return platform::qt::uiServices().messageBox(
+               text, "Harlune Warning", platform::qt::kMbYesNo | platform::qt::kMbIconWarning,
+               this) == platform::qt::kIdYes;
 }
 
 void GridViewWidget::resizeEvent(QResizeEvent* event)

@@ -57,12 +57,14 @@ public:
                                              const std::string& defaultExtension) override;
     std::optional<std::string> chooseSaveFile(const std::string& title,
                                               const std::vector<GridFileFilter>& filters,
-                                              const std::string& defaultExtension) override;
+                                              const std::string& defaultExtension,
+                                              bool dialogAsks) override;
     void filePrint() override;
     void filePrintPreview() override;
     void closeWindow() override;
     void setTitle(const std::string& title) override;
     void showError(const std::string& text) override;
+    bool askYesNo(const std::string& text) override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

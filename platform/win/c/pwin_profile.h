@@ -47,8 +47,9 @@ PWIN_API PWIN_DWORD pwin_GetPrivateProfileSectionNamesA(char* buffer, PWIN_DWORD
  * disk full: PWIN_ERROR_DISK_FULL; the quota used up: PWIN_ERROR_DISK_QUOTA_EXCEEDED; the
  * disk read-only: PWIN_ERROR_WRITE_PROTECT) or when a name or value would not read back (line
  * ends in any of them, "=" in a key, "]" in a section, an empty name):
- * PWIN_ERROR_INVALID_PARAMETER. All null arguments but the file name is accepted and
- * does nothing. */
+ * PWIN_ERROR_INVALID_PARAMETER. All null arguments but the file name is accepted: it
+ * writes nothing and drops the copy of the file kept between calls (with the descriptor
+ * that keeps the version read open), unless a batch is open on it. */
 PWIN_API PWIN_BOOL pwin_WritePrivateProfileStringA(const char* section, const char* key,
                                                    const char* value, const char* fileName);
 

@@ -2,6 +2,7 @@
 // script's menu items, the main and spectrum bars, the Quintar label, the round-robin and the
 // preferences' way to the store, as the user sees them.
 #include "AutomationCall.h"
+#include "app/automation/qt/AutomationSession.h"
 #include "app/qt/ChildFrameSpectrum.h"
 #include "app/qt/HarluneApp.h"
 #include "app/qt/MainFrameWidget.h"
@@ -15,6 +16,7 @@
 #include "platform/qt/QtHooks.h"
 #include "platform/qt/fake/ScriptedUiServices.h"
 #include "platform/win/Messages.h"
+#include "tests/app/FailingDisk.h"
 #include "tests/app/qt/RunUntil.h"
 #include "tests/app/shell/ShellFakes.h"
 #include "toolkit/widgets/COXCoolToolBar.h"
@@ -22,13 +24,18 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMenu>
 #include <QMenuBar>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <unistd.h>
@@ -285,6 +292,120 @@ TEST_F(AutomationWindowTest, PreferencesReachTheStoreWhenTheMainFrameCloses)
     CINIFileSupport store(nullptr, 1);
     EXPECT_EQ(store.GetStringDefault("Preferences\\Sound", "SaveData", "?"), "new.wav");
     EXPECT_EQ(store.GetStringDefault("Preferences", "PrintBWOnly", "?"), "0");
+}
+
+// An outside client's saves on a disk that refuses them answer False with the reason the
+// menu's box gives, in the reply's error, and leave no file behind.
+TEST_F(AutomationWindowTest, SavesOfAClientOnAFailingDiskAnswerWhy)
+{
+    namespace fs = std::filesystem;
+    // The spectrum objects save through the program's own spectrum view.
+    CHarluneApp::useScanCountViews(false);
+    CHarluneApp app(driver);
+    ASSERT_TRUE(app.InitInstance({}));
+    app.NewGridWindow(2, 2, 1, "Numbers");
+    app::automation::AutomationSession session(
+        ClassRegistry::instance(), [] { return nullptr; }, [](const std::string&) {});
+    const auto ask = [&](QJsonObject fields) {
+        fields["id"] = 1;
+        const std::string reply =
+            session.handleLine(QJsonDocument(fields).toJson(QJsonDocument::Compact).toStdString());
+        return QJsonDocument::fromJson(QByteArray::fromStdString(reply)).object();
+    };
+    const auto handleOf = [&](const char* progId) {
+        const QJsonObject made = ask({{"request", "create"}, {"progId", progId}});
+        EXPECT_TRUE(made["ok"].toBool()) << progId;
+        return made["handle"];
+    };
+    const QJsonValue files = handleOf("Harlune.SpecSpectrumFiles");
+    const QJsonValue spectrometer = handleOf("Harlune.SpecSpectrometer");
+    const QJsonValue grid = handleOf("Harlune.GridFile");
+    ASSERT_TRUE(ask({{"request", "invoke"},
+                     {"handle", grid},
+                     {"member", "SetGridByName"},
+                     {"args", QJsonArray{"Numbers"}}})["ok"]
+                    .toBool());
+
+    struct Save
+    {
+        const char* member;
+        QJsonValue handle;
+        // The arguments before and after the file's name.
+        QJsonArray before;
+        QJsonArray after;
+        // The first line of the menu's box, before and after the file's name.
+        const char* textBefore;
+        const char* textAfter;
+    };
+    const Save saves[] = {
+        {"SaveExperiment", files, {}, {}, "The experiment file ", " could not be written."},
+        {"SaveDisplaySettings",
+         files,
+         {},
+         {false},
+         "The display settings could not be written to ",
+         "."},
+        {"SaveTimeAcqParameters",
+         files,
+         {},
+         {false},
+         "The time acquisition parameters could not be written to ",
+         "."},
+        {"SaveSpectrometerConfig",
+         files,
+         {},
+         {false},
+         "The spectrometer configuration could not be written to ",
+         "."},
+        {"SaveConfigurationAs",
+         spectrometer,
+         {},
+         {false},
+         "The spectrometer configuration could not be written to ",
+         "."},
+        {"SaveSheet", grid, {1}, {}, "The file ", " could not be written."},
+    };
+    struct Fault
+    {
+        const char* name;
+        int error;
+        const char* reason;
+    };
+    const Fault faults[] = {
+        {"read-only disk", EROFS, "The disk is read-only."},
+        {"full disk", ENOSPC, "There is no space left on the disk."},
+        {"used-up quota", EDQUOT, "The disk quota is used up."},
+    };
+    const char* base = std::getenv("HARLUNE_TEST_DIR");
+    const fs::path folder = fs::absolute(fs::path(base != nullptr ? base : ".") / "client-saves");
+    // A client's save shows the user no box.
+    const size_t boxes = ui.messageBoxes().size();
+    for (const Fault& fault : faults) {
+        SCOPED_TRACE(fault.name);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        FailingDisk disk(folder.string(), fault.error);
+        for (const Save& save : saves) {
+            SCOPED_TRACE(save.member);
+            const std::string file = (folder / (std::string(save.member) + ".out")).string();
+            QJsonArray args = save.before;
+            args.append(QString::fromStdString(file));
+            for (const QJsonValue& value : save.after)
+                args.append(value);
+            const QJsonObject reply = ask({{"request", "invoke"},
+                                           {"handle", save.handle},
+                                           {"member", save.member},
+                                           {"args", args}});
+            EXPECT_FALSE(reply["ok"].toBool());
+            EXPECT_EQ(reply["error"].toString(), "member-failed");
+            const std::string text = reply["text"].toString().toStdString();
+            EXPECT_NE(text.find(save.textBefore + file + save.textAfter + "\n" + fault.reason),
+                      std::string::npos)
+                << text;
+            EXPECT_TRUE(fs::is_empty(folder));
+        }
+    }
+    EXPECT_EQ(ui.messageBoxes().size(), boxes);
 }
 
 } // namespace

@@ -634,6 +634,40 @@ private:
 
 } // namespace
 
+// A new stream file whose header a full disk refuses at Start is not left behind, empty; a
+// stream file that was there already (the user agreed to replace it) stays.
+TEST_F(SpectrumViewTime, StreamFileThatAFullDiskRefusesAtStartIsNotLeftBehind)
+{
+    struct Case
+    {
+        const char* name;
+        bool existed;
+    };
+    const Case cases[] = {{"new file", false}, {"file there before", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = folder / (std::string(c.name) + ".time");
+        if (c.existed)
+            writeBytes(path, "old");
+        TimeView w;
+        w.frame.prefs.FileOverwriteWarning = 0;
+        setTimeFilename(w.s(), path.string());
+        w.s().StreamDataToDisk = 1;
+        w.view->OnActivateTimeAcquisition();
+        {
+            FileSizeLimit limit(0);
+            w.view->OnCommand(ID_TIME_START);
+        }
+        EXPECT_EQ(w.view->timeRunState(), 0);
+        ASSERT_FALSE(w.window.messages.empty());
+        EXPECT_EQ(w.window.messages.back().rfind(
+                      "The file " + path.string() + " could not be written.\n", 0),
+                  0u)
+            << w.window.messages.back();
+        EXPECT_EQ(fs::exists(path), c.existed);
+    }
+}
+
 // A stream file that fills up mid-run stops the run at that sample with a message naming the
 // file and the reason, and an error log line; the file keeps every row that reached it whole
 // and no part of the row the failure cut.

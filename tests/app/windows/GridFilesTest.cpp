@@ -334,6 +334,10 @@ TEST(GridCsvSaveTest, SaveAllNamesEverySheetInADottedFolder)
     ASSERT_EQ(files.host.dialogs.size(), 1u);
     EXPECT_EQ(files.host.dialogs[0].title, "Save Current Grid Sheet");
     EXPECT_EQ(files.host.dialogs[0].extension, "csv");
+    // The dialog asks nothing about the chosen name, which is not written; with no sheet file
+    // there, the window asks nothing either.
+    EXPECT_FALSE(files.host.dialogs[0].dialogAsks);
+    EXPECT_TRUE(files.host.questions.empty());
     EXPECT_NE(readBytes(folder / "run.Sheet 1.csv").find("\"one\""), std::string::npos);
     EXPECT_NE(readBytes(folder / "run.Sheet 2.csv").find("\"two\""), std::string::npos);
     EXPECT_TRUE(fs::exists(folder / "run._some_where_spec.scope.csv"));

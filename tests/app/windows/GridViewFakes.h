@@ -31,10 +31,16 @@ public:
     }
     std::optional<std::string> chooseSaveFile(const std::string& title,
                                               const std::vector<GridFileFilter>& filters,
-                                              const std::string& extension) override
+                                              const std::string& extension,
+                                              bool dialogAsks) override
     {
-        dialogs.push_back({title, filters, extension});
+        dialogs.push_back({title, filters, extension, dialogAsks});
         return saveAnswer;
+    }
+    bool askYesNo(const std::string& text) override
+    {
+        questions.push_back(text);
+        return answerYes;
     }
     void filePrint() override { ++prints; }
     void filePrintPreview() override { ++previews; }
@@ -45,6 +51,8 @@ public:
         std::string title;
         std::vector<GridFileFilter> filters;
         std::string extension;
+        // A save dialog's own question before replacing the chosen name.
+        bool dialogAsks = false;
     };
 
     int verdict = 1;
@@ -55,6 +63,8 @@ public:
     std::vector<Dialog> dialogs;
     std::vector<std::string> openAnswer;
     std::optional<std::string> saveAnswer;
+    std::vector<std::string> questions;
+    bool answerYes = false;
     int prints = 0;
     int previews = 0;
     std::string title;

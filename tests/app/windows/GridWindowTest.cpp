@@ -9,6 +9,7 @@
 #include "platform/framework/Printing.h"
 #include "platform/qt/QtHooks.h"
 #include "platform/qt/fake/ScriptedUiServices.h"
+#include "tests/app/FailingDisk.h"
 #include "tests/app/shell/ShellFakes.h"
 #include "tests/app/windows/ScratchFolder.h"
 
@@ -21,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -143,9 +146,13 @@ TEST_F(GridWindowTest, ASaveThatFailsSaysWhy)
             reason = "It is a folder.";
         }
         const std::size_t mark = ui.messageBoxes().size();
+        // Save All asks before it replaces a sheet file that is there: Yes.
+        const bool asked = all && c.place == Place::ReadOnlyFile;
+        if (asked)
+            ui.answerMessageBox(platform::qt::kIdYes);
         ui.answerFileDialog(std::vector<std::string>{chosen.string()});
         ASSERT_TRUE(widget.OnCmdMsg(c.command, nullptr));
-        ASSERT_EQ(ui.messageBoxes().size(), mark + 1);
+        ASSERT_EQ(ui.messageBoxes().size(), mark + (asked ? 2 : 1));
         EXPECT_EQ(ui.messageBoxes().back().caption, "Harlune Error");
         EXPECT_EQ(ui.messageBoxes().back().text,
                   "The file " + written.string() + " could not be written.\n" + reason);
@@ -154,6 +161,125 @@ TEST_F(GridWindowTest, ASaveThatFailsSaysWhy)
             const std::string content((std::istreambuf_iterator<char>(in)),
                                       std::istreambuf_iterator<char>());
             EXPECT_EQ(content, "old");
+        }
+    }
+}
+
+std::string readText(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Save All writes one file per sheet under names made from the one chosen: the save dialog asks
+// nothing about the chosen name, which is not written, and the window asks once, naming every
+// sheet file that is there, before it writes any; No writes nothing.
+TEST_F(GridWindowTest, SaveAllAsksOnceAboutTheSheetFilesItReplaces)
+{
+    namespace fs = std::filesystem;
+    ASSERT_TRUE(widget.core().InitGrid(2, 2, 3, nullptr));
+    std::vector<fs::path> sheetFiles;
+    const fs::path folder = freshFolder("save-all-asks");
+    for (int sheet = 0; sheet < 3; ++sheet)
+        sheetFiles.push_back(folder / ("g." + widget.core().grid().GetTabLabel(sheet) + ".csv"));
+    const fs::path chosen = folder / "g.csv";
+    std::ofstream(chosen, std::ios::binary) << "chosen";
+    struct Case
+    {
+        const char* name;
+        // The sheet files there before the save (by sheet).
+        std::vector<int> present;
+        // The answer to the question, when one is asked.
+        int answer;
+    };
+    const Case cases[] = {
+        {"no sheet file there: no question", {}, platform::qt::kIdNo},
+        {"one there, No", {1}, platform::qt::kIdNo},
+        {"two there, No", {0, 2}, platform::qt::kIdNo},
+        {"two there, Yes", {0, 2}, platform::qt::kIdYes},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const fs::path& file : sheetFiles)
+            fs::remove(file);
+        for (int sheet : c.present)
+            std::ofstream(sheetFiles[sheet], std::ios::binary) << "old";
+        const std::size_t boxes = ui.messageBoxes().size();
+        const std::size_t dialogs = ui.fileDialogs().size();
+        if (!c.present.empty())
+            ui.answerMessageBox(c.answer);
+        ui.answerFileDialog(std::vector<std::string>{chosen.string()});
+        ASSERT_TRUE(widget.OnCmdMsg(CHarluneGridView::ID_FILE_SAVE_ALL_SHEETS, nullptr));
+        ASSERT_EQ(ui.fileDialogs().size(), dialogs + 1);
+        EXPECT_FALSE(ui.fileDialogs().back().overwritePrompt);
+        EXPECT_EQ(readText(chosen), "chosen");
+        if (c.present.empty()) {
+            EXPECT_EQ(ui.messageBoxes().size(), boxes);
+        } else {
+            ASSERT_EQ(ui.messageBoxes().size(), boxes + 1);
+            EXPECT_EQ(ui.messageBoxes().back().caption, "Harlune Warning");
+            std::string question;
+            if (c.present.size() == 1) {
+                question = "The file " + sheetFiles[c.present[0]].string() +
+                           " exists.\nDo you wish to replace it?";
+            } else {
+                question = "These files exist:";
+                for (int sheet : c.present)
+                    question += "\n" + sheetFiles[sheet].string();
+                question += "\nDo you wish to replace them?";
+            }
+            EXPECT_EQ(ui.messageBoxes().back().text, question);
+        }
+        const bool writes = c.present.empty() || c.answer == platform::qt::kIdYes;
+        for (int sheet = 0; sheet < 3; ++sheet) {
+            const bool present =
+                std::find(c.present.begin(), c.present.end(), sheet) != c.present.end();
+            if (writes)
+                EXPECT_NE(readText(sheetFiles[sheet]).find("\"\""), std::string::npos) << sheet;
+            else if (present)
+                EXPECT_EQ(readText(sheetFiles[sheet]), "old") << sheet;
+            else
+                EXPECT_FALSE(fs::exists(sheetFiles[sheet])) << sheet;
+        }
+    }
+}
+
+// A sheet save on a disk that refuses it names the disk's reason, for the current sheet and for
+// Save All, and leaves no file behind.
+TEST_F(GridWindowTest, ASaveOnAFailingDiskNamesTheReason)
+{
+    namespace fs = std::filesystem;
+    ASSERT_TRUE(widget.core().InitGrid(2, 2, 2, nullptr));
+    const std::string label = widget.core().grid().GetTabLabel(0);
+    struct Fault
+    {
+        const char* name;
+        int error;
+        const char* reason;
+    };
+    const Fault faults[] = {
+        {"read-only disk", EROFS, "The disk is read-only."},
+        {"full disk", ENOSPC, "There is no space left on the disk."},
+        {"used-up quota", EDQUOT, "The disk quota is used up."},
+    };
+    for (const Fault& fault : faults) {
+        for (const unsigned command : {CHarluneGridView::ID_FILE_SAVE_CURRENT_SHEET,
+                                       CHarluneGridView::ID_FILE_SAVE_ALL_SHEETS}) {
+            const bool all = command == CHarluneGridView::ID_FILE_SAVE_ALL_SHEETS;
+            SCOPED_TRACE(std::string(fault.name) + (all ? ", all sheets" : ", current sheet"));
+            const fs::path folder = freshFolder("failing-disk");
+            const fs::path chosen = folder / "out.csv";
+            const fs::path written = all ? folder / ("out." + label + ".csv") : chosen;
+            FailingDisk disk(folder.string(), fault.error);
+            const std::size_t mark = ui.messageBoxes().size();
+            ui.answerFileDialog(std::vector<std::string>{chosen.string()});
+            ASSERT_TRUE(widget.OnCmdMsg(command, nullptr));
+            ASSERT_EQ(ui.messageBoxes().size(), mark + 1);
+            EXPECT_EQ(ui.messageBoxes().back().caption, "Harlune Error");
+            EXPECT_EQ(ui.messageBoxes().back().text,
+                      "The file " + written.string() + " could not be written.\n" + fault.reason);
+            EXPECT_TRUE(fs::is_empty(folder));
+            EXPECT_EQ(openDescriptorCountUnder(folder.string()), 0);
         }
     }
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <dirent.h>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -459,6 +460,57 @@ TEST_F(ProfileTest, ManyFilesInOneSessionKeepAnOpenBatch)
         GetPrivateProfileString("General", "Index", "", text, sizeof text, other.c_str());
         EXPECT_EQ(std::string(text), std::to_string(i));
     }
+    EXPECT_EQ(get("Setup", "IRQ"), "5");
+    EXPECT_TRUE(batch.commit());
+    EXPECT_EQ(readText(m_file), "[Setup]\r\nIRQ=5\r\n");
+}
+
+// The descriptors of this process open on files in the folder, removed ones included.
+int descriptorsIn(const std::string& folder)
+{
+    DIR* dir = opendir("/proc/self/fd");
+    if (dir == nullptr)
+        return -1;
+    int count = 0;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+        char target[4096];
+        const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+        if (n > 0 && std::string(target, static_cast<size_t>(n)).rfind(folder + "/", 0) == 0)
+            ++count;
+    }
+    closedir(dir);
+    return count;
+}
+
+// A file that was written and read, then removed, is held open by the copy kept of it until the
+// flush call of Windows lets the copy go; then nothing in the folder stays open and the next
+// read finds the file gone.
+TEST_F(ProfileTest, TheFlushCallLetsGoOfARemovedFile)
+{
+    const std::string temporary = m_dir + "/gathered.writing";
+    {
+        ProfileBatch batch(temporary);
+        ASSERT_TRUE(WritePrivateProfileString("S", "K", "V", temporary.c_str()));
+        ASSERT_TRUE(batch.commit());
+    }
+    char text[16];
+    GetPrivateProfileString("S", "K", "", text, sizeof text, temporary.c_str());
+    EXPECT_EQ(std::string(text), "V");
+    ASSERT_EQ(unlink(temporary.c_str()), 0);
+    EXPECT_GT(descriptorsIn(m_dir), 0);
+    EXPECT_TRUE(WritePrivateProfileString(nullptr, nullptr, nullptr, temporary.c_str()));
+    EXPECT_EQ(descriptorsIn(m_dir), 0);
+    GetPrivateProfileString("S", "K", "gone", text, sizeof text, temporary.c_str());
+    EXPECT_EQ(std::string(text), "gone");
+}
+
+// The flush call keeps a batch that is still open: its writes reach the file at the commit.
+TEST_F(ProfileTest, TheFlushCallKeepsAnOpenBatch)
+{
+    ProfileBatch batch(m_file);
+    ASSERT_TRUE(put("Setup", "IRQ", "5"));
+    EXPECT_TRUE(WritePrivateProfileString(nullptr, nullptr, nullptr, m_file.c_str()));
     EXPECT_EQ(get("Setup", "IRQ"), "5");
     EXPECT_TRUE(batch.commit());
     EXPECT_EQ(readText(m_file), "[Setup]\r\nIRQ=5\r\n");

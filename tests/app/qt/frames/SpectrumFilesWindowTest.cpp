@@ -17,6 +17,7 @@
 #include "platform/qt/QtHooks.h"
 #include "platform/qt/QtUiServices.h"
 #include "platform/qt/fake/ScriptedUiServices.h"
+#include "tests/app/FailingDisk.h"
 #include "tests/app/dialogs/AnswerModal.h"
 #include "tests/app/qt/RunUntil.h"
 #include "tests/app/qt/frames/MainFrameFixture.h"
@@ -30,11 +31,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -410,6 +413,14 @@ public:
     }
     bool mounted() const { return m_mounted; }
 
+    // Mounts the disk again read-only; false when that could not be done.
+    bool makeReadOnly() const
+    {
+        return m_mounted &&
+               std::system(
+                   ("mount -o remount,ro '" + m_where.string() + "' 2>/dev/null").c_str()) == 0;
+    }
+
     // Fills the disk to its last byte.
     void fill() const
     {
@@ -459,6 +470,131 @@ TEST_F(SpectrumFilesWindowTest, SavesOntoAFullDiskSayWhy)
                                                      "\nThere is no space left on the disk.");
         EXPECT_FALSE(fs::exists(written));
     }
+}
+
+// A disk that refuses writes under a folder for one reason: a small file system mounted there,
+// filled up or made read-only, where the machine lets the test mount one; else the C library's
+// calls failing there with that error (always so for a used-up quota).
+class DiskThatFails
+{
+public:
+    DiskThatFails(const fs::path& where, int error)
+    {
+        if (error == ENOSPC || error == EROFS) {
+            m_small.emplace(where);
+            if (m_small->mounted() && error == ENOSPC)
+                m_small->fill();
+            if (m_small->mounted() && (error == ENOSPC || m_small->makeReadOnly()))
+                return;
+            m_small.reset();
+        }
+        fs::create_directories(where);
+        m_injected.emplace(where.string(), error);
+    }
+
+    // The entries under the folder that the test did not make.
+    static std::vector<std::string> leftIn(const fs::path& where)
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(where))
+            if (entry.path().filename() != "filler")
+                names.push_back(entry.path().filename().string());
+        return names;
+    }
+
+private:
+    std::optional<SmallDisk> m_small;
+    std::optional<FailingDisk> m_injected;
+};
+
+struct DiskFault
+{
+    const char* name;
+    int error;
+    const char* reason;
+};
+
+const DiskFault kDiskFaults[] = {
+    {"read-only disk", EROFS, "The disk is read-only."},
+    {"full disk", ENOSPC, "There is no space left on the disk."},
+    {"used-up quota", EDQUOT, "The disk quota is used up."},
+};
+
+// Every save from a menu onto a disk that refuses it names the disk's reason in its box, leaves
+// no new file, empty or temporary, in the folder, and holds nothing open there.
+TEST_F(SpectrumFilesWindowTest, SavesOnAFailingDiskNameTheReasonAndLeaveNothing)
+{
+    struct Row
+    {
+        const char* name;
+        const char* command;
+        const char* chosen;
+        const char* written;
+        const char* caption;
+        // The box's first line before and after the file's name.
+        const char* before;
+        const char* after;
+    };
+    const Row rows[] = {
+        {"sample", kSaveSample, "run.sample", "run.Master.Sample", "Harlune Error", "The file ",
+         " could not be written."},
+        {"experiment", "File > Save > Experiment...", "run.experiment", "run.experiment",
+         "Harlune Error", "The experiment file ", " could not be written."},
+        {"display settings", "View > Display Property Files > Save Display Settings...",
+         "run.display", "run.display", "Save Display Settings",
+         "The display settings could not be written to ", "."},
+        {"time parameters", "Time Acquisition > Configure > Save Parameters...",
+         "run.TimeParameters", "run.TimeParameters", "Save Time Acquisition Parameters",
+         "The time acquisition parameters could not be written to ", "."},
+        {"time data", "Time Acquisition > Save Data...", "run.TimeAcquisition",
+         "run.TimeAcquisition", "Save Time Acquisition Data File",
+         "The time acquisition data could not be written to ", "."},
+        {"spectrometer configuration", kSaveConfiguration, "run.spec", "run.spec",
+         "Save Spectrometer Configuration",
+         "The spectrometer configuration could not be written to ", "."},
+    };
+    const fs::path folder = testFolder("failing-disks");
+    for (const DiskFault& fault : kDiskFaults) {
+        SCOPED_TRACE(fault.name);
+        const fs::path where = folder / std::to_string(fault.error);
+        DiskThatFails disk(where, fault.error);
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.name);
+            const fs::path written = where / row.written;
+            const size_t mark = ui.messageBoxes().size();
+            ui.answerFileDialog({(where / row.chosen).string()});
+            run(row.command);
+            ASSERT_EQ(ui.messageBoxes().size(), mark + 1);
+            EXPECT_EQ(ui.messageBoxes().back().caption, row.caption);
+            EXPECT_EQ(ui.messageBoxes().back().text,
+                      row.before + written.string() + row.after + "\n" + fault.reason);
+            EXPECT_EQ(DiskThatFails::leftIn(where), std::vector<std::string>{});
+            EXPECT_EQ(openDescriptorCountUnder(where.string()), 0);
+        }
+    }
+}
+
+// Experiment saves to ever new names leave no descriptor open behind them: after a hundred of
+// them the program holds no more than before, none of them in the folder.
+TEST_F(SpectrumFilesWindowTest, ExperimentSavesToNewNamesLeaveNoDescriptorOpen)
+{
+    const fs::path folder = testFolder("many-experiments");
+    const size_t mark = ui.messageBoxes().size();
+    const auto save = [&](int n) {
+        const fs::path name = folder / ("run" + std::to_string(n) + ".experiment");
+        ui.answerFileDialog({name.string()});
+        run("File > Save > Experiment...");
+        ASSERT_TRUE(fs::exists(name));
+    };
+    // The first save may open what the program keeps for later ones.
+    ASSERT_NO_FATAL_FAILURE(save(0));
+    const int before = openDescriptorCount();
+    for (int n = 1; n <= 100; ++n)
+        ASSERT_NO_FATAL_FAILURE(save(n));
+    // Copies the program kept from before may have gone since: never more than before.
+    EXPECT_LE(openDescriptorCount(), before);
+    EXPECT_EQ(openDescriptorCountUnder(folder.string()), 0);
+    EXPECT_EQ(ui.messageBoxes().size(), mark);
 }
 
 // Opening a file without header asks first (data files) or is refused (experiment and
