@@ -123,14 +123,23 @@ void MainFrameWidget::installCommands()
     CMainFrame& core = *m_core;
     onCommand(ID_KICK_START, guarded([&core] { core.OnKickStart(); }));
     onCommand(ID_GLOBAL_DARK, guarded([&core] { core.OnGlobalDark(); }));
-    onCommand(ID_GLOBAL_REFERENCE, guarded([&core] { core.OnGlobalReference(); }));
+    // Global Reference and Global Reset leave the windows live: the snapshot pane follows.
+    onCommand(ID_GLOBAL_REFERENCE, guarded([this, &core] {
+                  core.OnGlobalReference();
+                  updateStatusPanes();
+              }));
     onCommand(ID_GLOBAL_SNAPSHOT, guarded([this, &core] {
                   core.OnGlobalSnapshot();
                   updateStatusPanes();
               }));
-    onUpdate(ID_GLOBAL_SNAPSHOT,
-             [&core](platform::framework::CmdUI& ui) { ui.SetCheck(core.snapshotOn() ? 1 : 0); });
-    onCommand(ID_GLOBAL_RESET, guarded([&core] { core.OnGlobalEmergencyReset(); }));
+    onUpdate(ID_GLOBAL_SNAPSHOT, [&core](platform::framework::CmdUI& ui) {
+        core.followSnapshots();
+        ui.SetCheck(core.snapshotOn() ? 1 : 0);
+    });
+    onCommand(ID_GLOBAL_RESET, guarded([this, &core] {
+                  core.OnGlobalEmergencyReset();
+                  updateStatusPanes();
+              }));
     onCommandRange(ID_USER_MENU_FIRST, ID_USER_MENU_LAST, [&core](unsigned id) {
         try {
             core.OnUserMenu(id);
@@ -359,6 +368,7 @@ void MainFrameWidget::updateStatusPanes()
     if (!m_statusPanes[0])
         return;
     const CHarluneApp* app = CHarluneApp::instance();
+    m_core->followSnapshots();
     m_statusPanes[0]->setText(m_core->GetAcquisitionSuspended() != 0 ? QStringLiteral("HALTED")
                                                                      : QString());
     m_statusPanes[1]->setText(m_core->snapshotOn() ? QStringLiteral("SNAPSHOT") : QString());

@@ -33,6 +33,7 @@ public:
     bool timeNormalized() const override { return false; }
     CSpectrometerConfiguration& configuration() override { return *m_configuration; }
     void setClosing() override { m_closing = true; }
+    bool snapshotFrozen() const override { return false; }
 
     void OnInitialUpdate() override;
     void OnDraw(platform::framework::CDC* dc) override;
