@@ -755,6 +755,25 @@ private:
 
 void MainFrameWidget::closeEvent(QCloseEvent* event)
 {
+    // Windows with unsaved data ask first, while Cancel can still leave everything running:
+    // the close below lets the instruments go and shuts the scripts down. A hidden program
+    // ending for its gone clients has nobody to ask: its windows close as they are.
+    bool mayClose = true;
+    try {
+        const CHarluneApp* harlune = CHarluneApp::instance();
+        platform::framework::Application* app = platform::framework::Application::instance();
+        mayClose = app == nullptr || (harlune != nullptr && harlune->unattended()) ||
+                   app->SaveAllModified();
+    } catch (const std::exception& error) {
+        platform::win::logError("mainframe", "close: %s", error.what());
+        mayClose = false;
+    } catch (...) {
+        mayClose = false;
+    }
+    if (!mayClose) {
+        event->ignore();
+        return;
+    }
     // The close saves many settings one by one (preferences, tool bars, placements, every
     // window's own keys): each hive is written once at the end instead of once per key.
     auto* settings = new CloseSettingsBatch(this);
@@ -783,7 +802,7 @@ void MainFrameWidget::closeEvent(QCloseEvent* event)
     platform::framework::WINDOWPLACEMENT placement = platform::framework::GetWindowPlacement(this);
     placement.flags = isMaximized() ? platform::framework::WPF_RESTORETOMAXIMIZED : 0;
     writePlacementText(platform::framework::formatWindowPlacement(placement));
-    MdiFrame::closeEvent(event);
+    closeAsked(event);
     // A hidden start for an automation client is not under the user's control.
     const CHarluneApp* app = CHarluneApp::instance();
     m_scriptFrame.afterClose(!(app && app->startsHidden()));
