@@ -1516,7 +1516,7 @@ bool CHarluneGridView::saveAllSheetsCommand()
 
 void CHarluneGridView::keepSheet(int sheet)
 {
-    m_keptSheets[sheet] = sheetText(sheet);
+    m_keptSheets[sheet] = std::hash<std::string>{}(sheetText(sheet));
 }
 
 void CHarluneGridView::keepSheets()
@@ -1540,7 +1540,8 @@ bool CHarluneGridView::sheetsChanged()
             if (g.tabBar().findTab(sheet) < 0)
                 continue;
             const auto kept = m_keptSheets.find(sheet);
-            if (kept == m_keptSheets.end() || kept->second != sheetText(sheet))
+            if (kept == m_keptSheets.end() ||
+                kept->second != std::hash<std::string>{}(sheetText(sheet)))
                 return true;
         }
         return false;

@@ -286,8 +286,9 @@ private:
     gridctrl::model::CGridCellInfo m_scratch;
     std::unique_ptr<gridctrl::model::CHarluneGridCtrl> m_grid;
     std::map<COLORREF, std::unique_ptr<gridctrl::model::GridPen>> m_pens;
-    // Each sheet's text as last saved, opened or made, by sheet id.
-    std::map<int, std::string> m_keptSheets;
+    // A digest of each sheet's text as last saved, opened or made, by sheet id (a digest,
+    // so that a large sheet is not held twice).
+    std::map<int, std::size_t> m_keptSheets;
     std::function<void()> m_faultHook;
 };
 
