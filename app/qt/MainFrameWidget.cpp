@@ -123,14 +123,23 @@ void MainFrameWidget::installCommands()
     CMainFrame& core = *m_core;
     onCommand(ID_KICK_START, guarded([&core] { core.OnKickStart(); }));
     onCommand(ID_GLOBAL_DARK, guarded([&core] { core.OnGlobalDark(); }));
-    onCommand(ID_GLOBAL_REFERENCE, guarded([&core] { core.OnGlobalReference(); }));
+    // Global Reference and Global Reset leave the windows live: the snapshot pane follows.
+    onCommand(ID_GLOBAL_REFERENCE, guarded([this, &core] {
+                  core.OnGlobalReference();
+                  updateStatusPanes();
+              }));
     onCommand(ID_GLOBAL_SNAPSHOT, guarded([this, &core] {
                   core.OnGlobalSnapshot();
                   updateStatusPanes();
               }));
-    onUpdate(ID_GLOBAL_SNAPSHOT,
-             [&core](platform::framework::CmdUI& ui) { ui.SetCheck(core.snapshotOn() ? 1 : 0); });
-    onCommand(ID_GLOBAL_RESET, guarded([&core] { core.OnGlobalEmergencyReset(); }));
+    onUpdate(ID_GLOBAL_SNAPSHOT, [&core](platform::framework::CmdUI& ui) {
+        core.followSnapshots();
+        ui.SetCheck(core.snapshotOn() ? 1 : 0);
+    });
+    onCommand(ID_GLOBAL_RESET, guarded([this, &core] {
+                  core.OnGlobalEmergencyReset();
+                  updateStatusPanes();
+              }));
     onCommandRange(ID_USER_MENU_FIRST, ID_USER_MENU_LAST, [&core](unsigned id) {
         try {
             core.OnUserMenu(id);
@@ -359,6 +368,7 @@ void MainFrameWidget::updateStatusPanes()
     if (!m_statusPanes[0])
         return;
     const CHarluneApp* app = CHarluneApp::instance();
+    m_core->followSnapshots();
     m_statusPanes[0]->setText(m_core->GetAcquisitionSuspended() != 0 ? QStringLiteral("HALTED")
                                                                      : QString());
     m_statusPanes[1]->setText(m_core->snapshotOn() ? QStringLiteral("SNAPSHOT") : QString());
@@ -752,6 +762,25 @@ private:
 
 void MainFrameWidget::closeEvent(QCloseEvent* event)
 {
+    // Windows with unsaved data ask first, while Cancel can still leave everything running:
+    // the close below lets the instruments go and shuts the scripts down. A hidden program
+    // ending for its gone clients has nobody to ask: its windows close as they are.
+    bool mayClose = true;
+    try {
+        const CHarluneApp* harlune = CHarluneApp::instance();
+        platform::framework::Application* app = platform::framework::Application::instance();
+        mayClose = app == nullptr || (harlune != nullptr && harlune->unattended()) ||
+                   app->SaveAllModified();
+    } catch (const std::exception& error) {
+        platform::win::logError("mainframe", "close: %s", error.what());
+        mayClose = false;
+    } catch (...) {
+        mayClose = false;
+    }
+    if (!mayClose) {
+        event->ignore();
+        return;
+    }
     // The close saves many settings one by one (preferences, tool bars, placements, every
     // window's own keys): each hive is written once at the end instead of once per key.
     auto* settings = new CloseSettingsBatch(this);
@@ -780,7 +809,7 @@ void MainFrameWidget::closeEvent(QCloseEvent* event)
     platform::framework::WINDOWPLACEMENT placement = platform::framework::GetWindowPlacement(this);
     placement.flags = isMaximized() ? platform::framework::WPF_RESTORETOMAXIMIZED : 0;
     writePlacementText(platform::framework::formatWindowPlacement(placement));
-    MdiFrame::closeEvent(event);
+    closeAsked(event);
     // A hidden start for an automation client is not under the user's control.
     const CHarluneApp* app = CHarluneApp::instance();
     m_scriptFrame.afterClose(!(app && app->startsHidden()));

@@ -72,6 +72,12 @@ intptr_t ScanCountView::OnWindowMessage(unsigned message, uintptr_t wParam, intp
         // view does not handle it: the round-robin's scan stays pending until Kick Start or
         // another start.
         case CMainFrame::WM_SPECTRUM_COMMAND:
+            // The snapshot state follows the global commands as the spectrum view's does:
+            // Global Snapshot sets it, Global Reference and Global Reset make the view live.
+            if (wParam == 1 || wParam == 2)
+                m_snapshot = lParam != 0;
+            else if (wParam == 3)
+                m_snapshot = false;
             handled = true;
             return 1;
         default:

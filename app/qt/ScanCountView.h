@@ -33,6 +33,7 @@ public:
     bool timeNormalized() const override { return false; }
     CSpectrometerConfiguration& configuration() override { return *m_configuration; }
     void setClosing() override { m_closing = true; }
+    bool snapshotFrozen() const override { return m_snapshot; }
 
     void OnInitialUpdate() override;
     void OnDraw(platform::framework::CDC* dc) override;
@@ -50,4 +51,5 @@ private:
     int m_scans = 0;
     bool m_registered = false;
     bool m_closing = false;
+    bool m_snapshot = false;
 };

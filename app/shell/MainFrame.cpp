@@ -505,6 +505,7 @@ void CMainFrame::OnGlobalDark()
 void CMainFrame::OnGlobalReference()
 {
     sendGlobal(mvSpecSpectrumGlobalStoreGlobalReference, 1, 0);
+    followSnapshots();
 }
 
 void CMainFrame::OnGlobalSnapshot()
@@ -518,6 +519,21 @@ void CMainFrame::OnGlobalSnapshot()
 void CMainFrame::OnGlobalEmergencyReset()
 {
     sendGlobal(mvSpecSpectrumGlobalGlobalEmergencyReset, 3, 0);
+    followSnapshots();
+}
+
+void CMainFrame::followSnapshots()
+{
+    if (m_snapshotOn == 0)
+        return;
+    for (const uint32_t child : m_window.childWindows()) {
+        if (m_window.childKind(child) != MainFrameWindow::ChildKind::Spectrum)
+            continue;
+        const SpectrumScanView* view = m_window.activeSpectrumView(child);
+        if (view != nullptr && view->snapshotFrozen())
+            return;
+    }
+    m_snapshotOn = 0;
 }
 
 void CMainFrame::OnUserMenu(unsigned commandId)

@@ -110,6 +110,11 @@ public:
     void OnGlobalSnapshot();
     void OnGlobalEmergencyReset();
     bool snapshotOn() const { return m_snapshotOn != 0; }
+    // Global Snapshot stays on only while a spectrum window is still frozen: once every one
+    // is live again (Global Reset or Reference, each window's own Snapshot or Emergency
+    // Reset, the frozen ones closed), it turns off, so that the next Global Snapshot freezes.
+    // The frame's window calls it before it shows the state.
+    void followSnapshots();
     void OnUserMenu(unsigned commandId);
 
     void OnTimer(unsigned id);

@@ -33,6 +33,8 @@ public:
     virtual CSpectrometerConfiguration& configuration() = 0;
     // Set when the main frame closes: the view stops telling scripts and refilling its bars.
     virtual void setClosing() = 0;
+    // Whether the view is frozen by a snapshot (or takes one last exposure before it freezes).
+    virtual bool snapshotFrozen() const = 0;
 };
 
 // The script engine as the main frame consults it. The program runs without an engine until

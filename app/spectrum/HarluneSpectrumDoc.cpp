@@ -93,6 +93,12 @@ int CHarluneSpectrumDoc::ConfirmOverwrite(const std::string& path)
     return app::spectrum::confirmOverwrite(context, path) ? 1 : 0;
 }
 
+int CHarluneSpectrumDoc::ConfirmOverwrite(const std::vector<std::string>& paths)
+{
+    app::spectrum::DataFileContext context = fileContext();
+    return app::spectrum::confirmOverwrite(context, paths) ? 1 : 0;
+}
+
 int CHarluneSpectrumDoc::WriteDataFile(const std::string& path, const SpectrumFileHeader& header,
                                        int format, const double* wavelengths, const double* values)
 {

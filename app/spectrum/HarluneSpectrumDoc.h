@@ -78,6 +78,9 @@ public:
     // 1 when path may be written: it does not exist, the warning is off, or the user said
     // Yes; the dialog's check box becomes the "FileOverwriteWarning" preference.
     int ConfirmOverwrite(const std::string& path);
+    // The same for files written together: one question names each of them that exists, and
+    // its answer holds for all.
+    int ConfirmOverwrite(const std::vector<std::string>& paths);
 
     // Writes one spectrum of header.numberOfPoints points: format 0 text without header,
     // 1 with header, 2 SPC (to path + ".spc"). 0 written, 1 not written, 2 bad argument,

@@ -309,6 +309,9 @@ public:
     // ReadExperiment come here. On a failed write, error (when given) receives the errno of
     // the step that failed (0 when it had none).
     int writeExperiment(const std::string& fileName, int* error = nullptr);
+    // Every file writeExperiment writes for fileName now: the experiment, then each enabled
+    // channel's stored spectra.
+    std::vector<std::string> experimentFiles(const std::string& fileName);
     int readExperiment(const std::string& fileName);
     // Spectrometer configuration: the Open and Save As commands and what they do.
     void OnOpenSpectrometerConfiguration();

@@ -701,10 +701,17 @@ void CHarluneSpectrumView::OnSaveExperiment()
     const std::string& path = chosen->paths.front();
     // The dialog completes a bare name with its three-letter default extension.
     const std::string name = fileExtension(path) == "exp" ? path + "eriment" : path;
-    if (m_document.ConfirmOverwrite(name) != 1)
+    // One question names every file of the experiment that would be replaced: Yes replaces
+    // them all without asking again, No writes none, so no experiment is left half replaced.
+    if (m_document.ConfirmOverwrite(experimentFiles(name)) != 1)
         return;
     int error = 0;
-    if (writeExperiment(name, &error) != 0) {
+    m_document.holdQuestions(true);
+    const int written = writeExperiment(name, &error);
+    m_document.holdQuestions(false);
+    for (const std::string& failure : m_document.takeHeldFailures())
+        m_window.showMessageBox(failure, "Harlune Error", SpectrumDocWindow::Buttons::Ok);
+    if (written != 0) {
         m_window.showMessageBox(saveFailureText(SavedFile::Experiment, name, error),
                                 "Harlune Error", SpectrumDocWindow::Buttons::Ok);
         return;
@@ -1168,6 +1175,27 @@ int CHarluneSpectrumView::writeExperiment(const std::string& fileName, int* erro
     if (!gathered)
         return 1;
     return app::spectrum::writeFileAtomically(fileName, bytes, error) ? 0 : 1;
+}
+
+std::vector<std::string> CHarluneSpectrumView::experimentFiles(const std::string& fileName)
+{
+    std::vector<std::string> files{fileName};
+    const std::string base = cutBeforeFirstDotInName(fileName);
+    const ChannelSpectra& spectra = m_document.spectra();
+    for (int k = 0; k < kSpectrumChannels; ++k) {
+        if (m_record.channelEnables[k] != 1)
+            continue;
+        const std::string channelName = channelBase(base, k);
+        if (spectra.darkStored[k] != 0)
+            files.push_back(channelName + ".Dark");
+        if (spectra.referenceStored[k] != 0)
+            files.push_back(channelName + ".Reference");
+        if (spectra.sampleDarkStored[k] != 0)
+            files.push_back(channelName + ".SampleDark");
+        if (spectra.darkStored[k] != 0 && spectra.referenceStored[k] != 0)
+            files.push_back(processedFileName(channelName, m_processingMode, m_customExtension));
+    }
+    return files;
 }
 
 int CHarluneSpectrumView::readExperiment(const std::string& fileName)

@@ -14,9 +14,12 @@
 #include "platform/win/FileUtil.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -66,6 +69,24 @@ bool replaceableEntryExists(const std::string& path)
     struct stat entry
     {};
     return ::lstat(path.c_str(), &entry) == 0 && !S_ISDIR(entry.st_mode);
+}
+
+// Whether a file of an earlier run can be removed: its folder takes changes and the file is
+// not read-only (a read-only file is never replaced, by a save or by a run).
+bool removableFile(const std::string& path)
+{
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    struct stat entry
+    {};
+    return ::access(folder.empty() ? "." : folder.c_str(), W_OK) == 0 &&
+           (::lstat(path.c_str(), &entry) != 0 || S_ISLNK(entry.st_mode) ||
+            (entry.st_mode & S_IWUSR) != 0);
+}
+
+std::string earlierRunFileFailure(const std::string& path, int error)
+{
+    return "The time acquisition did not start: the file " + path +
+           " of the earlier run could not be replaced.\n" + fileWriteFailure(path, error);
 }
 
 } // namespace
@@ -177,7 +198,8 @@ void CHarluneSpectrumView::StartTimeAcquisition()
     const bool spectraExist = s.SaveFullSpectrum != 0 &&
                               m_frame.viewPreferences().SaveFilesForSelected == 0 &&
                               timeRunFilesExist(name);
-    if (prefs.FileOverwriteWarning != 0 && (streamExists || spectraExist)) {
+    const bool asked = prefs.FileOverwriteWarning != 0 && (streamExists || spectraExist);
+    if (asked) {
         if (prefs.SoundEnabled == 1)
             m_window.playSoundAsync(prefs.WarningSound);
         const std::string question =
@@ -193,6 +215,17 @@ void CHarluneSpectrumView::StartTimeAcquisition()
             SpectrumDocWindow::Answer::Yes)
             return;
     }
+    // Yes replaces the earlier run whole, however soon this one ends: the earlier spectrum
+    // files the question named go once the run is sure to start, so that none of them stays
+    // beside this run's. Nothing is touched when any of them could not be removed.
+    const std::vector<std::string> earlierFiles =
+        asked && spectraExist ? timeRunFiles(name) : std::vector<std::string>{};
+    for (const std::string& file : earlierFiles)
+        if (!removableFile(file)) {
+            m_window.showMessageBox(earlierRunFileFailure(file, 0), "Harlune Error",
+                                    SpectrumDocWindow::Buttons::Ok);
+            return;
+        }
     run.fileFailures.clear();
     run.spectrumSaveCounter = 0;
     run.streaming = false;
@@ -222,6 +255,15 @@ void CHarluneSpectrumView::StartTimeAcquisition()
         }
         run.streaming = true;
     }
+    for (const std::string& file : earlierFiles)
+        if (::unlink(file.c_str()) != 0 && errno != ENOENT) {
+            const int error = errno;
+            run.streaming = false;
+            (void)run.stream.close();
+            m_window.showMessageBox(earlierRunFileFailure(file, error), "Harlune Error",
+                                    SpectrumDocWindow::Buttons::Ok);
+            return;
+        }
 
     m_timeAcquisitionStarted = kViewTimeRunRunning;
     m_timeAcquisitionValuesInStatusBar = s.ShowValuesInStatusBar != 0 ? 1 : 0;

@@ -846,20 +846,36 @@ std::tm currentLocalTime()
 
 bool confirmOverwrite(DataFileContext& context, const std::string& path)
 {
+    return confirmOverwrite(context, std::vector<std::string>{path});
+}
+
+bool confirmOverwrite(DataFileContext& context, const std::vector<std::string>& paths)
+{
     if (context.preferences.FileOverwriteWarning == 0 || context.heldFailures != nullptr)
         return true;
-    // Any entry of that name counts, readable or not: the rename would replace it.
-    struct stat entry
-    {};
-    if (::lstat(path.c_str(), &entry) != 0)
+    std::vector<std::string> replaced;
+    for (const std::string& path : paths) {
+        // Any entry of that name counts, readable or not: the rename would replace it. A
+        // folder of that name is never replaced: the write fails and says so.
+        struct stat entry
+        {};
+        if (::lstat(path.c_str(), &entry) == 0 && !S_ISDIR(entry.st_mode) &&
+            std::find(replaced.begin(), replaced.end(), path) == replaced.end())
+            replaced.push_back(path);
+    }
+    if (replaced.empty())
         return true;
-    // A folder of that name is never replaced: the write fails and says so.
-    if (S_ISDIR(entry.st_mode))
-        return true;
-    return askWarning(context,
-                      "You are about to overwrite the file " + path +
-                          ".\nAre you sure you wish to overwrite this file?",
-                      context.preferences.FileOverwriteWarning);
+    std::string text;
+    if (replaced.size() == 1) {
+        text = "You are about to overwrite the file " + replaced.front() +
+               ".\nAre you sure you wish to overwrite this file?";
+    } else {
+        text = "You are about to overwrite these files:";
+        for (const std::string& path : replaced)
+            text += "\n" + path;
+        text += "\nAre you sure you wish to overwrite them all?";
+    }
+    return askWarning(context, text, context.preferences.FileOverwriteWarning);
 }
 
 int writeDataFile(DataFileContext& context, const std::string& path,

@@ -181,6 +181,9 @@ std::tm currentLocalTime();
 // context holds no questions); true when it may be written. The dialog's check box is stored
 // back into the preference.
 bool confirmOverwrite(DataFileContext& context, const std::string& path);
+// The same for files written together: one question names every one of them that would be
+// replaced, and its answer holds for all; true when they may all be written.
+bool confirmOverwrite(DataFileContext& context, const std::vector<std::string>& paths);
 
 // Writes one spectrum of numberOfPoints points (the header's count) in a format; SPC goes to
 // path + ".spc". Returns a DataFileResult; a file that could not be written is reported to

@@ -128,13 +128,17 @@ std::string timeFilename(const TimeAcquisitionSettings& settings)
     return std::string(settings.Filename, strnlen(settings.Filename, sizeof settings.Filename));
 }
 
-bool timeRunFilesExist(const std::string& filename)
+namespace {
+
+// Calls found with each entry of the folder of filename named as a spectrum file of a run
+// under that name, until it answers false.
+template <typename Found> void forEachTimeRunFile(const std::string& filename, Found found)
 {
     namespace fs = std::filesystem;
     const fs::path path(filename);
     const std::string stem = path.filename().string();
     if (stem.empty())
-        return false;
+        return;
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
     std::error_code error;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
@@ -143,10 +147,35 @@ bool timeRunFilesExist(const std::string& filename)
             name[stem.size()] != '.')
             continue;
         const std::size_t digits = name.find_first_not_of("0123456789", stem.size() + 1);
-        if (digits != std::string::npos && digits - stem.size() - 1 >= 5 && name[digits] == '.')
-            return true;
+        if (digits != std::string::npos && digits - stem.size() - 1 >= 5 && name[digits] == '.' &&
+            !found(*it))
+            return;
     }
-    return false;
+}
+
+} // namespace
+
+bool timeRunFilesExist(const std::string& filename)
+{
+    bool exists = false;
+    forEachTimeRunFile(filename, [&](const std::filesystem::directory_entry&) {
+        exists = true;
+        return false;
+    });
+    return exists;
+}
+
+std::vector<std::string> timeRunFiles(const std::string& filename)
+{
+    std::vector<std::string> files;
+    forEachTimeRunFile(filename, [&](const std::filesystem::directory_entry& entry) {
+        std::error_code error;
+        if (!entry.is_directory(error))
+            files.push_back(entry.path().string());
+        return true;
+    });
+    std::sort(files.begin(), files.end());
+    return files;
 }
 
 void derivePixel(TimeChannelRecord& channel, const CSpectrometerConfiguration& configuration)

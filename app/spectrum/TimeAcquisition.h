@@ -112,6 +112,8 @@ std::string timeFilename(const TimeAcquisitionSettings& settings);
 // True when the folder of filename holds a spectrum file of a run under that name: one named
 // filename, a dot, a sample number of five or more digits and a dot, then anything.
 bool timeRunFilesExist(const std::string& filename);
+// The paths of those files (any entry of such a name but a folder), sorted.
+std::vector<std::string> timeRunFiles(const std::string& filename);
 
 // Reads a parameters file: missing keys give the records' defaults, an unknown operand name
 // keeps the field, values outside a field's range are clamped into it. Pixel -1 of a

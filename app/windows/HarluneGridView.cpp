@@ -337,6 +337,8 @@ bool CHarluneGridView::InitGrid(int columns, int rows, int sheets, const char* t
         g.RedrawAll();
         if (title)
             m_host.setTitle(title);
+        m_keptSheets.clear();
+        keepSheets();
         return stored;
     });
 }
@@ -365,7 +367,9 @@ bool CHarluneGridView::InsertSheet(int columns, long rows, const char* label)
         m_scratch.SetFont(g.GetFont(fontB));
         g.SetMultiSelectMode(1);
         g.SetHeadingDefault(&m_scratch);
-        return setUpSheet(columns, rows) && stored;
+        stored = setUpSheet(columns, rows) && stored;
+        keepSheet(n - 1);
+        return stored;
     });
 }
 
@@ -1220,35 +1224,44 @@ bool CHarluneGridView::SaveSheet(int sheet, const std::string& path, int* error)
         // it is written whole, so a refused or failed save leaves an existing file as it was.
         if (sheet < 0 || sheet >= g.GetNumberSheets())
             return false;
-        const std::string& separator = gridListSeparator();
-        std::string bytes;
-        {
-            SheetRestorer restore(g);
-            if (sheet != g.GetCurrentSheet())
-                g.SelectSheet(sheet, 0);
-            const long rows = g.GetNumberRows();
-            const int cols = g.GetNumberCols();
-            std::string text;
-            for (long r = -1; r < rows; ++r) {
-                for (int k = -1; k < cols; ++k) {
-                    if (k > -1)
-                        bytes += separator;
-                    if (k == -1 && r == -1) {
-                        bytes += "\"\"";
-                        continue;
-                    }
-                    m_scratch.ClearInfo();
-                    g.GetCell(k, r, &m_scratch);
-                    text.clear();
-                    m_scratch.GetText(text);
-                    const bool bare = m_scratch.GetFormat() == CGridCellInfo::kFormatNumber;
-                    bytes += app::windows::csvField(text, bare, separator);
-                }
-                bytes += "\r\n";
-            }
-        }
-        return app::spectrum::writeFileAtomically(path, bytes, error);
+        if (!app::spectrum::writeFileAtomically(path, sheetText(sheet), error))
+            return false;
+        keepSheet(sheet);
+        return true;
     });
+}
+
+std::string CHarluneGridView::sheetText(int sheet)
+{
+    CHarluneGridCtrl& g = *m_grid;
+    const std::string& separator = gridListSeparator();
+    std::string bytes;
+    {
+        SheetRestorer restore(g);
+        if (sheet != g.GetCurrentSheet())
+            g.SelectSheet(sheet, 0);
+        const long rows = g.GetNumberRows();
+        const int cols = g.GetNumberCols();
+        std::string text;
+        for (long r = -1; r < rows; ++r) {
+            for (int k = -1; k < cols; ++k) {
+                if (k > -1)
+                    bytes += separator;
+                if (k == -1 && r == -1) {
+                    bytes += "\"\"";
+                    continue;
+                }
+                m_scratch.ClearInfo();
+                g.GetCell(k, r, &m_scratch);
+                text.clear();
+                m_scratch.GetText(text);
+                const bool bare = m_scratch.GetFormat() == CGridCellInfo::kFormatNumber;
+                bytes += app::windows::csvField(text, bare, separator);
+            }
+            bytes += "\r\n";
+        }
+    }
+    return bytes;
 }
 
 std::optional<std::vector<app::windows::CsvLine>>
@@ -1306,6 +1319,7 @@ bool CHarluneGridView::OpenSheetIntoNew(const std::string& path, const char* lab
         if (!InsertSheet(cols, rows, label ? label : path.c_str()))
             return false;
         fillSheet(*lines, false);
+        keepSheet(g.GetCurrentSheet());
         g.RedrawAll();
         return true;
     });
@@ -1331,6 +1345,7 @@ bool CHarluneGridView::OpenSheet(int sheet, const std::string& path)
                 return false;
             fillSheet(*lines, true);
         }
+        keepSheet(sheet);
         g.RedrawAll();
         return true;
     });
@@ -1423,6 +1438,7 @@ bool CHarluneGridView::OpenSpectrumIntoNew(const std::string& path, const char* 
         if (row >= rows)
             return false;
         storeText(row, lines[static_cast<std::size_t>(row)]);
+        keepSheet(g.GetCurrentSheet());
         return true;
     });
 }
@@ -1489,12 +1505,12 @@ void CHarluneGridView::runOpenCommand(bool spectrum)
     });
 }
 
-void CHarluneGridView::runSaveCommand(bool all)
+bool CHarluneGridView::runSaveCommand(bool all)
 {
     if (m_host.VerifyCommand(all ? mv::mvGridFileSaveAllSheets : mv::mvGridFileSaveCurrentSheet) ==
         0)
-        return;
-    guarded(__LINE__, false, [&] {
+        return false;
+    return guarded(__LINE__, false, [&] {
         // The current sheet goes to the name chosen, which the dialog asks about; Save All
         // writes names made from it and asks about those, once, before it writes any.
         const std::optional<std::string> chosen =
@@ -1534,6 +1550,48 @@ void CHarluneGridView::runSaveCommand(bool all)
             m_host.showError(*failure);
         return saved;
     });
+}
+
+bool CHarluneGridView::saveAllSheetsCommand()
+{
+    return runSaveCommand(true);
+}
+
+void CHarluneGridView::keepSheet(int sheet)
+{
+    m_keptSheets[sheet] = std::hash<std::string>{}(sheetText(sheet));
+}
+
+void CHarluneGridView::keepSheets()
+{
+    for (int sheet = 0; sheet < m_grid->GetNumberSheets(); ++sheet)
+        keepSheet(sheet);
+}
+
+bool CHarluneGridView::sheetsChanged()
+{
+    // Asked when the window closes: what cannot be compared counts as changed, so that the
+    // user is asked rather than the sheets lost.
+    try {
+        CHarluneGridCtrl& g = *m_grid;
+        // Text typed into a cell counts once it is stored; text the cell refuses stays typed.
+        if (g.isEditing() && g.editorInUse() != nullptr)
+            g.EndEdit(g.editorInUse()->editText(), 0, 0, g.editCol(), g.editRow());
+        if (g.isEditing())
+            return true;
+        for (int sheet = 0; sheet < g.GetNumberSheets(); ++sheet) {
+            if (g.tabBar().findTab(sheet) < 0)
+                continue;
+            const auto kept = m_keptSheets.find(sheet);
+            if (kept == m_keptSheets.end() ||
+                kept->second != std::hash<std::string>{}(sheetText(sheet)))
+                return true;
+        }
+        return false;
+    } catch (...) {
+        m_host.logException(kSourceName, __LINE__);
+        return true;
+    }
 }
 
 namespace {

@@ -247,6 +247,14 @@ public:
     // checked whole before the sheet changes.
     bool OpenSheet(int sheet, const std::string& path);
 
+    // Whether a sheet with a tab differs from what it was when it was last saved, opened or
+    // made: what a save would write now is compared. A cell being edited is stored first.
+    bool sheetsChanged();
+    // Takes what every sheet holds now as saved (the user chose to drop the changes).
+    void keepSheets();
+    // Save All Sheets as its menu command runs it; true when every sheet was written.
+    bool saveAllSheetsCommand();
+
     // The id of the sheet the current tab names; -1 without tabs.
     int currentTabSheet() const;
     // The file names Save All writes for a chosen path: one per sheet that has a tab.
@@ -276,12 +284,19 @@ private:
     // The in-place editor while a cell is being edited, else null.
     gridctrl::model::CGridEditBase* openEditor() const;
     void runOpenCommand(bool spectrum);
-    void runSaveCommand(bool all);
+    bool runSaveCommand(bool all);
+    // The CSV text a save of the sheet writes.
+    std::string sheetText(int sheet);
+    // Takes what the sheet holds now as saved.
+    void keepSheet(int sheet);
 
     GridViewHost& m_host;
     gridctrl::model::CGridCellInfo m_scratch;
     std::unique_ptr<gridctrl::model::CHarluneGridCtrl> m_grid;
     std::map<COLORREF, std::unique_ptr<gridctrl::model::GridPen>> m_pens;
+    // A digest of each sheet's text as last saved, opened or made, by sheet id (a digest,
+    // so that a large sheet is not held twice).
+    std::map<int, std::size_t> m_keptSheets;
     std::function<void()> m_faultHook;
 };
 

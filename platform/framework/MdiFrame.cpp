@@ -579,6 +579,11 @@ void MdiFrame::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    closeAsked(event);
+}
+
+void MdiFrame::closeAsked(QCloseEvent* event)
+{
     for (ChildFrame* frame : childFrames()) {
         frame->MDIDestroy();
     }

@@ -114,6 +114,8 @@ public:
 protected:
     // Closing asks every document (SaveModified); a veto keeps the frame open.
     void closeEvent(QCloseEvent* event) override;
+    // The close once the documents were asked: takes the child frames down and closes.
+    void closeAsked(QCloseEvent* event);
     // Gives the accelerators their keys before the focus widget, follows the children's
     // titles and states into the caption, and keeps restored children inside the area when it
     // shrinks or a child is restored.

@@ -60,6 +60,7 @@ public:
     bool timeNormalized() const override { return m_core->timeNormalization() == 1; }
     CSpectrometerConfiguration& configuration() override { return m_core->configuration(); }
     void setClosing() override { m_core->setClosing(); }
+    bool snapshotFrozen() const override { return m_core->snapshotState() != 0; }
     platform::chart::CChart2D& chartWindow() { return *m_chartWindow; }
 
     void OnInitialUpdate() override;

@@ -45,6 +45,29 @@ CHarluneGridDoc::~CHarluneGridDoc()
     platform::automation::unlockApplication();
 }
 
+bool CHarluneGridDoc::SaveModified()
+{
+    GridViewWidget* grid = nullptr;
+    for (fw::View* view : views())
+        if ((grid = dynamic_cast<GridViewWidget*>(view)) != nullptr)
+            break;
+    if (grid == nullptr || !grid->core().sheetsChanged())
+        return true;
+    const std::string name = GetTitle().empty() ? std::string("Untitled") : GetTitle();
+    switch (platform::qt::uiServices().messageBox(
+        "Save changes to " + name + "?", "Harlune",
+        platform::qt::kMbYesNoCancel | platform::qt::kMbIconQuestion, grid)) {
+    case platform::qt::kIdYes:
+        return grid->core().saveAllSheetsCommand();
+    case platform::qt::kIdNo:
+        // Asked once: the rest of the close does not ask again.
+        grid->core().keepSheets();
+        return true;
+    default:
+        return false;
+    }
+}
+
 GridViewWidget::GridViewWidget(std::function<int(int)> verify, std::function<void(int)> help,
                                QWidget* parent)
     : View(parent), m_verify(std::move(verify)), m_core(std::make_unique<CHarluneGridView>(*this))

@@ -21,6 +21,12 @@ public:
     ~CHarluneGridDoc() override;
     CHarluneGridDoc(const CHarluneGridDoc&) = delete;
     CHarluneGridDoc& operator=(const CHarluneGridDoc&) = delete;
+
+    // Before the window closes (its close button, File Close, the program's exit): when a
+    // sheet changed since it was last saved or opened, asks "Save changes to <title>?". Yes
+    // runs Save All Sheets (false, keeping the window, unless every sheet was written), No
+    // drops the changes, Cancel keeps the window.
+    bool SaveModified() override;
 };
 
 // The grid window's view widget: it embeds the grid control's window (id 131) filling the

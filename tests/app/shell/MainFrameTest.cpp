@@ -43,6 +43,7 @@ public:
     bool timeNormalized() const override { return normalized; }
     CSpectrometerConfiguration& configuration() override { return config; }
     void setClosing() override { closing = true; }
+    bool snapshotFrozen() const override { return frozen; }
 
     RegistrationRecord record{};
     Hardware hw;
@@ -51,6 +52,7 @@ public:
     int16_t strobe = 1;
     bool normalized = false;
     bool closing = false;
+    bool frozen = false;
 };
 
 struct FakeChild
@@ -742,6 +744,44 @@ TEST_F(MainFrameTest, GlobalCommandsAndSnapshotToggle)
     frame.OnGlobalEmergencyReset();
     using Sent = std::vector<std::pair<uintptr_t, intptr_t>>;
     EXPECT_EQ(window.commands, (Sent{{0, 0}, {1, 0}, {2, 1}, {2, 0}, {3, 0}}));
+}
+
+// Global Snapshot stays on while some spectrum window is frozen (a script may keep one from
+// its reset) and turns off once none is, whichever road made them live.
+TEST_F(MainFrameTest, GlobalSnapshotFollowsTheFrozenWindows)
+{
+    struct Case
+    {
+        const char* name;
+        bool aFrozen;
+        bool bFrozen;
+        void (CMainFrame::*road)();
+        bool stillOn;
+    };
+    const Case cases[] = {
+        {"reset, all live", false, false, &CMainFrame::OnGlobalEmergencyReset, false},
+        {"reset, one kept frozen", false, true, &CMainFrame::OnGlobalEmergencyReset, true},
+        {"reference, all live", false, false, &CMainFrame::OnGlobalReference, false},
+        {"the windows' own roads", false, false, &CMainFrame::followSnapshots, false},
+        {"one window's own road", true, false, &CMainFrame::followSnapshots, true},
+    };
+    FakeView& a = addSpectrum(1, "A");
+    addOther(2, Kind::Grid, "Grid1");
+    FakeView& b = addSpectrum(3, "B");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!frame.snapshotOn())
+            frame.OnGlobalSnapshot();
+        ASSERT_TRUE(frame.snapshotOn());
+        a.frozen = c.aFrozen;
+        b.frozen = c.bFrozen;
+        (frame.*c.road)();
+        EXPECT_EQ(frame.snapshotOn(), c.stillOn);
+        // The next Global Snapshot freezes when the snapshot had ended, else makes all live.
+        window.commands.clear();
+        frame.OnGlobalSnapshot();
+        EXPECT_EQ(window.commands.back(), (std::pair<uintptr_t, intptr_t>{2, c.stillOn ? 0 : 1}));
+    }
 }
 
 TEST_F(MainFrameTest, VerifyCommandCases)

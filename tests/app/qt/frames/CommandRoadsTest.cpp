@@ -31,6 +31,7 @@
 #include "tests/app/qt/RunUntil.h"
 #include "tests/app/qt/frames/MainFrameFixture.h"
 #include "tests/app/shell/ShellFakes.h"
+#include "toolkit/widgets/COXCoolToolBar.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -677,6 +678,96 @@ TEST_F(CommandRoadsTest, MainWindowWithoutChild)
     spectrum->MDIDestroy();
     ASSERT_TRUE(runUntil([&] { return frame->MDIGetActive() == nullptr; }, 5000));
     walk(kNoChildRows, 0, "idle", {frame});
+}
+
+// Global Snapshot's status pane and tool button follow every road that makes the windows live
+// again, so that the next click on the button freezes them at once. One window's own road
+// leaves the snapshot on while the other window stays frozen.
+TEST_F(CommandRoadsTest, GlobalSnapshotFollowsEveryRoadThatEndsIt)
+{
+    fw::ChildFrame* first = spectrum;
+    ASSERT_TRUE(frame->executeCommand(ID_FILE_NEW_SPECTRUM));
+    ASSERT_TRUE(runUntil(
+        [&] {
+            auto* other = dynamic_cast<SpectrumViewWidget*>(frame->GetActiveView());
+            return frame->MDIGetActive() != first && other != nullptr && other->isReady();
+        },
+        5000));
+    const std::vector<fw::ChildFrame*> windows{first, frame->MDIGetActive()};
+    const auto frozen = [&](fw::ChildFrame* window) {
+        return dynamic_cast<SpectrumViewWidget*>(window->GetActiveView())->core().snapshotState() !=
+               0;
+    };
+    // The main window's Global Snapshot button, as the user sees it.
+    QToolButton* button = nullptr;
+    for (QToolButton* candidate : frame->findChildren<QToolButton*>())
+        if (candidate->isVisible() && candidate->defaultAction() != nullptr &&
+            candidate->defaultAction()->data().toUInt() == ID_GLOBAL_SNAPSHOT)
+            button = candidate;
+    ASSERT_NE(button, nullptr);
+    // The bar's own record of the button, which its command state sets once the frame is idle.
+    COXCoolToolBar* bar = nullptr;
+    for (QToolBar* candidate : frame->findChildren<QToolBar*>())
+        if (candidate->isAncestorOf(button))
+            bar = dynamic_cast<COXCoolToolBar*>(candidate);
+    ASSERT_NE(bar, nullptr);
+    int index = -1;
+    for (int i = 0; i < bar->GetButtonCount(); ++i)
+        if (bar->GetButton(i)->commandId == ID_GLOBAL_SNAPSHOT)
+            index = i;
+    ASSERT_GE(index, 0);
+    const auto recorded = [&] {
+        return (bar->GetButton(index)->state & COXCoolToolBar::TBSTATE_CHECKED) != 0;
+    };
+    // The pane, the button and the windows all tell the same: on (every window frozen) or off.
+    const auto shows = [&](bool on) {
+        return runUntil(
+            [&] {
+                return frame->statusPaneText(1) == (on ? QStringLiteral("SNAPSHOT") : QString()) &&
+                       recorded() == on && button->isChecked() == on && frozen(windows[0]) == on &&
+                       frozen(windows[1]) == on;
+            },
+            5000);
+    };
+    const auto activate = [&](fw::ChildFrame* window) {
+        window->MDIActivate();
+        ASSERT_TRUE(runUntil([&] { return frame->MDIGetActive() == window; }, 5000));
+    };
+    // A window's own command in each window in turn: the snapshot stays on until the last.
+    const auto inEachWindow = [&](unsigned id) {
+        activate(windows[0]);
+        ASSERT_NO_FATAL_FAILURE(runMenuItem(id));
+        EXPECT_FALSE(frozen(windows[0]));
+        EXPECT_TRUE(frozen(windows[1]));
+        EXPECT_TRUE(
+            runUntil([&] { return frame->statusPaneText(1) == QStringLiteral("SNAPSHOT"); }, 5000));
+        EXPECT_TRUE(button->isChecked());
+        activate(windows[1]);
+        ASSERT_NO_FATAL_FAILURE(runMenuItem(id));
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void()> end;
+    };
+    const Case cases[] = {
+        {"Global Emergency Reset", [&] { runMenuItem(ID_GLOBAL_EMERGENCY_RESET); }},
+        {"Store Global Reference", [&] { runMenuItem(ID_GLOBAL_STORE_REFERENCE); }},
+        {"each window's Snapshot", [&] { inEachWindow(ID_SNAPSHOT); }},
+        {"each window's Emergency Reset", [&] { inEachWindow(ID_EMERGENCY_RESET); }},
+    };
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(shows(true));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(c.end());
+        EXPECT_TRUE(shows(false));
+        // One click freezes every window again.
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(shows(true));
+    }
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(shows(false));
 }
 
 // The caption names the active child as the MDI frame's caption does, and only the main name

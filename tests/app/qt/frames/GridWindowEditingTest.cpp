@@ -11,6 +11,8 @@
 #include "gridctrl/widgets/GridTopHeading.h"
 #include "gridctrl/widgets/GridVScrollBar.h"
 #include "gridctrl/widgets/GridWidget.h"
+#include "platform/framework/ChildFrame.h"
+#include "platform/framework/Document.h"
 #include "tests/app/dialogs/AnswerModal.h"
 #include "tests/app/qt/RunUntil.h"
 #include "tests/app/qt/frames/MainFrameFixture.h"
@@ -21,17 +23,24 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 namespace {
 
 using namespace app::res;
+namespace fw = platform::framework;
+namespace fs = std::filesystem;
 
 class GridWindowEditingTest : public frames_test::MainFrameFixture
 {
@@ -39,20 +48,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(startProgram(true, QSize(1000, 700)));
-        // File > New grid window, with the size dialog's defaults.
-        answerNextModal<app::dialogs::ValueDialog>(
-            [](app::dialogs::ValueDialog& dialog) { dialog.pressOk(); });
-        ASSERT_TRUE(frame->executeCommand(ID_NEW_GRID_WINDOW));
-        frame->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
-        ASSERT_TRUE(runUntil(
-            [&] { return frame->MDIGetActive() != nullptr && frame->MDIGetActive() != spectrum; },
-            5000));
-        grid = dynamic_cast<GridViewWidget*>(frame->MDIGetActive()->GetActiveView());
-        ASSERT_NE(grid, nullptr);
-        cells = grid->gridWindow().cellArea();
-        cells->setFocus(Qt::OtherFocusReason);
-        ASSERT_TRUE(runUntil([&] { return QApplication::focusWidget() == cells; }, 5000));
+        ASSERT_NO_FATAL_FAILURE(openGrid());
         auto& control = grid->core().grid();
         ASSERT_GE(control.GetNumberCols(), 5);
         ASSERT_GE(control.GetNumberRows(), 5);
@@ -61,6 +57,29 @@ protected:
                 control.QuickSetText(col, row,
                                      "r" + std::to_string(row) + "c" + std::to_string(col));
         QApplication::clipboard()->clear();
+    }
+
+    // File > New grid window, with the size dialog's defaults; it becomes the grid the
+    // helpers work on, its cells with the keyboard focus.
+    void openGrid()
+    {
+        fw::ChildFrame* before = frame->MDIGetActive();
+        answerNextModal<app::dialogs::ValueDialog>(
+            [](app::dialogs::ValueDialog& dialog) { dialog.pressOk(); });
+        ASSERT_TRUE(frame->executeCommand(ID_NEW_GRID_WINDOW));
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+        ASSERT_TRUE(runUntil(
+            [&] {
+                return frame->MDIGetActive() != nullptr && frame->MDIGetActive() != spectrum &&
+                       frame->MDIGetActive() != before;
+            },
+            5000));
+        grid = dynamic_cast<GridViewWidget*>(frame->MDIGetActive()->GetActiveView());
+        ASSERT_NE(grid, nullptr);
+        cells = grid->gridWindow().cellArea();
+        cells->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(runUntil([&] { return QApplication::focusWidget() == cells; }, 5000));
     }
 
     gridctrl::model::CHarluneGridCtrl& control() { return grid->core().grid(); }
@@ -421,6 +440,138 @@ TEST_F(GridWindowEditingTest, TheEditMenuWorksOnTheOpenEditorsText)
     ASSERT_NO_FATAL_FAILURE(clickCell(3, 3));
     ASSERT_NO_FATAL_FAILURE(chooseFromEditMenu(CHarluneGridView::ID_EDIT_COPY));
     EXPECT_EQ(QApplication::clipboard()->text().trimmed(), QStringLiteral("r3c3"));
+}
+
+// A grid window whose sheets changed since they were last saved or opened asks before it
+// closes, by its close button, File > Close and the program's exit: Yes saves every sheet
+// (the text still in a cell's editor too), No drops the changes, Cancel or a cancelled save
+// dialog keeps the window and the program as they are. A grid without changes, or saved since,
+// closes without a question.
+TEST_F(GridWindowEditingTest, ChangedSheetsAskBeforeTheWindowCloses)
+{
+    const char* dir = std::getenv("HARLUNE_TEST_DIR");
+    const fs::path folder = fs::path(dir ? dir : ".") / "grid-close";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const auto readText = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+
+    enum class Road
+    {
+        CloseButton,
+        FileClose,
+        Exit,
+    };
+    enum class Edit
+    {
+        None,      // nothing typed
+        Stored,    // typed, and Enter stored it
+        Open,      // typed, the editor still open
+        SavedSince // typed and stored, then File > Save All Sheets
+    };
+    struct Case
+    {
+        const char* name;
+        Edit edit;
+        Road road;
+        int answer;      // to the question, when one is asked
+        bool chooseFile; // the save dialog of Yes is answered
+        bool closes;
+    };
+    const Case cases[] = {
+        {"nothing typed", Edit::None, Road::CloseButton, 0, false, true},
+        {"saved since", Edit::SavedSince, Road::CloseButton, 0, false, true},
+        {"close button, No", Edit::Stored, Road::CloseButton, platform::qt::kIdNo, false, true},
+        {"close button, Cancel", Edit::Stored, Road::CloseButton, platform::qt::kIdCancel, false,
+         false},
+        {"close button, Yes, editor open", Edit::Open, Road::CloseButton, platform::qt::kIdYes,
+         true, true},
+        {"close button, Yes, save cancelled", Edit::Stored, Road::CloseButton, platform::qt::kIdYes,
+         false, false},
+        {"File Close, Yes", Edit::Stored, Road::FileClose, platform::qt::kIdYes, true, true},
+        {"File Close, Cancel", Edit::Open, Road::FileClose, platform::qt::kIdCancel, false, false},
+        {"Exit, Cancel", Edit::Stored, Road::Exit, platform::qt::kIdCancel, false, false},
+        {"Exit, Yes, save cancelled", Edit::Stored, Road::Exit, platform::qt::kIdYes, false, false},
+        // The last: the program ends.
+        {"Exit, No", Edit::Stored, Road::Exit, platform::qt::kIdNo, false, true},
+    };
+
+    // The grid of the fixture was filled as a script fills one: it asks too; No drops it.
+    size_t mark = ui.messageBoxes().size();
+    QPointer<fw::ChildFrame> filled = frame->MDIGetActive();
+    ui.answerMessageBox(platform::qt::kIdNo);
+    filled->close();
+    ASSERT_TRUE(runUntil([&] { return filled.isNull(); }, 5000));
+    ASSERT_EQ(ui.messageBoxes().size(), mark + 1);
+
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(openGrid());
+        QPointer<fw::ChildFrame> window = frame->MDIGetActive();
+        const std::string title = window->GetActiveDocument()->GetTitle();
+        const fs::path chosen = folder / ("grid" + std::to_string(++index) + ".csv");
+        const fs::path written = folder / ("grid" + std::to_string(index) + ".Sheet 1.csv");
+        if (c.edit != Edit::None) {
+            ASSERT_NO_FATAL_FAILURE(typeIntoCell("hello"));
+            if (c.edit != Edit::Open)
+                press(Qt::Key_Return);
+        }
+        if (c.edit == Edit::SavedSince) {
+            ui.answerFileDialog({chosen.string()});
+            ASSERT_TRUE(frame->executeCommand(CHarluneGridView::ID_FILE_SAVE_ALL_SHEETS));
+            ASSERT_NE(readText(written).find("hello"), std::string::npos);
+            fs::remove(written);
+        }
+
+        mark = ui.messageBoxes().size();
+        const size_t dialogs = ui.fileDialogs().size();
+        const bool asks = c.edit != Edit::None && c.edit != Edit::SavedSince;
+        if (asks)
+            ui.answerMessageBox(c.answer);
+        if (c.chooseFile)
+            ui.answerFileDialog({chosen.string()});
+        else if (asks && c.answer == platform::qt::kIdYes)
+            ui.answerFileDialog(std::nullopt);
+        switch (c.road) {
+        case Road::CloseButton:
+            window->close();
+            break;
+        case Road::FileClose:
+            ASSERT_NO_FATAL_FAILURE(runMenuItem(CHarluneGridView::ID_FILE_CLOSE));
+            break;
+        case Road::Exit:
+            ASSERT_NO_FATAL_FAILURE(runMenuItem(57665));
+            break;
+        }
+        if (c.closes) {
+            EXPECT_TRUE(runUntil([&] { return window.isNull(); }, 5000));
+        } else {
+            QApplication::processEvents();
+            ASSERT_FALSE(window.isNull());
+            EXPECT_TRUE(window->isVisible());
+            EXPECT_TRUE(frame->isVisible());
+        }
+        ASSERT_EQ(ui.messageBoxes().size(), mark + (asks ? 1 : 0));
+        if (asks) {
+            EXPECT_EQ(ui.messageBoxes().back().text, "Save changes to " + title + "?");
+            EXPECT_EQ(ui.messageBoxes().back().flags & 0xF, platform::qt::kMbYesNoCancel);
+        }
+        const bool saveAsked = asks && c.answer == platform::qt::kIdYes;
+        EXPECT_EQ(ui.fileDialogs().size(), dialogs + (saveAsked ? 1 : 0));
+        EXPECT_EQ(fs::exists(written), saveAsked && c.chooseFile);
+        if (fs::exists(written))
+            EXPECT_NE(readText(written).find("hello"), std::string::npos);
+        if (!c.closes) {
+            // It stays with its changes: asked again, No lets it go.
+            ui.answerMessageBox(platform::qt::kIdNo);
+            window->close();
+            ASSERT_TRUE(runUntil([&] { return window.isNull(); }, 5000));
+        }
+    }
+    EXPECT_FALSE(frame->isVisible());
 }
 
 } // namespace

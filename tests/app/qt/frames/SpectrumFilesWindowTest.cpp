@@ -246,6 +246,53 @@ TEST_F(SpectrumFilesWindowTest, SavesAskOnlyAboutTheFileTheyWrite)
     }
 }
 
+// An experiment saved over an earlier one asks one question naming each of its files that
+// would be replaced: No leaves every file as it was, Yes replaces them all.
+TEST_F(SpectrumFilesWindowTest, AnExperimentSavedOverAnEarlierOneAsksOnceForAllItsFiles)
+{
+    const fs::path folder = testFolder("experiment-again");
+    run("Spectrum > Store Dark");
+    run("Spectrum > Store Reference");
+    const auto save = [&] {
+        ui.answerFileDialog({(folder / "run.exp").string()});
+        run("File > Save > Experiment...");
+    };
+    save();
+    const std::vector<fs::path> files{folder / "run.experiment", folder / "run.Master.Dark",
+                                      folder / "run.Master.Reference", folder / "run.Master.Scope"};
+    std::string question = "You are about to overwrite these files:";
+    for (const fs::path& file : files) {
+        ASSERT_TRUE(fs::exists(file)) << file;
+        writeText(file, "old");
+        question += "\n" + file.string();
+    }
+    question += "\nAre you sure you wish to overwrite them all?";
+
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "Yes" : "No");
+        // Every warning dialog that comes up is answered and noted: one is expected.
+        std::vector<std::string> asked;
+        QTimer answering;
+        QObject::connect(&answering, &QTimer::timeout, [&] {
+            if (auto* dialog = dynamic_cast<CWarningDialog*>(QApplication::activeModalWidget())) {
+                asked.push_back(dialog->m_message);
+                if (yes)
+                    dialog->OnYes();
+                else
+                    dialog->OnNo();
+            }
+        });
+        answering.start(5);
+        const size_t mark = ui.messageBoxes().size();
+        save();
+        answering.stop();
+        EXPECT_EQ(asked, std::vector<std::string>{question});
+        EXPECT_EQ(ui.messageBoxes().size(), mark);
+        for (const fs::path& file : files)
+            EXPECT_EQ(readText(file) == "old", !yes) << file;
+    }
+}
+
 // Bad names and folders for a save: the user is told why, every time.
 TEST_F(SpectrumFilesWindowTest, SavesIntoBadPlacesSayWhy)
 {

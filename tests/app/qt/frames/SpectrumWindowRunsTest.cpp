@@ -202,6 +202,80 @@ TEST_F(SpectrumWindowRunsTest, ARunUnderAnEarlierRunsNameAsksOnceAndKeepsEverySa
     }
 }
 
+// Yes replaces the earlier run whole: a run stopped before the earlier one's last sample
+// leaves only its own files, the annotations and other files of the earlier samples included.
+// No, and an earlier file that may not be replaced, start nothing and remove nothing.
+TEST_F(SpectrumWindowRunsTest, AYesRunStoppedEarlyLeavesNoFileOfTheEarlierRun)
+{
+    struct Case
+    {
+        const char* name;
+        int answer;    // to the question
+        bool readOnly; // the earlier run's last file is read-only
+        bool starts;
+    };
+    const Case cases[] = {
+        {"yes", platform::qt::kIdYes, false, true},
+        {"no", platform::qt::kIdNo, false, false},
+        {"yes, a read-only file", platform::qt::kIdYes, true, false},
+    };
+    constexpr int kEarlier = 7;
+    constexpr int kNew = 3;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = testFolder("time-replace");
+        ASSERT_NO_FATAL_FAILURE(configureRun(folder / "run"));
+        if (core().timeAcquisitionMode() == 0)
+            run("Time Acquisition > Activate Time Acquisition");
+        const std::vector<std::string> earlier = runFiles(kEarlier);
+        for (const std::string& name : earlier) {
+            std::ofstream(folder / name, std::ios::binary) << "old";
+            std::ofstream(folder / (name + ".anno"), std::ios::binary) << "old";
+        }
+        // A name that is not a sample's stays.
+        std::ofstream(folder / "run.notes", std::ios::binary) << "kept";
+        if (c.readOnly)
+            fs::permissions(folder / earlier.back(), fs::perms::owner_read);
+        const auto before = filesOf(folder);
+
+        const size_t mark = ui.messageBoxes().size();
+        ui.answerMessageBox(c.answer);
+        {
+            ModalWatch watch;
+            run("Time Acquisition > Start");
+            ASSERT_EQ(core().timeRunState(), c.starts ? 1 : 0);
+            if (c.starts) {
+                ASSERT_NO_FATAL_FAILURE(scans(kNew));
+                run("Time Acquisition > Stop");
+            }
+            EXPECT_TRUE(watch.shown.empty());
+        }
+        ASSERT_EQ(ui.messageBoxes().size(), mark + (c.readOnly ? 2 : 1));
+        EXPECT_EQ(ui.messageBoxes()[mark].caption, "Harlune Warning");
+        if (c.readOnly) {
+            EXPECT_EQ(ui.messageBoxes().back().caption, "Harlune Error");
+            EXPECT_EQ(ui.messageBoxes().back().text,
+                      "The time acquisition did not start: the file " +
+                          (folder / earlier.back()).string() +
+                          " of the earlier run could not be replaced.\nThe file is read-only.");
+        }
+        const auto after = filesOf(folder);
+        if (!c.starts) {
+            EXPECT_EQ(after, before);
+            continue;
+        }
+        std::map<std::string, bool> expected{{"run.notes", true}};
+        for (const std::string& name : runFiles(kNew))
+            expected[name] = true;
+        std::map<std::string, bool> found;
+        for (const auto& [name, bytes] : after) {
+            found[name] = true;
+            EXPECT_NE(bytes, "old") << name;
+        }
+        EXPECT_EQ(found, expected);
+    }
+}
+
 // Spectrum files a run cannot write stop it at that sample, and the reason is told once the
 // run has stopped.
 TEST_F(SpectrumWindowRunsTest, ARunThatCannotWriteItsFilesSaysWhyWhenItStops)
