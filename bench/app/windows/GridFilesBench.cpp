@@ -25,7 +25,7 @@ public:
     }
     std::optional<std::string> chooseSaveFile(const std::string&,
                                               const std::vector<GridFileFilter>&,
-                                              const std::string&) override
+                                              const std::string&, bool) override
     {
         return std::nullopt;
     }
