@@ -36,7 +36,7 @@ constexpr const char* kDefaultDisplayFile = "default.display";
 constexpr int kMaxSavedIntegrationMs = 300;
 
 // Trigger mode of long integration times: scans are taken one at a time.
-constexpr int32_t kLongIntegrationTrigger = 4;
+constexpr int32_t kTriggerLongIntegration = 4;
 
 // Chart data sets: 0 to 7 the channels, 8 to 15 the overlay slots.
 constexpr int kChartSets = 16;
@@ -507,7 +507,7 @@ int CHarluneSpectrumView::OnScanReady(uint32_t channel)
             if (!m_frame.startNextScanEarly())
                 m_frame.clearScanPending();
             // Under the long-integration trigger no other scan comes by itself.
-            if (exposureOfOldValues && m_record.triggerMode == kLongIntegrationTrigger)
+            if (exposureOfOldValues && m_record.triggerMode == kTriggerLongIntegration)
                 m_frame.SuspendAndStartNextScan();
         }
         return 0;

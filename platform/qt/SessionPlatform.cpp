@@ -7,7 +7,7 @@ namespace platform::qt {
 
 namespace {
 
-bool isSet(const char* value)
+bool isNonEmpty(const char* value)
 {
     return value && *value;
 }
@@ -28,9 +28,9 @@ bool hasPlatformArgument(int argc, char** argv)
 bool x11WantedInSession(const char* qpaPlatform, const char* waylandDisplay,
                         const char* sessionType, const char* display, bool platformArgument)
 {
-    if (platformArgument || isSet(qpaPlatform) || !isSet(display))
+    if (platformArgument || isNonEmpty(qpaPlatform) || !isNonEmpty(display))
         return false;
-    return isSet(waylandDisplay) || (sessionType && std::strcmp(sessionType, "wayland") == 0);
+    return isNonEmpty(waylandDisplay) || (sessionType && std::strcmp(sessionType, "wayland") == 0);
 }
 
 bool preferX11InWaylandSession(int argc, char** argv)

@@ -373,8 +373,9 @@ TEST_F(ClientThreadsTest, ALongExposureHoldsNoOtherCall)
             EXPECT_EQ(VYK_ParamSet(&x.record), 0);
             // Asking for the next scan at once, as a client does, gives the worker the
             // bound of the new time.
-            if (c.onWorker)
+            if (c.onWorker) {
                 EXPECT_NE(VYK_SingleScan_Thread(31), 0);
+            }
             timed(c.action, [&] {
                 c.act();
                 return 0;

@@ -2,6 +2,8 @@
 // opener whose output never reaches ours, and a failing opener is reported.
 #include "platform/qt/BrowserLaunch.h"
 
+#include "tests/platform/qt/ScopedEnv.h"
+
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -54,32 +56,6 @@ TEST(BrowserLaunch, AGraphicalDisplayIsAnXOrAWaylandDisplay)
         EXPECT_EQ(hasGraphicalDisplay(c.display, c.wayland), c.graphical);
     }
 }
-
-// Sets or clears an environment variable for the life of the object.
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* name, const char* value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        if (value != nullptr)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (m_old)
-            setenv(m_name, m_old->c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
 
 // Sends this process's standard output and error to a file for the life of the object.
 class CapturedOutput

@@ -2,6 +2,8 @@
 // can be seen, and keeps a platform the user chose.
 #include "platform/qt/SessionPlatform.h"
 
+#include "tests/platform/qt/ScopedEnv.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -50,32 +52,6 @@ TEST(SessionPlatformTest, AsksForX11OnlyInAWaylandSessionWithXWaylandAndNoChoice
                   c.x11);
     }
 }
-
-// Restores an environment variable at the end of a scope.
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* name, const char* value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (m_old)
-            setenv(m_name, m_old->c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
 
 // What the program's start does with its own environment and command line.
 TEST(SessionPlatformTest, StartSetsX11ForQtAndKeepsTheUsersChoice)

@@ -562,8 +562,9 @@ TEST_F(GridWindowEditingTest, ChangedSheetsAskBeforeTheWindowCloses)
         const bool saveAsked = asks && c.answer == platform::qt::kIdYes;
         EXPECT_EQ(ui.fileDialogs().size(), dialogs + (saveAsked ? 1 : 0));
         EXPECT_EQ(fs::exists(written), saveAsked && c.chooseFile);
-        if (fs::exists(written))
+        if (fs::exists(written)) {
             EXPECT_NE(readText(written).find("hello"), std::string::npos);
+        }
         if (!c.closes) {
             // It stays with its changes: asked again, No lets it go.
             ui.answerMessageBox(platform::qt::kIdNo);
