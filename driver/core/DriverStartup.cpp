@@ -14,6 +14,7 @@
 #include "driver/serial/SerialAdc.h"
 #include "driver/serial/SerialConnection.h"
 #include "driver/usb/UsbConnection.h"
+#include "driver/usb/UsbDeviceRelook.h"
 
 #include <algorithm>
 #include <atomic>
@@ -252,6 +253,41 @@ int16_t ConnectHardware()
     std::lock_guard lock(state.mutex);
     state.initialized = state.connectedMarker != 0;
     return result;
+}
+
+bool reconnectLostUsbDevice(std::uint32_t key)
+{
+    DriverState& state = driverState();
+    std::uint16_t adcType = 0;
+    int periodMs = 1;
+    std::uint32_t epoch = 0;
+    {
+        std::lock_guard lock(state.mutex);
+        const auto missing = static_cast<std::uint16_t>(kStartupComplete & ~state.startupFlags);
+        if (missing != kStartupInterruptHandler || state.connectedMarker != 0 || state.detaching)
+            return false;
+        adcType = state.adcType;
+        const RegistrationRecord* record = key == 0 ? state.current : state.table.find(key);
+        if (record)
+            periodMs = usb::scanPeriodMsLocked(*record);
+        epoch = state.cancelEpoch;
+    }
+    if (!usb::isUsbAdcType(adcType))
+        return false;
+    // Paced even when the connection failed before the looks were counted.
+    usb::markUsbDeviceLost();
+    if (!usb::waitForUsbRelook(periodMs) || !usb::usbDeviceFindable(adcType))
+        return false;
+    {
+        // A push, a stop or the detach came meanwhile: that decides the connection.
+        std::lock_guard lock(state.mutex);
+        if (state.cancelEpoch != epoch || state.detaching || state.connectedMarker != 0 ||
+            state.adcType != adcType)
+            return false;
+    }
+    ConnectHardware();
+    std::lock_guard lock(state.mutex);
+    return state.startupFlags == kStartupComplete;
 }
 
 void DisconnectHardware()

@@ -22,6 +22,14 @@ void detachDriver();
 int16_t ConnectHardware();
 void DisconnectHardware();
 
+// A scan start while the configured USB device (any EZ-USB family or the Pellar) is not
+// connected because its connection found none (gone at the start or at a push, or its
+// opens refused): waits until a look for it is due (paced as the looks for a lost device,
+// at least the scan period of the key's record), looks for it quietly and connects it when
+// it is there. True when the hardware is connected now; false at once for other states.
+// Any thread, without the scheduler mutex held.
+bool reconnectLostUsbDevice(std::uint32_t key);
+
 // Stores the types (3 and 5 as the serial A/D), the IRQ when 1 to 15 and the base address
 // when its low four bits are 0, then connects; all four 0 runs the set-up dialog first.
 int16_t configure(std::int16_t spectrometerType, std::int16_t adcType, std::int16_t irq,

@@ -2,6 +2,7 @@
 
 #include "driver/core/AcquisitionWorker.h"
 #include "driver/core/DriverPlatform.h"
+#include "driver/core/DriverStartup.h"
 #include "driver/core/DriverState.h"
 #include "driver/core/ExportGuard.h"
 #include "driver/core/Sequencer.h"
@@ -90,6 +91,9 @@ int16_t startScan(std::uint32_t key, bool continuous)
         complete = state.startupFlags == kStartupComplete;
         usbType = state.usbType;
     }
+    // A USB device whose connection found none is looked for again (paced) before refusing.
+    if (!complete && reconnectLostUsbDevice(key))
+        complete = true;
     if (!complete) {
         showInitializationIncomplete();
         return VYK_NOT_INITIALISED;

@@ -6,6 +6,7 @@
 #include "driver/core/DriverState.h"
 #include "driver/usb/PavikSolviOperationSet.h"
 #include "driver/usb/PellarTransport.h"
+#include "driver/usb/UsbDeviceRelook.h"
 #include "driver/usb/UsbModelIds.h"
 
 #include <cstdio>
@@ -35,6 +36,7 @@ void useDevice(Handle handle)
 
 void markConnected()
 {
+    markUsbDeviceFound();
     std::lock_guard lock(driverState().mutex);
     driverState().reopen = true;
     driverState().connectedMarker = 1;
@@ -95,10 +97,53 @@ int16_t connectPellarHardware()
     pellarShowUsbError(
         "Unable to find any Pellar.  Check to see if the spectrometer is connected to "
         "the USB port.");
+    markUsbDeviceLost();
     std::lock_guard lock(driverState().mutex);
     driverState().connectedMarker = 0;
     driverState().acquisitionStatus = core::kStatusStopped;
     return VYK_NOT_INITIALISED;
+}
+
+namespace {
+
+// The index of the Pellar the connection would take: the configured serial's, else the first
+// that identifies as a Pellar; -1 when none. Quiet: nothing is transferred on a device that
+// does not open.
+int findConnectablePellar()
+{
+    std::string serial;
+    {
+        std::lock_guard lock(driverState().mutex);
+        serial = driverState().usbSerialNumber;
+    }
+    int index = FindPellarBySerial(serial);
+    for (int i = 0; i <= kMaxDeviceIndex && index < 0 && !serial.empty(); ++i) {
+        char found[16] = {};
+        if (identifyPellar(i, found) == 1)
+            index = i;
+    }
+    return index;
+}
+
+} // namespace
+
+bool pellarDeviceFindable()
+{
+    return findConnectablePellar() >= 0;
+}
+
+bool reopenLostPellar()
+{
+    const int index = findConnectablePellar();
+    const Handle handle = index < 0 ? kNoHandle : OpenPellarByIndex(index);
+    if (handle == kNoHandle) {
+        const Handle old = pellarHandle();
+        setPellarHandle(kNoHandle);
+        ClosePellarDevice(old);
+        return false;
+    }
+    useDevice(handle);
+    return true;
 }
 
 int setCurrentPellarSerialNumber(const char* serial)

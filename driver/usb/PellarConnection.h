@@ -16,6 +16,14 @@ int16_t connectPellarHardware();
 // serial); 0 when no device has it.
 int setCurrentPellarSerialNumber(const char* serial);
 
+// Whether the Pellar the connection would take is on the bus and opens (a quiet look).
+bool pellarDeviceFindable();
+
+// Re-opens the Pellar the connection would take after the set lost its device: closes the
+// old handle, opens, initialises and queries the device found. False (no device open) when
+// none is found or it does not open. Runs on the scanning thread.
+bool reopenLostPellar();
+
 // Pellar_IdentifyPellar: the serial of a Pellar (or Wessor-on-Xandel, which shares its
 // product id) at the index into `text` (16 bytes) and 1; "NOT Pellar" and 0 for a device
 // that is not the maker's; 0 otherwise.

@@ -6,7 +6,9 @@
 #include "driver/core/EndOfScanSteps.h"
 #include "driver/core/OperationSetSelector.h"
 #include "driver/core/Sequencer.h"
+#include "driver/usb/PellarConnection.h"
 #include "driver/usb/PellarTransport.h"
+#include "driver/usb/UsbDeviceRelook.h"
 
 #include <algorithm>
 #include <array>
@@ -56,9 +58,11 @@ void resetPellarSetState()
 core::ChannelStart PellarStartChannel(RegistrationRecord* record)
 {
     DriverState& state = driverState();
+    const std::uint32_t attemptStartMs = core::driverPlatform().timeMs();
     core::killWatchdog();
     int channel = -1;
     int scans = 1;
+    int periodMs = 1;
     {
         std::lock_guard lock(state.mutex);
         if (record->scansToAverage == 0)
@@ -78,6 +82,40 @@ core::ChannelStart PellarStartChannel(RegistrationRecord* record)
             return core::ChannelStart::Advance;
         }
         state.acquisitionStatus = core::kStatusAcquiring;
+        periodMs = scanPeriodMsLocked(*record);
+    }
+
+    // A channel without any good block fails the scan once (0x466), no sooner than the scan
+    // period after it began, never delivering zeros as data; the device counts as lost, and
+    // the next scan looks for it again (paced while it stays away) and re-opens it.
+    const auto fail = [&] {
+        markUsbDeviceLost();
+        core::PendingPosts invalid;
+        {
+            std::lock_guard lock(state.mutex);
+            if (float* buffer = record->channelBuffers[channel])
+                std::fill(buffer, buffer + kPellarMaxPixels, 0.0f);
+            if (g_lastValid.exchange(false))
+                invalid.add(record->window, VYK_MSG_DATA_VALIDITY, 1, record);
+        }
+        invalid.postAll();
+        waitOutScanPeriod(attemptStartMs, periodMs);
+        core::PendingPosts failed;
+        {
+            std::lock_guard lock(state.mutex);
+            if (record->instanceKey == 0)
+                return releasedLocked(state, record);
+            if (scanGivenUpLocked(state, channel) || state.detaching)
+                return core::ChannelStart::Pending;
+            core::giveUpScanLocked(state, record, channel, failed);
+        }
+        failed.postAll();
+        return core::ChannelStart::Pending;
+    };
+    if (pellarHandle() == kNoHandle || usbDeviceLost()) {
+        if (!waitForUsbRelook(periodMs) || !reopenLostPellar())
+            return fail();
+        PellarProgramFrequency(record);
     }
 
     // The average goes to an array of our own first: the record may be released meanwhile,
@@ -85,7 +123,8 @@ core::ChannelStart PellarStartChannel(RegistrationRecord* record)
     std::array<float, kPellarMaxPixels> spectrum{};
     const auto cancel = [record, channel] { return pellarScanCancelled(record, channel); };
     const PellarAcquisition acquired = AcquirePellar(pellarHandle(), scans, spectrum, cancel);
-    const bool valid = acquired.added > 0;
+    if (acquired.added == 0 && !pellarScanCancelled(record, channel))
+        return fail();
 
     core::PendingPosts posts;
     {
@@ -94,16 +133,14 @@ core::ChannelStart PellarStartChannel(RegistrationRecord* record)
             return releasedLocked(state, record);
         if (scanGivenUpLocked(state, channel))
             return core::ChannelStart::Pending; // the scan is over: nothing more to sequence
-        // A channel without any good block is delivered as zeros, never as data.
         if (float* buffer = record->channelBuffers[channel])
             std::copy(spectrum.begin(), spectrum.end(), buffer);
-        if (valid != g_lastValid.load()) {
-            g_lastValid = valid;
-            posts.add(record->window, VYK_MSG_DATA_VALIDITY, valid ? 0 : 1, record);
-        }
+        if (!g_lastValid.exchange(true))
+            posts.add(record->window, VYK_MSG_DATA_VALIDITY, 0, record);
         state.acquisitionStatus = core::kStatusChannelDone;
         state.lastChannelDone = channel;
     }
+    markUsbDeviceFound();
     posts.postAll();
     return core::ChannelStart::Advance;
 }

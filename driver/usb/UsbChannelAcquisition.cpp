@@ -2,9 +2,11 @@
 
 #include "driver/core/AcquisitionWorker.h"
 #include "driver/core/DriverMessages.h"
+#include "driver/core/DriverPlatform.h"
 #include "driver/core/DriverState.h"
 #include "driver/core/Scheduler.h"
 #include "driver/core/Sequencer.h"
+#include "driver/usb/UsbDeviceRelook.h"
 #include "driver/usb/UsbTransport.h"
 
 #include <algorithm>
@@ -26,6 +28,12 @@ bool scanCancelled(const RegistrationRecord* record)
     return state.currentChannel == -1 || record->instanceKey == 0 || state.detaching;
 }
 
+// Whether the open device answers.
+bool deviceUsable()
+{
+    return deviceHandle() != kNoHandle && deviceOk();
+}
+
 } // namespace
 
 bool waitsCancelledSince(std::uint32_t epoch)
@@ -45,6 +53,7 @@ core::ChannelStart acquireUsbChannel(RegistrationRecord* record, const UsbChanne
                                      UsbValidity& validity)
 {
     DriverState& state = driverState();
+    const std::uint32_t attemptStartMs = core::driverPlatform().timeMs();
     core::killWatchdog();
     bool dirty = false;
     {
@@ -53,6 +62,8 @@ core::ChannelStart acquireUsbChannel(RegistrationRecord* record, const UsbChanne
             record->scansToAverage = 1;
         dirty = record->timingDirty == 1;
     }
+    // Whether applying the timing re-opens the device (and so has tried it for this scan).
+    const bool openedByTiming = dirty && reinitRequested();
     if (dirty)
         core::ApplyTimingIfChanged(record);
 
@@ -63,6 +74,7 @@ core::ChannelStart acquireUsbChannel(RegistrationRecord* record, const UsbChanne
     int triggerMode = 0;
     int integrationMs = 0;
     int trigTimeoutMs = 0;
+    int periodMs = 1;
     std::uint32_t cancelEpoch = 0;
     {
         std::lock_guard lock(state.mutex);
@@ -76,6 +88,7 @@ core::ChannelStart acquireUsbChannel(RegistrationRecord* record, const UsbChanne
         triggerMode = record->triggerMode;
         integrationMs = record->integration;
         trigTimeoutMs = state.trigTimeoutMs;
+        periodMs = scanPeriodMsLocked(*record);
     }
     posts.postAll();
 
@@ -114,21 +127,26 @@ core::ChannelStart acquireUsbChannel(RegistrationRecord* record, const UsbChanne
     // finish() takes the mutex itself: never call it with the mutex held.
     if (!hasBuffer)
         return finish(false);
-    if (deviceHandle() == kNoHandle && !dirty) {
-        // Closed, and this scan has not tried to open it yet: open it now, with the
-        // record's timing.
+    // A scan that cannot reach the device fails and says so once (0x466), never delivering
+    // zeros as data. It reports no sooner than its scan period after it began, so a client
+    // that starts its next scan at each scan's end does not spin; the next scan looks for
+    // the device again (paced by the open while it stays away) and re-opens it.
+    auto fail = [&] {
+        markUsbDeviceLost();
         RequestHardwareReinit();
+        core::PendingPosts invalid;
         {
             std::lock_guard lock(state.mutex);
-            record->timingDirty = 1;
+            if (float* buffer = record->channelBuffers[channel])
+                std::fill(buffer, buffer + kBlockPixels, 0.0f);
+            if (validity.lastValid.exchange(false))
+                invalid.add(record->window, VYK_MSG_DATA_VALIDITY, 1, record);
         }
-        core::ApplyTimingIfChanged(record);
-    }
-    if (deviceHandle() == kNoHandle) {
-        // The device could not be opened (the open has told the user why): the scan fails
-        // and says so, rather than delivering zeros as data, so a client that starts its
-        // next scan at each scan's end does not spin on a closed device. The next scan
-        // tries again.
+        clearCurrentSerial();
+        invalid.postAll();
+        waitOutScanPeriod(attemptStartMs, periodMs);
+        if (scanCancelled(record))
+            return finish(true);
         core::PendingPosts failed;
         {
             std::lock_guard lock(state.mutex);
@@ -136,12 +154,21 @@ core::ChannelStart acquireUsbChannel(RegistrationRecord* record, const UsbChanne
         }
         failed.postAll();
         return core::ChannelStart::Pending;
+    };
+    if (!deviceUsable() && !openedByTiming) {
+        // Closed, or lost since the last scan, and this scan has not tried to open it yet:
+        // open it now, with the record's timing.
+        RequestHardwareReinit();
+        {
+            std::lock_guard lock(state.mutex);
+            record->timingDirty = 1;
+        }
+        core::ApplyTimingIfChanged(record);
     }
+    if (!deviceUsable())
+        return fail();
 
-    const std::uint8_t bit = static_cast<std::uint8_t>(1u << channel);
     const bool firstScan = scanCounter == 0;
-    if (firstScan)
-        validity.invalidChannels &= static_cast<std::uint8_t>(~bit);
     const int triggerSent = model.prepare(channel, firstScan, triggerMode);
 
     // A triggered read waits for the trigger, the configured trigger time-out or a stop;
@@ -153,26 +180,22 @@ core::ChannelStart acquireUsbChannel(RegistrationRecord* record, const UsbChanne
     };
     const auto cancel = [record, &stopped] { return scanCancelled(record) || stopped(); };
     bool got = false;
-    if (deviceOk()) {
-        for (int attempt = 0; attempt < kReadTries && !got; ++attempt) {
-            got = model.read(timeoutMs, cancel);
-            if (scanCancelled(record))
-                return finish(true);
-            if (!got && stopped()) {
-                core::endScanQuietly();
-                return core::ChannelStart::Pending;
-            }
-            if (!got && deviceOk())
-                core::WaitMilliseconds(1);
-            if (!deviceOk())
-                break;
+    for (int attempt = 0; attempt < kReadTries && !got && deviceOk(); ++attempt) {
+        got = model.read(timeoutMs, cancel);
+        if (scanCancelled(record))
+            return finish(true);
+        if (!got && stopped()) {
+            core::endScanQuietly();
+            return core::ChannelStart::Pending;
         }
+        if (!got && deviceOk())
+            core::WaitMilliseconds(1);
     }
     if (!got)
-        validity.invalidChannels |= bit;
+        return fail();
+    markUsbDeviceFound();
 
     const bool lastScan = scanCounter + 1 >= scans;
-    bool valid = true;
     bool bufferGone = false;
     {
         std::lock_guard lock(state.mutex);
@@ -185,30 +208,18 @@ core::ChannelStart acquireUsbChannel(RegistrationRecord* record, const UsbChanne
         bufferGone = buffer == nullptr;
         if (buffer) {
             // Client buffers hold at least 2048 floats (end-of-scan processing relies on it).
-            if (got) {
-                const auto pixels = model.pixels();
-                // The sum of the scans; end-of-scan processing divides by their number.
-                for (std::size_t i = 0; i < kBlockPixels; ++i)
-                    buffer[i] = (firstScan ? 0.0f : buffer[i]) + static_cast<float>(pixels[i]);
-            } else if (firstScan) {
-                std::fill(buffer, buffer + kBlockPixels, 0.0f);
-            }
-            if (lastScan) {
-                valid = (validity.invalidChannels.load() & bit) == 0;
-                // Data that did not arrive is delivered as zeros, never as older pixels.
-                if (!valid)
-                    std::fill(buffer, buffer + kBlockPixels, 0.0f);
-                if (valid != validity.lastValid.load()) {
-                    validity.lastValid = valid;
-                    posts.add(record->window, VYK_MSG_DATA_VALIDITY, valid ? 0 : 1, record);
-                }
-            }
+            const auto pixels = model.pixels();
+            // The sum of the scans; end-of-scan processing divides by their number.
+            for (std::size_t i = 0; i < kBlockPixels; ++i)
+                buffer[i] = (firstScan ? 0.0f : buffer[i]) + static_cast<float>(pixels[i]);
+            // Every scan of this channel arrived (a failed one fails the scan): valid again
+            // when the data last delivered was not.
+            if (lastScan && !validity.lastValid.exchange(true))
+                posts.add(record->window, VYK_MSG_DATA_VALIDITY, 0, record);
         }
     }
     if (bufferGone)
         return finish(false);
-    if (lastScan && !valid)
-        clearCurrentSerial();
     posts.postAll();
     return finish(false);
 }

@@ -41,24 +41,22 @@ struct UsbChannelModel
     ChannelPause pause = ChannelPause::OffWorker;
 };
 
-// Validity of the data last delivered (initially valid) and of the channels' scans in
-// progress; one USB device is open at a time, so it is process-wide.
+// Validity of the data last delivered (initially valid); one USB device is open at a time,
+// so it is process-wide.
 struct UsbValidity
 {
     std::atomic<bool> lastValid{true};
-    std::atomic<std::uint8_t> invalidChannels{0}; // bit c: a scan of channel c failed
-    void reset()
-    {
-        lastValid = true;
-        invalidChannels = 0;
-    }
+    void reset() { lastValid = true; }
 };
 
 // StartChannel of the set: kills the watchdog, applies dirty timing, posts the status
-// message, acquires the current channel and reports validity changes by 0x4C8. Data
-// that did not arrive is delivered as zeros, never as older pixels. A released record
-// ends the channel once, quietly; a missing buffer is left to end-of-scan processing,
-// which fails the scan.
+// message, acquires the current channel and reports validity changes by 0x4C8. A channel
+// whose data did not arrive (the device gone, not opened, or a read failed) fails the scan
+// once by 0x466, no sooner than the scan period after the channel began, never delivering
+// zeros or older pixels as data; its buffer is zeroed, and the next scan re-opens the device
+// (UsbDeviceRelook.h paces that while the device stays away). A released record ends the
+// channel once, quietly; a missing buffer is left to end-of-scan processing, which fails the
+// scan.
 core::ChannelStart acquireUsbChannel(RegistrationRecord* record, const UsbChannelModel& model,
                                      UsbValidity& validity);
 

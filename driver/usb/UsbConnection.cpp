@@ -7,6 +7,7 @@
 #include "driver/usb/BrontelUsbOperationSet.h"
 #include "driver/usb/PavikSolviOperationSet.h"
 #include "driver/usb/PellarConnection.h"
+#include "driver/usb/UsbDeviceRelook.h"
 #include "driver/usb/UsbModelIds.h"
 #include "driver/usb/UsbTransport.h"
 #include "driver/usb/XandelOperationSet.h"
@@ -128,12 +129,14 @@ int16_t connectUsbHardware(std::uint16_t adcType)
                       "the USB port.",
                       word);
         showUsbError(text);
+        markUsbDeviceLost();
         std::lock_guard lock(driverState().mutex);
         driverState().connectedMarker = 0;
         driverState().acquisitionStatus = core::kStatusStopped;
         return VYK_NOT_INITIALISED;
     }
     keepSerial(serial);
+    markUsbDeviceFound();
     std::lock_guard lock(driverState().mutex);
     driverState().connectedMarker = 1;
     driverState().startupFlags |= core::kStartupInterruptHandler;
@@ -164,7 +167,31 @@ int setCurrentUsbSerialNumber(const char* serial)
     const core::DeviceChange change;
     PavikSolviShutdownHardware();
     keepSerial(wanted);
+    markUsbDeviceFound();
     return 1;
+}
+
+bool usbDeviceFindable(std::uint16_t adcType)
+{
+    if (adcType == VYK_ADC_PELLAR)
+        return pellarDeviceFindable();
+    const std::optional<UsbModelConnection> model = modelConnection(adcType);
+    if (!model)
+        return false;
+    std::string serial;
+    {
+        std::lock_guard lock(driverState().mutex);
+        serial = driverState().usbSerialNumber;
+    }
+    // As the connection takes it: the configured serial, else the first device of the model.
+    if (!serial.empty() && FindEzusbDeviceBySerial(serial) >= 0)
+        return true;
+    for (int i = 0; i <= kMaxDeviceIndex && model->productId != 0; ++i) {
+        char found[16] = {};
+        if (identifyDevice(i, found, model->productId, model->notText) == 1)
+            return true;
+    }
+    return false;
 }
 
 } // namespace driver::usb

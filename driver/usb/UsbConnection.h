@@ -16,6 +16,10 @@ bool isUsbAdcType(std::uint16_t adcType);
 // VYK_NOT_INITIALISED when no device of the model answers.
 int16_t connectUsbHardware(std::uint16_t adcType);
 
+// Whether a device the connection of the A/D type would take is on the bus and opens: a quiet
+// look (no message) before connecting again after a failed connection.
+bool usbDeviceFindable(std::uint16_t adcType);
+
 // Uses the device with `serial`: 1 when it is the current one or was found (kept as the
 // current serial, the device reopened at the next scan); 0 when no device has it.
 int setCurrentUsbSerialNumber(const char* serial);

@@ -3,6 +3,7 @@
 #include "driver/core/DriverMessages.h"
 #include "driver/core/DriverPlatform.h"
 #include "driver/core/DriverState.h"
+#include "driver/usb/UsbDeviceRelook.h"
 #include "driver/usb/UsbTransport.h"
 
 #include <cstdio>
@@ -13,8 +14,9 @@ namespace {
 
 constexpr int kMaxIdentifyIndex = 127;
 
+// `tell`: the box is shown (the first failure of a loss; later looks fail quietly).
 void failOpen(RegistrationRecord* record, const UsbOpenModel& model, const char* text,
-              const char* caption)
+              const char* caption, bool tell)
 {
     {
         std::lock_guard lock(core::driverState().mutex);
@@ -22,13 +24,27 @@ void failOpen(RegistrationRecord* record, const UsbOpenModel& model, const char*
     }
     setDeviceOk(false);
     RequestHardwareReinit();
-    core::showDriverBox(text, caption, core::kMbTaskModal | core::kMbIconError, core::kIdOk);
+    markUsbDeviceLost();
+    if (tell)
+        core::showDriverBox(text, caption, core::kMbTaskModal | core::kMbIconError, core::kIdOk);
 }
 
 } // namespace
 
 bool openUsbDeviceFor(RegistrationRecord* record, const UsbOpenModel& model)
 {
+    // A device that stays away is looked for at a bounded pace, and the user is told of its
+    // loss once.
+    const bool tell = !usbDeviceLost();
+    int periodMs = 1;
+    {
+        std::lock_guard lock(core::driverState().mutex);
+        periodMs = scanPeriodMsLocked(*record);
+    }
+    if (!waitForUsbRelook(periodMs)) {
+        failOpen(record, model, "", "", false);
+        return false;
+    }
     CloseUsbDevice();
     std::string serial = configuredSerial();
     StoreCurrentUSBSerialNumber(serial.c_str());
@@ -49,20 +65,20 @@ bool openUsbDeviceFor(RegistrationRecord* record, const UsbOpenModel& model)
     if (index < 0) {
         char text[96];
         std::snprintf(text, sizeof text, "Unable To find Device with Serial: %s.", serial.c_str());
-        failOpen(record, model, text, model.caption);
+        failOpen(record, model, text, model.caption, tell);
         return false;
     }
     if (!OpenUsbDevice(index)) {
         char text[96];
         std::snprintf(text, sizeof text, "Error Opening USB Device: %s",
                       devicePathFor(index).c_str());
-        failOpen(record, model, text, "USB Warning");
+        failOpen(record, model, text, "USB Warning", tell);
         return false;
     }
     setDeviceOk(true);
     if (AllocateUsbBuffers() != 0) {
         CloseUsbDevice();
-        failOpen(record, model, model.memoryText, model.caption);
+        failOpen(record, model, model.memoryText, model.caption, tell);
         return false;
     }
     return true;

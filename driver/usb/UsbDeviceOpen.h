@@ -21,7 +21,9 @@ struct UsbOpenModel
 // first index 0..127 the model identifies) and opens it with its buffers. The device is
 // always looked for by the configured serial: the current one is cleared by an invalid
 // scan and could name no device or another. False, with the record's status set, the
-// re-initialise flag kept and a box shown while messages are enabled, when it fails.
+// re-initialise flag kept and a box shown while messages are enabled, when it fails. While
+// the device is lost (UsbDeviceRelook.h) the open first waits until a look is due, and fails
+// without a box: the user was told when it was lost.
 bool openUsbDeviceFor(RegistrationRecord* record, const UsbOpenModel& model);
 
 // Opens the device for an export called while none is open (nothing when one is): runs the

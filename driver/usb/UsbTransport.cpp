@@ -2,6 +2,7 @@
 
 #include "driver/core/DriverMessages.h"
 #include "driver/core/DriverPlatform.h"
+#include "driver/usb/UsbDeviceRelook.h"
 #include "driver/usb/UsbModelIds.h"
 #include "platform/usb/LibusbBackend.h"
 #include "platform/win/Profile.h"
@@ -258,6 +259,8 @@ void setUsbBackend(std::shared_ptr<platform::usb::UsbBackend> backend)
     c.index = -1;
     c.lastIntegration = 0;
     c.deviceIntegration = 0;
+    // Other devices: none of them is lost yet.
+    markUsbDeviceFound();
 }
 
 std::uint16_t configuredVendorId()
@@ -738,7 +741,9 @@ int resetAllPipes()
 void UsbDeviceRecheck()
 {
     UsbDeviceContext& c = context();
-    if (c.ok || c.searching.exchange(true))
+    // A lost device is looked for by the paced re-open of the scans, not at every timing
+    // application.
+    if (c.ok || usbDeviceLost() || c.searching.exchange(true))
         return;
     std::string wanted = currentSerial();
     if (FindEzusbDeviceBySerial(wanted) >= 0)

@@ -1,5 +1,6 @@
 #include "driver/usb/BrontelUsbOperationSet.h"
 #include "driver/usb/BrontelUsbProtocol.h"
+#include "driver/usb/UsbDeviceRelook.h"
 #include "sim/usb/SimulatedBrontelUsb.h"
 #include "tests/driver/usb/UsbScanFixture.h"
 
@@ -117,22 +118,27 @@ TEST_F(BrontelUsbTest, InterleavedMultichannelModeSelectsTheSpectrometerInput)
               (std::vector<std::vector<std::uint8_t>>{bytes({0x0B, 0x00, 0x03})}));
 }
 
-TEST_F(BrontelUsbTest, UnplugGivesZerosOnEveryChannelAndOneInvalidReport)
+TEST_F(BrontelUsbTest, UnplugFailsTheScanWithOneInvalidReportThenReplugValidAgain)
 {
     startWith(VYK_SPEC_ISTREL);
     auto c = client({0, 2}, 1);
     ASSERT_EQ(scan(*c, 2), 0);
     m_sim->unplug();
-    ASSERT_EQ(scan(*c, 2), 0);
-    for (int channel : {0, 2}) {
-        bool zeros = true;
-        for (std::size_t i = 0; i < 2048; ++i)
-            zeros = zeros && c->buffers[channel][i] == 0.0f;
-        EXPECT_TRUE(zeros) << channel;
+    // Failed, never delivered as zeros; still unplugged, the next attempts wait for the
+    // driver's looks at the device and report nothing more.
+    EXPECT_FALSE(scanDelivers(*c, 2));
+    // Measured between the ends of failures (each look comes an interval after the one
+    // before; an attempt ends a short scan period after its look).
+    std::uint32_t lastEnd = m_fake->timeMs();
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_FALSE(scanDelivers(*c, 2));
+        const std::uint32_t now = m_fake->timeMs();
+        EXPECT_GE(now - lastEnd, kRelookIntervalMs * 3 / 4);
+        lastEnd = now;
     }
     EXPECT_EQ(validityPosts(), (std::vector<std::uintptr_t>{1}));
     m_sim->replug();
-    ASSERT_EQ(scan(*c, 2), 0);
+    EXPECT_TRUE(scanDelivers(*c, 2));
     EXPECT_EQ(c->buffers[2][5], SimulatedBrontelUsb::inputPixel(2, 5));
     EXPECT_EQ(validityPosts(), (std::vector<std::uintptr_t>{1, 0}));
 }
@@ -170,10 +176,10 @@ TEST_F(BrontelUsbTest, LostDeviceIsReopenedByTheConfiguredSerialNotAnother)
     ASSERT_EQ(scan(*c), 0);
     ASSERT_EQ(currentSerial(), "BU0001");
     m_sim->unplug();
-    scan(*c); // invalid: the current serial is cleared
+    EXPECT_FALSE(scanDelivers(*c)); // invalid: the current serial is cleared
     m_sim->replug();
     for (int i = 0; i < 3 && currentSerial() != "BU0001"; ++i)
-        scan(*c);
+        scanDelivers(*c);
     ASSERT_EQ(scan(*c), 0);
     EXPECT_EQ(currentSerial(), "BU0001");
     EXPECT_EQ(other->spectrumRequests(), 0);

@@ -1,5 +1,6 @@
 #include "driver/core/DriverState.h"
 #include "driver/usb/PavikSolviOperationSet.h"
+#include "driver/usb/UsbDeviceRelook.h"
 #include "driver/usb/UsbModelIds.h"
 #include "driver/usb/UsbTransport.h"
 #include "sim/usb/SimulatedUsbSpectrometer.h"
@@ -90,6 +91,26 @@ protected:
         ASSERT_EQ(VYK_SingleScan(kKey), 0);
         ASSERT_TRUE(
             m_fake->waitForPosts(VYK_MSG_BUFFER_FULL, before + 1, std::chrono::seconds(10)));
+    }
+
+    // One scan as the program does it, on a device that may fail it: true when it ended with
+    // its buffer full (0x465), false when it failed (0x466, or refused with the Pavik's
+    // open-failure status 11), never both. The scan runs on this thread, so its end message
+    // has been posted when the call returns.
+    bool scanDelivers(TestClient& c)
+    {
+        EXPECT_EQ(VYK_ParamSet(&c.record), 0);
+        const auto full = m_fake->postedOf(VYK_MSG_BUFFER_FULL).size();
+        const auto failed = m_fake->postedOf(VYK_MSG_TIMEOUT).size();
+        const int16_t started = VYK_SingleScan(kKey);
+        if (started != 0) {
+            EXPECT_EQ(started, 11);
+            EXPECT_EQ(m_fake->postedOf(VYK_MSG_BUFFER_FULL).size(), full);
+            return false;
+        }
+        const bool delivered = m_fake->postedOf(VYK_MSG_BUFFER_FULL).size() > full;
+        EXPECT_NE(delivered, m_fake->postedOf(VYK_MSG_TIMEOUT).size() > failed);
+        return delivered;
     }
 
     std::vector<std::uintptr_t> validityPosts()
@@ -272,27 +293,43 @@ TEST_P(PavikTest, BlockTailInThePipeIsDrainedByTheNextScans)
     }
 }
 
-TEST_P(PavikTest, UnplugGivesZerosAndInvalidThenReplugValidAgain)
+TEST_P(PavikTest, UnplugFailsScansAtAPaceThenReplugValidAgain)
 {
     auto c = client(1);
     scan(*c);
     ASSERT_TRUE(holdsPattern(*c));
     m_sim->unplug();
-    scan(*c);
+    // Failed, never delivered as zeros: the client's buffer is zeroed all the same.
+    EXPECT_FALSE(scanDelivers(*c));
     EXPECT_TRUE(holdsZeros(*c));
     EXPECT_EQ(validityPosts(), (std::vector<std::uintptr_t>{1}));
-    scan(*c); // still unplugged: no second report
+    // Still unplugged: each later attempt waits for the next look at the device first (on the
+    // driver's clock), and there is no second report.
+    // Measured between the ends of failures (each look comes an interval after the one
+    // before; an attempt ends a short scan period after its look).
+    std::uint32_t lastEnd = m_fake->timeMs();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(scanDelivers(*c)) << i;
+        const std::uint32_t now = m_fake->timeMs();
+        EXPECT_GE(now - lastEnd, kRelookIntervalMs * 3 / 4) << i;
+        lastEnd = now;
+    }
     EXPECT_EQ(validityPosts(), (std::vector<std::uintptr_t>{1}));
     m_sim->replug();
-    scan(*c);
+    EXPECT_TRUE(scanDelivers(*c));
     EXPECT_TRUE(holdsPattern(*c));
     EXPECT_EQ(validityPosts(), (std::vector<std::uintptr_t>{1, 0}));
+    // Back to the scan's own pace.
+    const std::uint32_t before = m_fake->timeMs();
+    EXPECT_TRUE(scanDelivers(*c));
+    EXPECT_LT(m_fake->timeMs() - before, kRelookIntervalMs);
 }
 
 TEST_P(PavikTest, FailedTransferNeverDeliversStaleData)
 {
     // Each failure costs one transfer; the device is found and re-opened again once the
-    // failures are used up, within a bounded number of scans.
+    // failures are used up, within a bounded number of scans. A scan it fails is reported as
+    // failed, never delivered.
     for (int failures : {1, 2, 5}) {
         SCOPED_TRACE(failures);
         auto c = client(2);
@@ -300,29 +337,27 @@ TEST_P(PavikTest, FailedTransferNeverDeliversStaleData)
         ASSERT_TRUE(holdsPattern(*c));
         m_fake->clearPosts();
         m_sim->failNextTransfers(failures);
-        scan(*c);
+        EXPECT_FALSE(scanDelivers(*c));
         EXPECT_TRUE(holdsZeros(*c));
         EXPECT_EQ(validityPosts(), (std::vector<std::uintptr_t>{1}));
-        for (int i = 0; i < failures + 2 && !holdsPattern(*c); ++i) {
-            scan(*c);
-            if (!holdsPattern(*c)) {
-                EXPECT_TRUE(holdsZeros(*c));
-            }
-        }
+        bool delivered = false;
+        for (int i = 0; i < failures + 2 && !delivered; ++i)
+            delivered = scanDelivers(*c);
+        EXPECT_TRUE(delivered);
         EXPECT_TRUE(holdsPattern(*c));
         EXPECT_EQ(validityPosts(), (std::vector<std::uintptr_t>{1, 0}));
         VYK_UnRegister(kKey);
     }
 }
 
-TEST_P(PavikTest, AFailureInsideAnAverageDeliversZerosNotAPartialSum)
+TEST_P(PavikTest, AFailureInsideAnAverageFailsTheScanNotAPartialSum)
 {
     auto c = client(2);
     scan(*c);
     m_fake->clearPosts();
     // The first scan's trigger command, request and block go through; the second fails.
     m_sim->failNextTransfers(1, 3);
-    scan(*c);
+    EXPECT_FALSE(scanDelivers(*c));
     EXPECT_TRUE(holdsZeros(*c));
     EXPECT_EQ(validityPosts(), (std::vector<std::uintptr_t>{1}));
 }

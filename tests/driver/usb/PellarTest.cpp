@@ -2,6 +2,7 @@
 #include "driver/core/DriverState.h"
 #include "driver/usb/PellarOperationSet.h"
 #include "driver/usb/PellarTransport.h"
+#include "driver/usb/UsbDeviceRelook.h"
 #include "driver/usb/UsbModelIds.h"
 #include "driver/usb/UsbTransport.h"
 #include "platform/win/Profile.h"
@@ -90,6 +91,20 @@ protected:
         ASSERT_EQ(VYK_SingleScan(kKey), 0);
         ASSERT_TRUE(
             m_fake->waitForPosts(VYK_MSG_BUFFER_FULL, before + 1, std::chrono::seconds(10)));
+    }
+
+    // One scan as the program does it, on a device that may fail it: true when it ended with
+    // its buffer full (0x465), false when it failed (0x466), never both. The scan runs on this
+    // thread, so its end message has been posted when the call returns.
+    bool scanDelivers(TestClient& c)
+    {
+        EXPECT_EQ(VYK_ParamSet(&c.record), 0);
+        const auto full = m_fake->postedOf(VYK_MSG_BUFFER_FULL).size();
+        const auto failed = m_fake->postedOf(VYK_MSG_TIMEOUT).size();
+        EXPECT_EQ(VYK_SingleScan(kKey), 0);
+        const bool delivered = m_fake->postedOf(VYK_MSG_BUFFER_FULL).size() > full;
+        EXPECT_NE(delivered, m_fake->postedOf(VYK_MSG_TIMEOUT).size() > failed);
+        return delivered;
     }
 
     std::vector<std::uintptr_t> validityPosts()
@@ -205,28 +220,43 @@ TEST_F(PellarTest, AScanWithoutAnyGoodBlockFailsAndTheNextGoodOneRecovers)
     auto c = client(3);
     scan(*c);
     m_pellar->failNextTransfers(3); // every request of the next scan
-    scan(*c);
+    EXPECT_FALSE(scanDelivers(*c));
     EXPECT_TRUE(std::all_of(c->buffers[0].begin(), c->buffers[0].begin() + 2048,
                             [](float v) { return v == 0.0f; }));
     EXPECT_EQ(validityPosts(), (std::vector<std::uintptr_t>{1}));
     EXPECT_EQ(boxTexts(kPellarErrorCaption),
               std::vector<std::string>(3, "Request Spectrum Failed"));
 
-    scan(*c);
+    EXPECT_TRUE(scanDelivers(*c));
     EXPECT_EQ(validityPosts(), (std::vector<std::uintptr_t>{1, 0}));
     EXPECT_NE(c->buffers[0][10], 0.0f);
 }
 
-TEST_F(PellarTest, AnUnpluggedDeviceGivesZerosInvalidAndBoxesButTheScanCompletes)
+TEST_F(PellarTest, AnUnpluggedDeviceFailsScansAtAPaceWithOneRoundOfBoxesUntilReplugged)
 {
     auto c = client(2);
     scan(*c);
     m_pellar->unplug();
-    scan(*c);
+    EXPECT_FALSE(scanDelivers(*c));
     EXPECT_EQ(c->buffers[0][5], 0.0f);
+    // Still unplugged: each attempt waits for the next look at the device (on the driver's
+    // clock) and transfers nothing on the dead device, so no box comes again.
+    // Measured between the ends of failures (each look comes an interval after the one
+    // before; an attempt ends a short scan period after its look).
+    std::uint32_t lastEnd = m_fake->timeMs();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(scanDelivers(*c));
+        const std::uint32_t now = m_fake->timeMs();
+        EXPECT_GE(now - lastEnd, kRelookIntervalMs * 3 / 4);
+        lastEnd = now;
+    }
     EXPECT_EQ(validityPosts(), (std::vector<std::uintptr_t>{1}));
     EXPECT_EQ(boxTexts(kPellarErrorCaption),
               std::vector<std::string>(2, "Request Spectrum Failed"));
+    m_pellar->replug();
+    EXPECT_TRUE(scanDelivers(*c));
+    EXPECT_NE(c->buffers[0][10], 0.0f);
+    EXPECT_EQ(validityPosts(), (std::vector<std::uintptr_t>{1, 0}));
 }
 
 TEST_F(PellarTest, TransferFailuresAreShownInTheTransportsBoxes)

@@ -71,6 +71,28 @@ protected:
         return result;
     }
 
+    // One scan as the program does it, on a device that may fail it: true when it ended with
+    // every enabled channel's buffer full (0x465), false when it failed (0x466, or refused
+    // with the record's open-failure status), never both. The scan runs on this thread, so
+    // its end messages have been posted when the call returns.
+    bool scanDelivers(core::test::TestClient& c, std::size_t channels = 1)
+    {
+        EXPECT_EQ(VYK_ParamSet(&c.record), 0);
+        const auto full = m_fake->postedOf(VYK_MSG_BUFFER_FULL).size();
+        const auto failed = m_fake->postedOf(VYK_MSG_TIMEOUT).size();
+        const int16_t started = VYK_SingleScan(kKey);
+        if (started != 0) {
+            EXPECT_GE(started, 10);
+            EXPECT_LE(started, 13);
+            EXPECT_EQ(m_fake->postedOf(VYK_MSG_BUFFER_FULL).size(), full);
+            return false;
+        }
+        const auto delivered = m_fake->postedOf(VYK_MSG_BUFFER_FULL).size() - full;
+        const bool fail = m_fake->postedOf(VYK_MSG_TIMEOUT).size() > failed;
+        EXPECT_TRUE(fail ? delivered == 0 : delivered == channels);
+        return !fail;
+    }
+
     std::vector<std::uintptr_t> validityPosts()
     {
         std::vector<std::uintptr_t> out;

@@ -1,3 +1,4 @@
+#include "driver/usb/UsbDeviceRelook.h"
 #include "driver/usb/XandelOperationSet.h"
 #include "driver/usb/XandelProtocol.h"
 #include "sim/usb/SimulatedXandel.h"
@@ -243,21 +244,24 @@ TEST_F(XandelTest, DroppedSyncByteIsDrainedAndTheScanRecovers)
                                                       bytes({0x01, 0}), bytes({0x09, 0})}));
 }
 
-TEST_F(XandelTest, FailedTransfersDeliverZerosThenValidAgain)
+TEST_F(XandelTest, FailedTransfersFailTheScanThenValidAgain)
 {
     startWith(VYK_SPEC_WESSOR);
     auto c = client({0}, 2);
     ASSERT_EQ(scan(*c), 0);
-    // The first scan's trigger, request and block go through; the second scan fails.
+    // The first scan's trigger, request and block go through; the second scan fails, and
+    // the scan is reported failed, never delivered.
     m_sim->failNextTransfers(1, 3);
-    ASSERT_EQ(scan(*c), 0);
+    EXPECT_FALSE(scanDelivers(*c));
     bool zeros = true;
     for (std::size_t i = 0; i < 2048; ++i)
         zeros = zeros && c->buffers[0][i] == 0.0f;
     EXPECT_TRUE(zeros);
     EXPECT_EQ(validityPosts(), (std::vector<std::uintptr_t>{1}));
-    for (int i = 0; i < 4 && !holdsPattern(*c, 512); ++i)
-        scan(*c);
+    bool delivered = false;
+    for (int i = 0; i < 4 && !delivered; ++i)
+        delivered = scanDelivers(*c);
+    EXPECT_TRUE(delivered);
     EXPECT_TRUE(holdsPattern(*c, 512));
     EXPECT_EQ(validityPosts(), (std::vector<std::uintptr_t>{1, 0}));
 }
@@ -272,10 +276,10 @@ TEST_F(XandelTest, LostDeviceIsReopenedByTheConfiguredSerialNotAnother)
     auto c = client({0}, 1);
     ASSERT_EQ(scan(*c), 0);
     m_sim->unplug();
-    scan(*c); // invalid: the current serial is cleared
+    EXPECT_FALSE(scanDelivers(*c)); // invalid: the current serial is cleared
     m_sim->replug();
     for (int i = 0; i < 3 && currentSerial() != "XV0001"; ++i)
-        scan(*c);
+        scanDelivers(*c);
     ASSERT_EQ(scan(*c), 0);
     EXPECT_EQ(currentSerial(), "XV0001");
     EXPECT_EQ(other->spectrumRequests(), 0);

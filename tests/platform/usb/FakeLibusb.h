@@ -1,12 +1,14 @@
 #pragma once
 
 #include "platform/usb/LibusbBackend.h"
+#include "sim/usb/SimulatedPellar.h"
 #include "sim/usb/SimulatedUsbSpectrometer.h"
 
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <vector>
 
 namespace platform::usb::test {
@@ -24,14 +26,38 @@ public:
         std::uint8_t bus = 1;
         std::vector<std::uint8_t> ports;
         std::shared_ptr<sim::usb::SimulatedUsbSpectrometer> sim;
-        bool openFails = false;
+        bool openFails = false; // changed while the device is in use: setOpenFails()
         bool claimFails = false;
+        std::shared_ptr<sim::usb::SimulatedPellar> pellar; // in place of `sim`
+
+        // The bus side and the host-side descriptors of whichever simulator it is.
+        sim::usb::SimUsbDevice& simBus() const
+        {
+            return pellar ? static_cast<sim::usb::SimUsbDevice&>(*pellar) : *sim;
+        }
+        platform::usb::DeviceDescriptorBytes deviceDescriptor() const
+        {
+            return pellar ? pellar->deviceDescriptor() : sim->deviceDescriptor();
+        }
+        std::vector<std::uint8_t> endpoints() const
+        {
+            return pellar ? pellar->endpoints() : sim->endpoints();
+        }
+        int stringDescriptor(std::uint8_t index, std::uint16_t language,
+                             std::span<std::uint8_t> out) const
+        {
+            return pellar ? pellar->stringDescriptor(index, language, out)
+                          : sim->stringDescriptor(index, language, out);
+        }
     };
 
+    // Never destroyed: a driver library that still holds devices when the process exits
+    // closes them through the fake from its own exit handlers, which may run after the
+    // program's.
     static FakeLibusb& instance()
     {
-        static FakeLibusb fake;
-        return fake;
+        static FakeLibusb* const fake = new FakeLibusb;
+        return *fake;
     }
 
     void reset()
@@ -47,6 +73,17 @@ public:
     {
         std::lock_guard lock(m_mutex);
         m_devices.push_back(std::make_unique<Device>(std::move(device)));
+    }
+
+    // From now on opens of the device behind `bus` fail (libusb_open answers an access
+    // error) or work again; safe while the library uses the device on other threads.
+    void setOpenFails(const sim::usb::SimUsbDevice& bus, bool fails)
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto& device : m_devices) {
+            if (&device->simBus() == &bus)
+                device->openFails = fails;
+        }
     }
 
     int openHandles()
@@ -81,7 +118,7 @@ public:
             auto* out = new libusb_device*[f.m_devices.size() + 1];
             ssize_t n = 0;
             for (auto& device : f.m_devices) {
-                if (device->sim->plugged())
+                if (device->simBus().plugged())
                     out[n++] = reinterpret_cast<libusb_device*>(device.get());
             }
             out[n] = nullptr;
@@ -96,7 +133,7 @@ public:
             delete[] list;
         };
         a.getDeviceDescriptor = [](libusb_device* device, libusb_device_descriptor* out) {
-            const auto raw = dev(device)->sim->deviceDescriptor();
+            const auto raw = dev(device)->deviceDescriptor();
             std::memset(out, 0, sizeof *out);
             out->bLength = raw[0];
             out->bDescriptorType = raw[1];
@@ -115,11 +152,11 @@ public:
         };
         a.open = [](libusb_device* device, libusb_device_handle** handle) {
             Device* d = dev(device);
-            if (d->openFails)
-                return int{LIBUSB_ERROR_ACCESS};
             FakeLibusb& f = instance();
             std::lock_guard lock(f.m_mutex);
-            auto h = std::make_unique<Handle>(Handle{d, d->sim->plugGeneration()});
+            if (d->openFails)
+                return int{LIBUSB_ERROR_ACCESS};
+            auto h = std::make_unique<Handle>(Handle{d, d->simBus().plugGeneration()});
             *handle = reinterpret_cast<libusb_device_handle*>(h.get());
             f.m_handles.emplace(h.get(), std::move(h));
             return 0;
@@ -136,7 +173,7 @@ public:
         a.releaseInterface = [](libusb_device_handle*, int) { return 0; };
         a.getActiveConfigDescriptor = [](libusb_device* device, libusb_config_descriptor** out) {
             auto config = std::make_unique<Config>();
-            const auto endpoints = dev(device)->sim->endpoints();
+            const auto endpoints = dev(device)->endpoints();
             for (auto address : endpoints) {
                 libusb_endpoint_descriptor e{};
                 e.bEndpointAddress = address;
@@ -168,8 +205,8 @@ public:
                 return int{LIBUSB_ERROR_NO_DEVICE};
             if (request != 0x06 || (value >> 8) != LIBUSB_DT_STRING)
                 return int{LIBUSB_ERROR_PIPE};
-            const int got = h->device->sim->stringDescriptor(static_cast<std::uint8_t>(value),
-                                                             index, {data, length});
+            const int got = h->device->stringDescriptor(static_cast<std::uint8_t>(value), index,
+                                                        {data, length});
             return got < 0 ? int{LIBUSB_ERROR_PIPE} : got;
         };
         a.bulkTransfer = [](libusb_device_handle* handle, unsigned char endpoint,
@@ -178,7 +215,7 @@ public:
             *transferred = 0;
             if (!alive(h))
                 return int{LIBUSB_ERROR_NO_DEVICE};
-            const auto result = h->device->sim->transfer(
+            const auto result = h->device->simBus().transfer(
                 endpoint, {data, static_cast<std::size_t>(length)}, timeoutMs);
             *transferred = static_cast<int>(result.bytes);
             switch (result.status) {
@@ -196,8 +233,9 @@ public:
         };
         a.clearHalt = [](libusb_device_handle* handle, unsigned char endpoint) {
             Handle* h = hnd(handle);
-            return alive(h) && h->device->sim->clearHalt(endpoint) ? 0
-                                                                   : int{LIBUSB_ERROR_NO_DEVICE};
+            return alive(h) && h->device->simBus().clearHalt(endpoint)
+                       ? 0
+                       : int{LIBUSB_ERROR_NO_DEVICE};
         };
         return a;
     }
@@ -220,7 +258,8 @@ private:
     static Handle* hnd(libusb_device_handle* handle) { return reinterpret_cast<Handle*>(handle); }
     static bool alive(const Handle* h)
     {
-        return h->device->sim->plugged() && h->device->sim->plugGeneration() == h->generation;
+        return h->device->simBus().plugged() &&
+               h->device->simBus().plugGeneration() == h->generation;
     }
 
     std::mutex m_mutex;
