@@ -1,8 +1,9 @@
 // A client that sets its parameters once and then scans on and on, starting the next threaded
 // scan at the end of each one, while a second thread pushes the current configuration
-// (VYK_ConfigEx with the values the getters read back) at random moments: after the last push
-// every scan carries data, without the client setting its parameters again, on the simulated
-// device of every back-end family. A device that cannot be opened fails each scan instead.
+// (VYK_ConfigEx with the values the getters read back) at random moments: every scan that
+// begins after a push has ended carries data, without the client setting its parameters
+// again, on the simulated device of every back-end family. A device that cannot be opened
+// fails each scan instead.
 #include "driver/boards/BoardCommon.h"
 #include "driver/boards/BoardConnection.h"
 #include "driver/core/DriverStartup.h"
@@ -382,6 +383,7 @@ TEST_P(ConnectionChangeTest, EveryScanAfterPushesCarriesDataWithoutNewParameters
     std::mutex mutex;
     std::condition_variable progress;
     int scansBegun = 0;
+    int pushesBegun = 0;
     int pushesMade = 0;
     bool pushing = false;
     bool done = false;
@@ -402,6 +404,7 @@ TEST_P(ConnectionChangeTest, EveryScanAfterPushesCarriesDataWithoutNewParameters
             {
                 std::lock_guard lock(mutex);
                 pushing = true;
+                ++pushesBegun;
             }
             EXPECT_EQ(pushCurrentConfiguration(), VYK_SUCCESS) << "push " << push;
             {
@@ -416,17 +419,33 @@ TEST_P(ConnectionChangeTest, EveryScanAfterPushesCarriesDataWithoutNewParameters
         progress.notify_all();
     });
 
-    // Scans go on while the pushes land (some of them may fail or start nothing); a bound far
-    // above what the pushes need ends the loop should they stop coming.
+    // Scans go on while the pushes land; a bound far above what the pushes need ends the loop
+    // should they stop coming. A scan that no push overlaps (it began after the push before it
+    // had ended, and the next one began after it ended) carries data; one that a push lands in
+    // may fail or start nothing (the types that scan at once), but is never delivered empty.
     for (int scan = 0; scan < kMaxScans; ++scan) {
+        int pushesBefore = 0;
+        bool overlapped = false;
         {
             std::lock_guard lock(mutex);
             if (done)
                 break;
             ++scansBegun;
+            pushesBefore = pushesBegun;
+            overlapped = pushing;
         }
         progress.notify_all();
-        if (client.scan() == End::NotBegun) {
+        const End end = client.scan();
+        {
+            std::lock_guard lock(mutex);
+            overlapped = overlapped || pushing || pushesBegun != pushesBefore;
+        }
+        if (!overlapped) {
+            EXPECT_EQ(end, End::Data) << "scan " << scan << ", begun after push " << pushesBefore;
+        } else {
+            EXPECT_NE(end, End::Zeros) << "scan " << scan << ", during push " << pushesBefore;
+        }
+        if (end == End::NotBegun) {
             // Refused while a push had the device disconnected (the types that scan at
             // once): tried again once that push is over.
             std::unique_lock lock(mutex);
@@ -463,7 +482,7 @@ INSTANTIATE_TEST_SUITE_P(Families, ConnectionChangeTest, testing::ValuesIn(famil
 
 // A Pavik gone from the bus fails each scan with a time-out, whether it went before the push
 // (the connection finds none) or after it (the scan cannot open it); back on the bus, the
-// next push brings data again.
+// next scan brings data again.
 TEST(ConnectionChangeGoneTest, AScanOfADeviceThatCannotBeOpenedFails)
 {
     for (const bool goneBeforePush : {true, false}) {
@@ -482,7 +501,10 @@ TEST(ConnectionChangeGoneTest, AScanOfADeviceThatCannotBeOpenedFails)
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(client.scan(), End::Failed) << "scan " << i;
         EXPECT_FALSE(client.platform().boxes().empty());
+        // Back on the bus: the next scans look for it again and bring data without a push;
+        // a push then changes nothing.
         device.replug();
+        EXPECT_EQ(client.scan(), End::Data);
         EXPECT_EQ(pushCurrentConfiguration(), VYK_SUCCESS);
         EXPECT_EQ(client.scan(), End::Data);
     }
