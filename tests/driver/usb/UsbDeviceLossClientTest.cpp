@@ -46,22 +46,25 @@ constexpr int kFailuresWhileAway = 4;
 // 200 ms apart; a loaded machine only makes them further apart.
 constexpr auto kLeastSpacing = 150ms;
 
-// One family: its types and its simulated device, as the fake bus holds it.
+// One family: its types and its simulated device, put on the fake bus; answers the device's
+// bus side.
 struct Family
 {
     const char* name;
     int spectrometer;
     int adc;
-    std::function<FakeLibusb::Device()> device;
+    std::function<std::shared_ptr<sim::usb::SimUsbDevice>()> plug;
 };
 
-FakeLibusb::Device ezusb(std::shared_ptr<sim::usb::SimulatedUsbSpectrometer> sim)
+std::shared_ptr<sim::usb::SimUsbDevice>
+plugEzusb(std::shared_ptr<sim::usb::SimulatedUsbSpectrometer> sim)
 {
     sim->setLogging(false);
     FakeLibusb::Device device;
     device.ports = {2};
-    device.sim = std::move(sim);
-    return device;
+    device.sim = sim;
+    FakeLibusb::instance().add(std::move(device));
+    return sim;
 }
 
 std::vector<Family> families()
@@ -69,21 +72,25 @@ std::vector<Family> families()
     using namespace sim::usb;
     return {
         {"Pavik", VYK_SPEC_ISTREL, VYK_ADC_PAVIK,
-         [] { return ezusb(std::make_shared<SimulatedUsbSpectrometer>(pavikIdentity("PV-9"))); }},
-        {"Solvi", VYK_SPEC_ISTREL, VYK_ADC_SOLVI,
-         [] { return ezusb(std::make_shared<SimulatedUsbSpectrometer>(solviIdentity("SV-9"))); }},
-        {"BrontelUSB", VYK_SPEC_ISTREL, VYK_ADC_BRONTELUSB,
-         [] { return ezusb(std::make_shared<SimulatedBrontelUsb>(brontelUsbIdentity("BU-9"))); }},
-        {"Xandel", VYK_SPEC_WESSOR, VYK_ADC_XANDEL,
-         [] { return ezusb(std::make_shared<SimulatedXandel>(wessorIdentity("XW-9"), 512)); }},
-        {"Pellar", VYK_SPEC_PELLAR, VYK_ADC_PELLAR,
          [] {
+             return plugEzusb(std::make_shared<SimulatedUsbSpectrometer>(pavikIdentity("PV-9")));
+         }},
+        {"Solvi", VYK_SPEC_ISTREL, VYK_ADC_SOLVI,
+         [] {
+             return plugEzusb(std::make_shared<SimulatedUsbSpectrometer>(solviIdentity("SV-9")));
+         }},
+        {"BrontelUSB", VYK_SPEC_ISTREL, VYK_ADC_BRONTELUSB,
+         [] {
+             return plugEzusb(std::make_shared<SimulatedBrontelUsb>(brontelUsbIdentity("BU-9")));
+         }},
+        {"Xandel", VYK_SPEC_WESSOR, VYK_ADC_XANDEL,
+         [] { return plugEzusb(std::make_shared<SimulatedXandel>(wessorIdentity("XW-9"), 512)); }},
+        {"Pellar", VYK_SPEC_PELLAR, VYK_ADC_PELLAR,
+         []() -> std::shared_ptr<SimUsbDevice> {
              auto pellar = std::make_shared<SimulatedPellar>("PL-9");
              pellar->setLogging(false);
-             FakeLibusb::Device device;
-             device.ports = {2};
-             device.pellar = std::move(pellar);
-             return device;
+             FakeLibusb::instance().addPellar({2}, pellar);
+             return pellar;
          }},
     };
 }
@@ -234,16 +241,9 @@ protected:
         writeInitialisedDriverSetup();
     }
 
-    void SetUp() override
-    {
-        // Devices of earlier cases stay on the fake bus, unplugged: the library may still hold
-        // their handles.
-        FakeLibusb::Device device = GetParam().family.device();
-        m_bus = &device.simBus();
-        m_keep = device.pellar ? std::shared_ptr<void>(device.pellar)
-                               : std::shared_ptr<void>(device.sim);
-        FakeLibusb::instance().add(std::move(device));
-    }
+    // Devices of earlier cases stay on the fake bus, unplugged: the library may still hold
+    // their handles.
+    void SetUp() override { m_bus = GetParam().family.plug(); }
     void TearDown() override { m_bus->unplug(); }
 
     int16_t push()
@@ -253,8 +253,7 @@ protected:
                             static_cast<int16_t>(family.adc), 0, 0, 1, 0);
     }
 
-    sim::usb::SimUsbDevice* m_bus = nullptr;
-    std::shared_ptr<void> m_keep;
+    std::shared_ptr<sim::usb::SimUsbDevice> m_bus;
 };
 
 TEST_P(UsbDeviceLossClientTest, AwayFailsEachScanOnceAtAPaceAndBackCarriesDataAgain)
@@ -273,8 +272,9 @@ TEST_P(UsbDeviceLossClientTest, AwayFailsEachScanOnceAtAPaceAndBackCarriesDataAg
         FakeLibusb::instance().setOpenFails(*m_bus, true);
     else
         m_bus->unplug();
-    if (road != Road::Unplugged)
+    if (road != Road::Unplugged) {
         EXPECT_EQ(push(), VYK_NOT_INITIALISED);
+    }
     client.clear();
     ASSERT_TRUE(client.scanUntil([&] { return client.failed.size() >= kFailuresWhileAway; }));
     EXPECT_EQ(client.zeros, 0);

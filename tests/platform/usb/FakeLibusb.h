@@ -28,27 +28,6 @@ public:
         std::shared_ptr<sim::usb::SimulatedUsbSpectrometer> sim;
         bool openFails = false; // changed while the device is in use: setOpenFails()
         bool claimFails = false;
-        std::shared_ptr<sim::usb::SimulatedPellar> pellar; // in place of `sim`
-
-        // The bus side and the host-side descriptors of whichever simulator it is.
-        sim::usb::SimUsbDevice& simBus() const
-        {
-            return pellar ? static_cast<sim::usb::SimUsbDevice&>(*pellar) : *sim;
-        }
-        platform::usb::DeviceDescriptorBytes deviceDescriptor() const
-        {
-            return pellar ? pellar->deviceDescriptor() : sim->deviceDescriptor();
-        }
-        std::vector<std::uint8_t> endpoints() const
-        {
-            return pellar ? pellar->endpoints() : sim->endpoints();
-        }
-        int stringDescriptor(std::uint8_t index, std::uint16_t language,
-                             std::span<std::uint8_t> out) const
-        {
-            return pellar ? pellar->stringDescriptor(index, language, out)
-                          : sim->stringDescriptor(index, language, out);
-        }
     };
 
     // Never destroyed: a driver library that still holds devices when the process exits
@@ -71,8 +50,21 @@ public:
 
     void add(Device device)
     {
+        auto plugged = std::make_unique<Plugged>();
+        static_cast<Device&>(*plugged) = std::move(device);
         std::lock_guard lock(m_mutex);
-        m_devices.push_back(std::make_unique<Device>(std::move(device)));
+        m_devices.push_back(std::move(plugged));
+    }
+
+    // A simulated Pellar on bus 1 at `ports`.
+    void addPellar(std::vector<std::uint8_t> ports,
+                   std::shared_ptr<sim::usb::SimulatedPellar> pellar)
+    {
+        auto plugged = std::make_unique<Plugged>();
+        plugged->ports = std::move(ports);
+        plugged->pellar = std::move(pellar);
+        std::lock_guard lock(m_mutex);
+        m_devices.push_back(std::move(plugged));
     }
 
     // From now on opens of the device behind `bus` fail (libusb_open answers an access
@@ -151,7 +143,7 @@ public:
             return static_cast<int>(p.size());
         };
         a.open = [](libusb_device* device, libusb_device_handle** handle) {
-            Device* d = dev(device);
+            Plugged* d = dev(device);
             FakeLibusb& f = instance();
             std::lock_guard lock(f.m_mutex);
             if (d->openFails)
@@ -241,9 +233,33 @@ public:
     }
 
 private:
+    // A device on the bus, with whichever simulator stands behind it.
+    struct Plugged : Device
+    {
+        std::shared_ptr<sim::usb::SimulatedPellar> pellar; // in place of `sim`
+
+        sim::usb::SimUsbDevice& simBus() const
+        {
+            return pellar ? static_cast<sim::usb::SimUsbDevice&>(*pellar) : *sim;
+        }
+        platform::usb::DeviceDescriptorBytes deviceDescriptor() const
+        {
+            return pellar ? pellar->deviceDescriptor() : sim->deviceDescriptor();
+        }
+        std::vector<std::uint8_t> endpoints() const
+        {
+            return pellar ? pellar->endpoints() : sim->endpoints();
+        }
+        int stringDescriptor(std::uint8_t index, std::uint16_t language,
+                             std::span<std::uint8_t> out) const
+        {
+            return pellar ? pellar->stringDescriptor(index, language, out)
+                          : sim->stringDescriptor(index, language, out);
+        }
+    };
     struct Handle
     {
-        Device* device;
+        Plugged* device;
         std::uint32_t generation;
     };
     struct Config
@@ -254,7 +270,7 @@ private:
         std::vector<libusb_endpoint_descriptor> endpoints;
     };
 
-    static Device* dev(libusb_device* device) { return reinterpret_cast<Device*>(device); }
+    static Plugged* dev(libusb_device* device) { return reinterpret_cast<Plugged*>(device); }
     static Handle* hnd(libusb_device_handle* handle) { return reinterpret_cast<Handle*>(handle); }
     static bool alive(const Handle* h)
     {
@@ -263,7 +279,7 @@ private:
     }
 
     std::mutex m_mutex;
-    std::vector<std::unique_ptr<Device>> m_devices;
+    std::vector<std::unique_ptr<Plugged>> m_devices;
     std::map<Handle*, std::unique_ptr<Handle>> m_handles;
     std::map<libusb_config_descriptor*, std::unique_ptr<Config>> m_configs;
     int m_listsOut = 0;
