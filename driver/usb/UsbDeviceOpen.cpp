@@ -33,9 +33,10 @@ void failOpen(RegistrationRecord* record, const UsbOpenModel& model, const char*
 
 bool openUsbDeviceFor(RegistrationRecord* record, const UsbOpenModel& model)
 {
-    // A device that stays away is looked for at a bounded pace, and the user is told of its
-    // loss once.
-    const bool tell = !usbDeviceLost();
+    // A device that stays away is looked for at a bounded pace, and a box tells of a missing
+    // device once: not again while it stays lost, nor for a device that was open and went
+    // away (its scans report that, by 0x4C8 and 0x466).
+    const bool tell = !usbDeviceLost() && deviceHandle() == kNoHandle;
     int periodMs = 1;
     {
         std::lock_guard lock(core::driverState().mutex);

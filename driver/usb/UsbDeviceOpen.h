@@ -23,7 +23,7 @@ struct UsbOpenModel
 // scan and could name no device or another. False, with the record's status set, the
 // re-initialise flag kept and a box shown while messages are enabled, when it fails. While
 // the device is lost (UsbDeviceRelook.h) the open first waits until a look is due, and fails
-// without a box: the user was told when it was lost.
+// without a box, as does the re-open of a device that was open and went away.
 bool openUsbDeviceFor(RegistrationRecord* record, const UsbOpenModel& model);
 
 // Opens the device for an export called while none is open (nothing when one is): runs the
