@@ -35,6 +35,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -88,11 +89,11 @@ protected:
     }
     const ChannelSpectra& spectra() { return view()->core().document().spectra(); }
     // Waits until a scan that `accept` takes has been processed.
-    bool nextScan(const std::function<bool(double)>& accept)
+    bool nextScan(const std::function<bool(double)>& accept, int boundMs = 10000)
     {
         double& marked = view()->core().document().spectra().processed[0][1000];
         marked = kNoScan;
-        return runUntil([&] { return marked != kNoScan && accept(marked); });
+        return runUntil([&] { return marked != kNoScan && accept(marked); }, boundMs);
     }
     bool command(unsigned id) { return view()->GetParentFrame()->executeCommand(id); }
 
@@ -123,20 +124,24 @@ TEST_F(HarluneUsbTest, TheDevicesSpectraReachTheWindowThroughUnplugAndReplug)
     EXPECT_EQ(device->integrationMs(), 3);
     EXPECT_FALSE(view()->core().coefficientsLoaded());
 
-    // Unplugged, scans go on and complete with zeros (0x4C8 reports the data invalid); the
-    // window takes them as a dark.
+    // Unplugged, the next scan fails (0x466; 0x4C8 reports the data invalid) instead of
+    // bringing zeros: the window processes nothing more, and its acquisition waits for Kick
+    // Start. (Nothing is to come: the wait is the bound.)
     device->unplug();
-    ASSERT_TRUE(nextScan([](double v) { return v == 0.0; }));
-    ASSERT_TRUE(nextScan([](double v) { return v == 0.0; }));
-    for (int i = 0; i < kPixels; ++i)
-        ASSERT_EQ(spectra().processed[0][i], 0.0) << "pixel " << i;
+    EXPECT_FALSE(nextScan([](double v) { return v == 0.0; }, 1500));
+    EXPECT_TRUE(app.mainFrameWidget()->core().scanPending());
     EXPECT_FALSE(view()->core().coefficientsLoaded());
-    EXPECT_TRUE(command(32816)); // Store Dark
 
-    // Replugged, the driver opens the device again, its scans carry data and 0x4C8 says so:
-    // the window reads the device's wavelength calibration then.
+    // Replugged, Kick Start scans again, without a new configuration: the driver looks for the
+    // device, opens it again, its scans carry data and 0x4C8 says so: the window reads the
+    // device's wavelength calibration then.
     device->replug();
+    EXPECT_TRUE(app.mainFrameWidget()->executeCommand(32830)); // Kick Start
     ASSERT_TRUE(nextScan([&](double v) { return v == pattern(1000); }));
+    // The device gives no dark of its own: a dark of zeros stands in.
+    EXPECT_TRUE(command(32816)); // Store Dark
+    std::fill(std::begin(view()->core().document().spectra().dark[0]),
+              std::end(view()->core().document().spectra().dark[0]), 0.0);
     ASSERT_TRUE(runUntil([&] { return view()->core().coefficientsLoaded(); }));
     EXPECT_DOUBLE_EQ(spectra().wavelengths[0][10], 405.0);
     EXPECT_DOUBLE_EQ(view()->core().displayStartNm(), 400.0);
@@ -163,7 +168,8 @@ TEST_F(HarluneUsbTest, TheDevicesSpectraReachTheWindowThroughUnplugAndReplug)
     }
     EXPECT_GT(ratios, 10); // the smoothing bends the pattern's steps
     EXPECT_TRUE(reports.empty()) << reports.front();
-    EXPECT_TRUE(ui.messageBoxes().empty());
+    for (const auto& box : ui.messageBoxes())
+        ADD_FAILURE() << "box " << box.caption << ": " << box.text;
 }
 
 // A first start with the Pavik plugged in, on a driver not set up yet: the driver's Configure
