@@ -84,15 +84,16 @@ bool scanOnce(std::uint32_t key, const std::function<bool()>& stopping)
     DriverState& state = driverState();
     std::uint32_t expiries = 0;
     std::uint32_t epoch = 0;
+    const RegistrationRecord* record = nullptr;
     {
         std::lock_guard lock(state.mutex);
-        const RegistrationRecord* record = state.table.find(key);
+        record = state.table.find(key);
         if (!record)
             return false;
         state.workerScanBusy = true;
         state.workerScanRecord = record;
         expiries = state.watchdogExpiries;
-        epoch = state.cancelEpoch;
+        epoch = recordWaitEpochLocked(state, record);
     }
     const int16_t result = VYK_SingleScan(key);
     if (result != VYK_SUCCESS) {
@@ -108,8 +109,8 @@ bool scanOnce(std::uint32_t key, const std::function<bool()>& stopping)
     {
         std::unique_lock lock(state.mutex);
         // Ends when end-of-scan processing or the watchdog clears the flag, or at once
-        // when the scan is stopped or the library goes away.
-        waitForScanEnd(lock, state.workerScanBusy, key, epoch, stopping, false);
+        // when the key is stopped or released or the library goes away.
+        waitForScanEnd(lock, state.workerScanBusy, record, key, epoch, stopping, false);
         state.workerScanBusy = false;
         state.workerScanRecord = nullptr;
         fired = state.watchdogExpiries != expiries;
@@ -121,17 +122,35 @@ bool scanOnce(std::uint32_t key, const std::function<bool()>& stopping)
 
 } // namespace
 
-ScanWaitEnd waitForScanEnd(std::unique_lock<std::mutex>& lock, const bool& busy, std::uint32_t key,
-                           std::uint32_t epoch, const std::function<bool()>& stopping, bool pump)
+namespace {
+constexpr auto kSequencerLeavesBound = std::chrono::seconds(1);
+} // namespace
+
+ScanWaitEnd waitForScanEnd(std::unique_lock<std::mutex>& lock, const bool& busy,
+                           const RegistrationRecord* record, std::uint32_t key, std::uint32_t epoch,
+                           const std::function<bool()>& stopping, bool pump)
 {
     DriverState& state = driverState();
     const auto start = std::chrono::steady_clock::now();
-    const auto done = [&] { return !busy || state.cancelEpoch != epoch || stopping(); };
+    const auto done = [&] {
+        return !busy || recordWaitEpochLocked(state, record) != epoch || stopping();
+    };
     for (;;) {
-        if (done())
-            return busy ? ScanWaitEnd::Cancelled : ScanWaitEnd::Finished;
-        const RegistrationRecord* record = state.table.find(key);
-        const bool trigger = record && record->triggerMode >= 2 && state.trigTimeoutMs > 0;
+        if (done()) {
+            if (busy)
+                return ScanWaitEnd::Cancelled;
+            // End-of-scan processing clears the flag; the sequencer then steps off the record
+            // (to a queued record, or idle), on another thread when the scan was served there.
+            // Until it has, the same key's next scan would be refused as busy, so the wait
+            // lasts until then, bounded should the sequencer stay.
+            state.scanFinished.wait_for(lock, kSequencerLeavesBound, [&] {
+                return !(state.sequencerRunning && state.current == record) ||
+                       recordWaitEpochLocked(state, record) != epoch || stopping();
+            });
+            return ScanWaitEnd::Finished;
+        }
+        const RegistrationRecord* keyed = state.table.find(key);
+        const bool trigger = keyed && keyed->triggerMode >= 2 && state.trigTimeoutMs > 0;
         const auto deadline = start + std::chrono::milliseconds(state.trigTimeoutMs);
         if (trigger && std::chrono::steady_clock::now() >= deadline) {
             // The trigger did not come in time: give the scan up as the watchdog does.
@@ -269,8 +288,36 @@ void cancelWaits()
     {
         std::lock_guard lock(state.mutex);
         ++state.cancelEpoch;
+        ++state.cancelAllEpoch;
     }
     state.scanFinished.notify_all();
+}
+
+void cancelRecordWaitsLocked(DriverState& state, const RegistrationRecord* record)
+{
+    if (!record)
+        return;
+    ++state.recordCancelEpochs[record];
+    if (record == state.current)
+        ++state.cancelEpoch;
+}
+
+void cancelWaitsFor(std::uint32_t key)
+{
+    DriverState& state = driverState();
+    {
+        std::lock_guard lock(state.mutex);
+        if (key != 0)
+            cancelRecordWaitsLocked(state, state.table.find(key));
+    }
+    // Every waiter asks again (one may also end on a condition of its own).
+    state.scanFinished.notify_all();
+}
+
+std::uint32_t recordWaitEpochLocked(const DriverState& state, const RegistrationRecord* record)
+{
+    const auto it = state.recordCancelEpochs.find(record);
+    return state.cancelAllEpoch + (it == state.recordCancelEpochs.end() ? 0u : it->second);
 }
 
 void AcquisitionWorker::run(std::uint32_t key, std::shared_ptr<Shared> shared)
@@ -441,7 +488,8 @@ bool AcquisitionWorker::stopLocked(int boundMs)
         shared->run = false;
     }
     shared->changed.notify_all();
-    cancelWaits();
+    // Its scan's waits end; another client's scan runs on.
+    cancelWaitsFor(m_key);
     bool ended = false;
     if (m_thread.get_id() == std::this_thread::get_id()) {
         // Asked from the worker's own scan (a client call made while it scans): it leaves
@@ -462,7 +510,7 @@ bool AcquisitionWorker::stopLocked(int boundMs)
         debugLog("Abandoning the acquisition thread in SingleScan_Thread\n");
         shared->owned.store(false, std::memory_order_release);
         m_abandoned.push_back({std::move(m_thread), shared});
-        cancelWaits();
+        cancelWaitsFor(m_key);
     }
     m_shared.reset();
     m_key = 0;

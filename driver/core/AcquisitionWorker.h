@@ -1,5 +1,7 @@
 #pragma once
 
+#include "driver/core/DriverState.h"
+
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -106,9 +108,20 @@ private:
 // library's unload never waits for the loader's lock. First thing on a driver thread.
 void prepareWorkerThread();
 
-// The cancellation epoch: every wait of the library ends when it changes. VYK_Stop,
-// VYK_UnRegister and the detach advance it.
+// The library is going away: every wait of the library ends (the running scan's and every
+// wait for a record's scan).
 void cancelWaits();
+
+// The record was stopped or released: the waits for its scan to end (a blocking call's, the
+// worker's) end, and when it is the record being scanned, every wait of the running scan
+// too. Another record's scan is not touched. Call with the mutex held; notify the state's
+// scanFinished after releasing it.
+void cancelRecordWaitsLocked(DriverState& state, const RegistrationRecord* record);
+// cancelRecordWaitsLocked for the key's record, if any (takes the mutex and notifies).
+void cancelWaitsFor(std::uint32_t key);
+// The epoch a wait for the record's scan ends on: it moves when the record is stopped or
+// released, or the library detaches. Call with the mutex held.
+std::uint32_t recordWaitEpochLocked(const DriverState& state, const RegistrationRecord* record);
 
 // How a wait for the end of a scan ended.
 enum class ScanWaitEnd
@@ -118,12 +131,15 @@ enum class ScanWaitEnd
     TriggerTimedOut, // an external-trigger scan outlasted the trigger time-out
 };
 
-// Waits while `busy` is set, holding the scheduler mutex through `lock` between wake-ups.
-// A scan of `key` waiting for an external trigger (trigger mode 2 or 3) waits until the
-// trigger comes, unless the trigger time-out (VYK_SetTrigTimeout) is above 0: then the
-// scan is failed as a hardware time-out once that time has passed. `pump` pumps the
-// calling thread's messages while waiting (the lock is released around it).
-ScanWaitEnd waitForScanEnd(std::unique_lock<std::mutex>& lock, const bool& busy, std::uint32_t key,
-                           std::uint32_t epoch, const std::function<bool()>& stopping, bool pump);
+// Waits while `busy` is set for the scan of `record` (key `key`), holding the scheduler mutex
+// through `lock` between wake-ups; it ends early once recordWaitEpochLocked for the record
+// differs from `epoch` or `stopping` holds. A scan waiting for an external trigger (trigger
+// mode 2 or 3) waits until the trigger comes, unless the trigger time-out
+// (VYK_SetTrigTimeout) is above 0: then the scan is failed as a hardware time-out once that
+// time has passed. `pump` pumps the calling thread's messages while waiting (the lock is
+// released around it).
+ScanWaitEnd waitForScanEnd(std::unique_lock<std::mutex>& lock, const bool& busy,
+                           const RegistrationRecord* record, std::uint32_t key, std::uint32_t epoch,
+                           const std::function<bool()>& stopping, bool pump);
 
 } // namespace driver::core

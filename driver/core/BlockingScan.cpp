@@ -36,15 +36,18 @@ struct BlockingBuffers
     std::array<std::array<float, kScanFloats>, kChannels> channels{};
 };
 
-// Holds the blocking buffers for one blocking scan. A blocking call made again on the
-// thread that holds them (from a message its scan pumps) does not wait for itself: it owns
-// nothing and the call answers busy.
+// Holds the blocking buffers for one blocking scan. A blocking call made from a message that
+// the calling thread's own scan pumps does not wait for a scan that could begin only after
+// the one below it on the same stack has ended: made again on the thread that holds the
+// buffers, or on a thread inside a scan start of its own (VYK_SingleScan,
+// VYK_ContinuousScan), it owns nothing and the call answers busy.
 class BlockingScanLock
 {
 public:
     explicit BlockingScanLock(BlockingBuffers& buffers) : m_buffers(buffers)
     {
-        if (buffers.owner.load(std::memory_order_acquire) == std::this_thread::get_id())
+        if (buffers.owner.load(std::memory_order_acquire) == std::this_thread::get_id() ||
+            scanRunsOnThisThread())
             return;
         m_lock = std::unique_lock(buffers.mutex);
         buffers.owner.store(std::this_thread::get_id(), std::memory_order_release);
@@ -175,6 +178,7 @@ int16_t runBlockingScan(const BlockingRequest& request, int32_t* output1, int32_
     std::uint32_t expiries = 0;
     std::uint32_t epoch = 0;
     bool pump = false;
+    const RegistrationRecord* waited = nullptr;
     {
         std::lock_guard lock(state.mutex);
         RegistrationRecord* record = state.table.find(kDoScanKey);
@@ -185,8 +189,9 @@ int16_t runBlockingScan(const BlockingRequest& request, int32_t* output1, int32_
         state.doScanRecord = record;
         state.scanAborted = false;
         expiries = state.watchdogExpiries;
-        epoch = state.cancelEpoch;
+        epoch = recordWaitEpochLocked(state, record);
         pump = state.doScanProcessYield;
+        waited = record;
     }
     const int16_t started = VYK_SingleScan(kDoScanKey);
     if (output1)
@@ -200,14 +205,15 @@ int16_t runBlockingScan(const BlockingRequest& request, int32_t* output1, int32_
         return started;
     }
 
-    // Until end-of-scan processing or the watchdog clears the flag; at once on VYK_Stop,
-    // VYK_UnRegister or unloading. Pumping the caller's messages when configured to.
+    // Until end-of-scan processing or the watchdog clears the flag; at once on VYK_Stop or
+    // VYK_UnRegister of the blocking calls' key, or unloading. Pumping the caller's messages
+    // when configured to.
     bool cancelled = false;
     {
         std::unique_lock lock(state.mutex);
         cancelled = waitForScanEnd(
-                        lock, state.doScanBusy, kDoScanKey, epoch, [] { return false; }, pump) ==
-                    ScanWaitEnd::Cancelled;
+                        lock, state.doScanBusy, waited, kDoScanKey, epoch, [] { return false; },
+                        pump) == ScanWaitEnd::Cancelled;
         if (cancelled) {
             // The scan is still queued, or runs on another thread (a board's interrupts, the
             // queued-scan runner). The record is released, as VYK_UnRegister does: a scan

@@ -132,18 +132,32 @@ struct DriverFields
     bool overrun = false;
     bool overrunPosted = false;
     std::uint32_t watchdogExpiries = 0; // counts every expiry that acted on a scan
-    std::uint32_t cancelEpoch = 0;      // advanced by VYK_Stop, VYK_UnRegister and detach
-    bool detaching = false;             // the library is going away: every scan ends now
-    int deviceChanges = 0;              // connection changes waiting for the running scan
-    bool doScanBusy = false;            // scan-busy flag of the blocking calls
-    bool workerScanBusy = false;        // scan-busy flag of the worker thread
+    // The running scan's cancellation epoch: it advances when the record being scanned is
+    // stopped or released (VYK_Stop, VYK_UnRegister, its worker stopped) and when the library
+    // detaches, and every wait of that scan (an exposure, a trigger, a transfer) then ends. A
+    // stop of any other record leaves it alone.
+    std::uint32_t cancelEpoch = 0;
+    // The waits for a record's scan to end (a blocking call's, the worker's) follow the
+    // record's own epoch, advanced by a stop or release of that record, and the detach's.
+    std::uint32_t cancelAllEpoch = 0;
+    std::map<const RegistrationRecord*, std::uint32_t> recordCancelEpochs;
+    bool detaching = false;      // the library is going away: every scan ends now
+    int deviceChanges = 0;       // connection changes waiting for the running scan
+    bool doScanBusy = false;     // scan-busy flag of the blocking calls
+    bool workerScanBusy = false; // scan-busy flag of the worker thread
     // The records whose scans the two flags wait for (null: any scan's end clears the flag).
     const RegistrationRecord* doScanRecord = nullptr;
     const RegistrationRecord* workerScanRecord = nullptr;
-    // The thread that queued each queued record: the sequencer serves a record on its own
+    // The thread that queued each queued record (none for a continuous scan asked from a
+    // message the queuing thread's own scan pumped): the sequencer serves a record on its own
     // thread only when that thread queued it, and hands it to the queued-scan runner else.
     std::map<const RegistrationRecord*, std::thread::id> queuedBy;
     std::uint32_t scanEpoch = 0; // the cancellation epoch when the running scan started
+    // The threads inside a scan start of their own (VYK_SingleScan or VYK_ContinuousScan from
+    // its start until it returns), once per start: a call that such a thread makes from a
+    // message its own scan pumps cannot wait for another scan, which could only begin after
+    // the scan below it on the same stack has ended.
+    std::vector<std::thread::id> scanningThreads;
 
     std::uint32_t randomState = 1;
 

@@ -48,9 +48,10 @@ ChannelStart NoHardwareStartChannel(RegistrationRecord* record)
     // also cuts the exposure short: the scan is delivered at once, so that a long exposure
     // asked by mistake is not waited out before the new time can take effect. So does a
     // connection change (VYK_ConfigEx, a window closing), which waits for the running scan,
-    // and a stop or a released record of any client since the scan began (VYK_Stop,
-    // VYK_UnRegister, a worker stopped for another key): whoever waits for this scan to
-    // end is kept no longer than it takes to deliver it.
+    // and a stop or release of this scan's own record since the scan began (VYK_Stop,
+    // VYK_UnRegister, its worker stopped for another key): whoever waits for this scan to
+    // end is kept no longer than it takes to deliver it. A stop of another client's record
+    // leaves the epoch alone and the exposure whole.
     const auto retimed = [&] {
         return record->integration != integrationMs || state.deviceChanges > 0 ||
                state.cancelEpoch != state.scanEpoch;

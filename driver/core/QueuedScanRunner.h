@@ -16,7 +16,8 @@ namespace driver::core {
 // its call would last as long as that client's scan, continuous scanning included, and two
 // such clients could end up waiting for each other. The sequencer hands such a record here
 // instead, and the caller's call returns when its own scan has ended. A record queued by the
-// thread running the sequencer is still served on that thread, as before.
+// thread running the sequencer is still served on that thread, unless it is a continuous scan
+// asked from a message that thread's own scan pumped (its call would then never return).
 //
 // Made at load; its thread starts at the first hand-off and is joined by the library's
 // detach (every scan ends at once on the detach). Any thread may call it.

@@ -113,11 +113,13 @@ RegistrationRecord* unregisterClient(std::uint32_t key)
             boundMs = (channels + 1) * std::max(1, int{record->integration}) *
                       std::max(1, int{record->scansToAverage});
             // The record is cleared before the worker is stopped, so a scan in progress
-            // abandons it at its next step instead of running to its end.
+            // abandons it at its next step instead of running to its end. The waits for its
+            // scan end; another client's scan runs on.
+            cancelRecordWaitsLocked(state, record);
             *record = RegistrationRecord{};
         }
     }
-    cancelWaits();
+    state.scanFinished.notify_all();
     AcquisitionWorker& worker = acquisitionWorker();
     if (record && worker.key() == key)
         worker.stop(boundMs);

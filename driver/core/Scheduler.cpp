@@ -17,7 +17,49 @@ namespace {
 // within two delays; without timers nothing would, so the wait gives up.
 constexpr int kStopWaitMinimumMs = 10000;
 
+// Counts the calling thread among the threads inside a scan start of their own, from
+// enterLocked until the scope ends.
+class ScanningThread
+{
+public:
+    ScanningThread() = default;
+    ~ScanningThread()
+    {
+        if (!m_state)
+            return;
+        std::lock_guard lock(m_state->mutex);
+        std::vector<std::thread::id>& threads = m_state->scanningThreads;
+        const auto it = std::find(threads.begin(), threads.end(), std::this_thread::get_id());
+        if (it != threads.end())
+            threads.erase(it);
+    }
+    ScanningThread(const ScanningThread&) = delete;
+    ScanningThread& operator=(const ScanningThread&) = delete;
+
+    void enterLocked(DriverState& state)
+    {
+        state.scanningThreads.push_back(std::this_thread::get_id());
+        m_state = &state;
+    }
+
+private:
+    DriverState* m_state = nullptr;
+};
+
 } // namespace
+
+bool scanRunsOnThisThreadLocked(const DriverState& state)
+{
+    const std::vector<std::thread::id>& threads = state.scanningThreads;
+    return std::find(threads.begin(), threads.end(), std::this_thread::get_id()) != threads.end();
+}
+
+bool scanRunsOnThisThread()
+{
+    DriverState& state = driverState();
+    std::lock_guard lock(state.mutex);
+    return scanRunsOnThisThreadLocked(state);
+}
 
 void PumpMessages()
 {
@@ -102,6 +144,7 @@ int16_t startScan(std::uint32_t key, bool continuous)
         WaitMilliseconds(1);
 
     RegistrationRecord* record = nullptr;
+    ScanningThread scanning;
     {
         std::lock_guard lock(state.mutex);
         if (state.sequencerRunning) {
@@ -119,7 +162,13 @@ int16_t startScan(std::uint32_t key, bool continuous)
                 return VYK_BUSY;
             queued->flags = static_cast<int16_t>(
                 queued->flags | (continuous ? VYK_FLAG_CONTINUOUS_QUEUED : VYK_FLAG_SINGLE_QUEUED));
-            state.queuedBy[queued] = std::this_thread::get_id();
+            // A continuous scan asked from a message this thread's own scan pumps is recorded
+            // as queued by no thread, so the queued-scan runner serves it once that scan has
+            // ended: served here, it would hold the call below on this stack (a blocking
+            // scan's too) for good. A single scan asked so is served here, as one more scan.
+            state.queuedBy[queued] = continuous && scanRunsOnThisThreadLocked(state)
+                                         ? std::thread::id()
+                                         : std::this_thread::get_id();
             return VYK_SUCCESS;
         }
         record = FindRegistration(state, key);
@@ -133,6 +182,7 @@ int16_t startScan(std::uint32_t key, bool continuous)
         state.watchdogFirstExpiry = false;
         state.sequencerRunning = true;
         state.scanEpoch = state.cancelEpoch;
+        scanning.enterLocked(state);
     }
 
     ApplyTimingIfChanged(record);
@@ -159,6 +209,8 @@ int16_t stopScan(std::uint32_t key)
     int boundMs = kStopWaitMinimumMs;
     RegistrationRecord* record = nullptr;
     std::uint32_t recordKey = 0;
+    std::uint32_t epoch = 0;
+    bool nested = false;
     {
         std::lock_guard lock(state.mutex);
         record = FindRegistration(state, key);
@@ -170,21 +222,24 @@ int16_t stopScan(std::uint32_t key)
             record->flags = static_cast<int16_t>(record->flags & ~3);
         boundMs =
             std::max<int>(kStopWaitMinimumMs, 3 * static_cast<int>(state.watchdogDelayMs) + 1000);
+        // The waits for this record's scan end now, and when it is being scanned, every wait
+        // of its scan (a synthetic exposure too). Another client's scan runs on.
+        cancelRecordWaitsLocked(state, record);
+        epoch = recordWaitEpochLocked(state, record);
+        nested = scanRunsOnThisThreadLocked(state);
     }
-    // Every other wait of the library ends now (a synthetic exposure too); this one waits,
-    // bounded, for a channel of this record being acquired, and ends early when the record
-    // is released or the library detaches. Another client's scan is not waited for.
-    cancelWaits();
-    std::uint32_t epoch = 0;
-    {
-        std::lock_guard lock(state.mutex);
-        epoch = state.cancelEpoch;
-    }
+    state.scanFinished.notify_all();
+    // Asked from a message this thread's own scan pumps, nothing can end while it waits.
+    if (nested)
+        return VYK_SUCCESS;
+    // Waits, bounded, for a channel of this record being acquired, and ends early when the
+    // record is released or the library detaches. Another client's scan is not waited for.
     for (int waited = 0; waited < boundMs; ++waited) {
         {
             std::lock_guard lock(state.mutex);
-            if (state.acquisitionStatus != kStatusAcquiring || state.cancelEpoch != epoch ||
-                state.current != record || record->instanceKey != recordKey)
+            if (state.acquisitionStatus != kStatusAcquiring ||
+                recordWaitEpochLocked(state, record) != epoch || state.current != record ||
+                record->instanceKey != recordKey)
                 break;
         }
         WaitMilliseconds(1);

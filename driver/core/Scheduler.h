@@ -5,13 +5,22 @@
 
 namespace driver::core {
 
+struct DriverState;
+
 // Starts a single or continuous scan for the key, or queues it while another record
 // scans. Any thread.
 int16_t startScan(std::uint32_t key, bool continuous);
 
 // Ends continuous scanning of the key's record at the end of the running scan and waits,
-// bounded, while a channel of that record is being acquired (never for another client's).
+// bounded, while a channel of that record is being acquired (never for another client's,
+// nor when asked from a message the calling thread's own scan pumps).
 int16_t stopScan(std::uint32_t key);
+
+// Whether the calling thread is inside a scan start of its own (VYK_SingleScan or
+// VYK_ContinuousScan that has not returned): a call it makes now comes from a message its own
+// scan pumps. The Locked form is called with the mutex held.
+bool scanRunsOnThisThread();
+bool scanRunsOnThisThreadLocked(const DriverState& state);
 
 // Sleeps ms mod 1000, then whole seconds, pumping the calling thread's messages before
 // each sleep when the configuration asks for it. True only for a negative argument.

@@ -92,8 +92,11 @@ Decision afterScanLocked(DriverState& state, RegistrationRecord* finished, Pendi
         next.scanCounter = 0;
         state.current = &next;
         state.scanEpoch = state.cancelEpoch;
-        // Served here only when this thread queued it (or it is the runner's thread): a
-        // thread whose own scan has ended does not wait out another client's.
+        // The finished record's waiter may go on now (see waitForScanEnd).
+        state.scanFinished.notify_all();
+        // Served here only when this thread queued it (or it is the runner's thread), and not
+        // as a continuous scan asked from a message its own scan pumped: a thread whose own
+        // scan has ended does not wait out another client's, nor scan on for good.
         const auto by = state.queuedBy.find(&next);
         if (by != state.queuedBy.end()) {
             decision.handOff =

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -60,15 +61,18 @@ public:
         m_thread.join();
     }
 
-    void enter(const std::string& call)
+    // Calls may nest on one thread (a call made from a message another call pumps): each
+    // is watched until its own leave.
+    std::uint64_t enter(const std::string& call)
     {
         std::lock_guard lock(m_mutex);
-        m_calls[std::this_thread::get_id()] = {call, Clock::now()};
+        m_calls[++m_lastId] = {call, Clock::now()};
+        return m_lastId;
     }
-    void leave()
+    void leave(std::uint64_t id)
     {
         std::lock_guard lock(m_mutex);
-        m_calls.erase(std::this_thread::get_id());
+        m_calls.erase(id);
     }
 
 private:
@@ -99,7 +103,8 @@ private:
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::map<std::thread::id, Call> m_calls;
+    std::map<std::uint64_t, Call> m_calls;
+    std::uint64_t m_lastId = 0;
     bool m_stop = false;
     std::thread m_thread;
 };
@@ -110,13 +115,12 @@ Watchdog* g_watchdog = nullptr;
 template <class Call>
 auto timed(const std::string& name, Call&& call, std::chrono::milliseconds bound = kCallBound)
 {
-    if (g_watchdog)
-        g_watchdog->enter(name);
+    const std::uint64_t id = g_watchdog ? g_watchdog->enter(name) : 0;
     const auto start = Clock::now();
     auto result = call();
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
     if (g_watchdog)
-        g_watchdog->leave();
+        g_watchdog->leave(id);
     EXPECT_LE(took.count(), bound.count()) << name << " took " << took.count() << " ms";
     return result;
 }
@@ -528,6 +532,393 @@ TEST_F(ClientThreadsTest, ManyClientsCallAtOnceAndEveryCallReturnsWithinItsBound
     EXPECT_EQ(timed("VYK_DoScan (idle)", [&] { return VYK_DoScan(block.get()); }), 0);
     EXPECT_TRUE(synthetic(block->spectra[0]));
 }
+
+// A message posted to a client's own window; its handler makes the call under test.
+constexpr unsigned kPoke = PWIN_WM_USER + 7;
+// The blocking calls scan for this key.
+constexpr std::uint32_t kBlockingKey = 1;
+
+// A VYK_FullScan block on channel 0.
+struct FullScan
+{
+    explicit FullScan(int integrationMs) : buffer(std::make_unique<std::array<float, 4096>>())
+    {
+        block.integration = static_cast<int16_t>(integrationMs);
+        block.scansToAverage = 1;
+        block.channelEnables[0] = 1;
+        block.channelBuffers[0] = buffer->data();
+    }
+    FullScanBlock block{};
+    std::unique_ptr<std::array<float, 4096>> buffer;
+};
+
+// A call made from a message that a scan call of the same thread dispatches. The outer call
+// scans for client A (key 41, a 200 ms exposure); a message of A's thread, dispatched while
+// that scan runs, makes the nested call once. Every call returns within its bound, the
+// nested call runs or answers busy (3), and the outer call returns when its own scan has
+// ended, with its spectrum: whole unless the nested call stopped that scan's own key, which
+// delivers it early. VYK_SingleScan, VYK_DoScan and VYK_FullScan scan on A's thread, so the
+// message comes inside their scan; a threaded scan runs on the worker while A's thread pumps.
+enum class Outer
+{
+    SingleScan,
+    DoScan,
+    FullScan,
+    Threaded,
+};
+
+enum class Nested
+{
+    DoScan,
+    FullScan,
+    Threaded,   // VYK_SingleScan_Thread for client B (key 42)
+    Single,     // VYK_SingleScan for client B
+    Continuous, // VYK_ContinuousScan for client B
+    StopOwn,    // VYK_Stop of the outer scan's own key
+    StopOther,  // VYK_Stop of B, idle
+    UnRegisterOther,
+};
+
+struct NestedCase
+{
+    Outer outer;
+    Nested nested;
+};
+
+std::string nestedCaseName(const ::testing::TestParamInfo<NestedCase>& info)
+{
+    static const char* const outers[] = {"SingleScan", "DoScan", "FullScan", "Threaded"};
+    static const char* const nested[] = {"DoScan",    "FullScan",       "Threaded",
+                                         "Single",    "Continuous",     "StopOwnKey",
+                                         "StopOther", "UnRegisterOther"};
+    return std::string(outers[static_cast<int>(info.param.outer)]) + "Calls" +
+           nested[static_cast<int>(info.param.nested)];
+}
+
+class NestedCallTest : public ClientThreadsTest, public ::testing::WithParamInterface<NestedCase>
+{};
+
+TEST_P(NestedCallTest, EveryCallReturnsAndTheOuterCallEndsWithItsOwnScan)
+{
+    constexpr std::uint32_t kOuterKey = 41;
+    constexpr std::uint32_t kOtherKey = 42;
+    constexpr int kOuterMs = 200;
+    const NestedCase c = GetParam();
+    // The message runs inside the outer call's own scan on this thread.
+    const bool insideOwnScan = c.outer != Outer::Threaded;
+    const std::uint32_t ownKey =
+        c.outer == Outer::DoScan || c.outer == Outer::FullScan ? kBlockingKey : kOuterKey;
+
+    Inbox inbox; // A's window, which also gets the message that makes the nested call
+    Inbox other; // B's window
+    Client a(kOuterKey, inbox.window(), kOuterMs);
+    Client b(kOtherKey, other.window(), 5);
+    auto outerBlock = std::make_unique<DoScanBlock>(doScanBlock(kOuterMs));
+    FullScan outerFull(kOuterMs);
+    auto nestedBlock = std::make_unique<DoScanBlock>(doScanBlock(5));
+    FullScan nestedFull(5);
+    Releaser releaser{{kOuterKey, kOtherKey}};
+    ASSERT_EQ(a.registerAndSet(), 0);
+    ASSERT_EQ(b.registerAndSet(), 0);
+
+    // B's continuous scan, wherever it runs, is ended by B's window after two scans.
+    other.onMessage = [&](unsigned message) {
+        if (message == VYK_MSG_TIMEOUT ||
+            (message == VYK_MSG_BUFFER_FULL && other.count(VYK_MSG_BUFFER_FULL) == 2))
+            VYK_Stop(kOtherKey);
+    };
+    bool made = false;
+    long long nestedResult = -1;
+    const auto nestedCall = [&]() -> long long {
+        switch (c.nested) {
+        case Nested::DoScan:
+            return VYK_DoScan(nestedBlock.get());
+        case Nested::FullScan:
+            return VYK_FullScan(&nestedFull.block);
+        case Nested::Threaded:
+            return VYK_SingleScan_Thread(kOtherKey) != 0 ? 0 : -1;
+        case Nested::Single:
+            return VYK_SingleScan(kOtherKey);
+        case Nested::Continuous:
+            return VYK_ContinuousScan(kOtherKey);
+        case Nested::StopOwn:
+            return VYK_Stop(ownKey);
+        case Nested::StopOther:
+            return VYK_Stop(kOtherKey);
+        case Nested::UnRegisterOther:
+            return VYK_UnRegister(kOtherKey) != nullptr ? 0 : -1;
+        }
+        return -1;
+    };
+    inbox.onMessage = [&](unsigned message) {
+        if (message != kPoke || made)
+            return;
+        made = true;
+        nestedResult = timed("nested " + nestedCaseName({c, 0}), nestedCall);
+    };
+
+    // The outer call; what it delivered, and how long its scan took to come back.
+    pwin_PostMessage(inbox.window(), kPoke, 0, 0);
+    const auto start = Clock::now();
+    int16_t outerResult = -1;
+    const float* spectrum = nullptr;
+    switch (c.outer) {
+    case Outer::SingleScan:
+        outerResult = timed("VYK_SingleScan(A)", [] { return VYK_SingleScan(kOuterKey); });
+        spectrum = a.buffer->data();
+        break;
+    case Outer::DoScan:
+        outerResult = timed("VYK_DoScan", [&] { return VYK_DoScan(outerBlock.get()); });
+        spectrum = outerBlock->spectra[0];
+        break;
+    case Outer::FullScan:
+        outerResult = timed("VYK_FullScan", [&] { return VYK_FullScan(&outerFull.block); });
+        spectrum = outerFull.buffer->data();
+        break;
+    case Outer::Threaded:
+        EXPECT_NE(
+            timed("VYK_SingleScan_Thread(A)", [] { return VYK_SingleScan_Thread(kOuterKey); }), 0);
+        // A's thread pumps while the worker scans: the message comes meanwhile.
+        EXPECT_TRUE(inbox.pumpUntil(
+            [&] {
+                return made && inbox.count(VYK_MSG_BUFFER_FULL) + inbox.count(VYK_MSG_TIMEOUT) > 0;
+            },
+            kCallBound));
+        // A's scan reported as failed (0x466): the worker was stopped for B's before A's
+        // began, or B's continuous scan, asked before the worker took A's, ran first.
+        outerResult =
+            inbox.count(VYK_MSG_BUFFER_FULL) > 0 ? int16_t{0} : int16_t{VYK_HARDWARE_TIMEOUT};
+        spectrum = a.buffer->data();
+        break;
+    }
+    const auto elapsed = Clock::now() - start;
+    // B's messages dispatched while the outer call ran: a continuous scan of B served inside
+    // it (a single scan of B asked inside its scan is served there as one more scan).
+    const int otherDuringOuter = other.count(VYK_MSG_BUFFER_FULL);
+
+    ASSERT_TRUE(made) << "the message was not dispatched";
+    if (c.outer == Outer::Threaded &&
+        (c.nested == Nested::Threaded || c.nested == Nested::Continuous)) {
+        EXPECT_TRUE(outerResult == VYK_SUCCESS || outerResult == VYK_HARDWARE_TIMEOUT);
+    } else {
+        EXPECT_EQ(outerResult, VYK_SUCCESS);
+    }
+    if (outerResult == VYK_SUCCESS) {
+        EXPECT_TRUE(synthetic(spectrum)) << "the outer call's spectrum";
+    }
+    if (c.outer == Outer::SingleScan) {
+        EXPECT_TRUE(
+            inbox.pumpUntil([&] { return inbox.count(VYK_MSG_BUFFER_FULL) >= 1; }, kCallBound));
+    }
+    if (insideOwnScan && c.nested == Nested::Continuous) {
+        EXPECT_EQ(otherDuringOuter, 0) << "B's continuous scan ran inside the outer call";
+    }
+
+    switch (c.nested) {
+    case Nested::DoScan:
+    case Nested::FullScan:
+        // Inside its own thread's scan a blocking call cannot wait for a scan of its own.
+        if (insideOwnScan) {
+            EXPECT_EQ(nestedResult, VYK_BUSY);
+        } else {
+            EXPECT_TRUE(nestedResult == VYK_SUCCESS || nestedResult == VYK_BUSY) << nestedResult;
+        }
+        break;
+    case Nested::Single:
+        // Queued (or run at once by an idle driver); one scan of B either way.
+        EXPECT_EQ(nestedResult, VYK_SUCCESS);
+        EXPECT_TRUE(
+            other.pumpUntil([&] { return other.count(VYK_MSG_BUFFER_FULL) >= 1; }, kCallBound));
+        break;
+    case Nested::Threaded:
+        EXPECT_EQ(nestedResult, 0) << "no worker handle";
+        // B's scan runs once the outer scan has ended.
+        EXPECT_TRUE(other.pumpUntil(
+            [&] { return other.count(VYK_MSG_BUFFER_FULL) + other.count(VYK_MSG_TIMEOUT) >= 1; },
+            kCallBound));
+        break;
+    case Nested::Continuous:
+        EXPECT_TRUE(nestedResult == VYK_SUCCESS || nestedResult == VYK_BUSY) << nestedResult;
+        if (nestedResult == VYK_SUCCESS) {
+            // B scans continuously, on a thread of the driver, until its window stops it.
+            EXPECT_TRUE(
+                other.pumpUntil([&] { return other.count(VYK_MSG_BUFFER_FULL) >= 2; }, kCallBound));
+        }
+        break;
+    case Nested::StopOwn:
+        EXPECT_EQ(nestedResult, 0);
+        break;
+    case Nested::StopOther:
+    case Nested::UnRegisterOther:
+        EXPECT_EQ(nestedResult, 0);
+        // Another key's stop leaves the outer scan's exposure whole.
+        EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(),
+                  kOuterMs * 9 / 10);
+        break;
+    }
+
+    // Every call returns at once after: idle again, a blocking scan runs.
+    EXPECT_EQ(timed("VYK_Stop(B)", [] { return VYK_Stop(kOtherKey); }), 0);
+    EXPECT_EQ(timed("VYK_Stop(A)", [] { return VYK_Stop(kOuterKey); }), 0);
+    inbox.pump();
+    other.pump();
+    auto idle = std::make_unique<DoScanBlock>(doScanBlock(5));
+    EXPECT_EQ(timed("VYK_DoScan (after)", [&] { return VYK_DoScan(idle.get()); }), VYK_SUCCESS);
+    EXPECT_TRUE(synthetic(idle->spectra[0]));
+}
+
+std::vector<NestedCase> nestedCases()
+{
+    std::vector<NestedCase> cases;
+    for (Outer outer : {Outer::SingleScan, Outer::DoScan, Outer::FullScan, Outer::Threaded}) {
+        for (Nested nested :
+             {Nested::DoScan, Nested::FullScan, Nested::Threaded, Nested::Single,
+              Nested::Continuous, Nested::StopOwn, Nested::StopOther, Nested::UnRegisterOther})
+            cases.push_back({outer, nested});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(OuterByNested, NestedCallTest, ::testing::ValuesIn(nestedCases()),
+                         nestedCaseName);
+
+// Client Y stops or releases its own idle key while client X's 3 s exposure runs: X's call
+// comes back with its spectrum only once the whole exposure has passed (a cut exposure came
+// back after a few hundred ms, delivered as data).
+enum class LongScan
+{
+    DoScan,
+    SingleScan, // on X's thread, which the synthetic scan keeps
+    Threaded,
+};
+
+struct IdleKeyCase
+{
+    LongScan scan;
+    bool unregister; // VYK_UnRegister of Y's key, else VYK_Stop
+};
+
+std::string idleKeyCaseName(const ::testing::TestParamInfo<IdleKeyCase>& info)
+{
+    static const char* const scans[] = {"DoScan", "SingleScan", "Threaded"};
+    return std::string(scans[static_cast<int>(info.param.scan)]) +
+           (info.param.unregister ? "WhileAnIdleKeyIsUnregistered" : "WhileAnIdleKeyIsStopped");
+}
+
+class IdleKeyStopTest : public ClientThreadsTest, public ::testing::WithParamInterface<IdleKeyCase>
+{};
+
+TEST_P(IdleKeyStopTest, LeavesAnotherClientsExposureWhole)
+{
+    constexpr std::uint32_t kX = 51;
+    constexpr std::uint32_t kY = 52;
+    constexpr int kExposureMs = 3000;
+    constexpr auto kScanBound = std::chrono::milliseconds(kExposureMs) + kCallBound;
+    const IdleKeyCase c = GetParam();
+
+    Inbox yInbox;
+    Client y(kY, yInbox.window(), 5);
+    Releaser releaser{{kX, kY}};
+    ASSERT_EQ(y.registerAndSet(), 0);
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool exposing = false;
+    bool returned = false;
+    int16_t result = -1;
+    bool whole = false;
+    Clock::duration took{};
+    const auto finish = [&](int16_t r, bool spectrum, Clock::duration d) {
+        {
+            std::lock_guard lock(mutex);
+            result = r;
+            whole = spectrum;
+            took = d;
+            returned = true;
+        }
+        changed.notify_all();
+    };
+    const auto announce = [&](unsigned message) {
+        if (message != kPoke)
+            return;
+        {
+            std::lock_guard lock(mutex);
+            exposing = true;
+        }
+        changed.notify_all();
+    };
+
+    std::jthread x;
+    Inbox xInbox; // the threaded scan's client is this thread
+    Client threaded(kX, xInbox.window(), kExposureMs);
+    if (c.scan == LongScan::Threaded) {
+        ASSERT_EQ(threaded.registerAndSet(), 0);
+    } else {
+        x = std::jthread([&] {
+            Inbox own;
+            own.onMessage = announce;
+            Client client(kX, own.window(), kExposureMs);
+            auto block = std::make_unique<DoScanBlock>(doScanBlock(kExposureMs));
+            if (c.scan == LongScan::SingleScan) {
+                EXPECT_EQ(client.registerAndSet(), 0);
+            }
+            // Dispatched by the scan's first wait, so while X's exposure runs.
+            pwin_PostMessage(own.window(), kPoke, 0, 0);
+            const auto start = Clock::now();
+            if (c.scan == LongScan::DoScan) {
+                const int16_t r = timed(
+                    "VYK_DoScan(X)", [&] { return VYK_DoScan(block.get()); }, kScanBound);
+                finish(r, synthetic(block->spectra[0]), Clock::now() - start);
+                return;
+            }
+            const int16_t r = timed(
+                "VYK_SingleScan(X)", [&] { return VYK_SingleScan(kX); }, kScanBound);
+            const auto end = Clock::now();
+            own.pumpUntil([&] { return own.count(VYK_MSG_BUFFER_FULL) >= 1; }, kCallBound);
+            finish(own.count(VYK_MSG_BUFFER_FULL) >= 1 ? r : int16_t{-1},
+                   synthetic(client.buffer->data()), end - start);
+        });
+    }
+
+    const auto start = Clock::now();
+    if (c.scan == LongScan::Threaded) {
+        ASSERT_NE(timed("VYK_SingleScan_Thread(X)", [] { return VYK_SingleScan_Thread(kX); }), 0);
+    } else {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, kCallBound, [&] { return exposing; }));
+    }
+    // Y's own idle key, while X's exposure runs.
+    if (c.unregister) {
+        EXPECT_NE(timed("VYK_UnRegister(Y)", [] { return VYK_UnRegister(kY); }), nullptr);
+    } else {
+        EXPECT_EQ(timed("VYK_Stop(Y)", [] { return VYK_Stop(kY); }), 0);
+    }
+    if (c.scan == LongScan::Threaded) {
+        const bool delivered = xInbox.pumpUntil(
+            [&] { return xInbox.count(VYK_MSG_BUFFER_FULL) + xInbox.count(VYK_MSG_TIMEOUT) > 0; },
+            kScanBound);
+        finish(delivered && xInbox.count(VYK_MSG_BUFFER_FULL) > 0 ? int16_t{0} : int16_t{-1},
+               synthetic(threaded.buffer->data()), Clock::now() - start);
+    }
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, kScanBound, [&] { return returned; }));
+    }
+    EXPECT_EQ(result, VYK_SUCCESS);
+    EXPECT_TRUE(whole) << "X's spectrum";
+    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(),
+              kExposureMs - 100)
+        << "X's exposure was cut short";
+}
+
+INSTANTIATE_TEST_SUITE_P(ByScanAndCall, IdleKeyStopTest,
+                         ::testing::Values(IdleKeyCase{LongScan::DoScan, false},
+                                           IdleKeyCase{LongScan::DoScan, true},
+                                           IdleKeyCase{LongScan::SingleScan, false},
+                                           IdleKeyCase{LongScan::SingleScan, true},
+                                           IdleKeyCase{LongScan::Threaded, false},
+                                           IdleKeyCase{LongScan::Threaded, true}),
+                         idleKeyCaseName);
 
 } // namespace
 } // namespace driver::core::test
