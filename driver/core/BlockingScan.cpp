@@ -126,7 +126,7 @@ std::optional<int16_t> setupStep(int16_t mode)
         return std::nullopt;
     if (acquiring)
         return VYK_BUSY;
-    ShowSetupDialog(true);
+    ShowSetupDialog(true, mode == 1 ? SetupAsk::ByClient : SetupAsk::ByDriver);
     if (mode == 1)
         return VYK_SUCCESS;
     return std::nullopt;

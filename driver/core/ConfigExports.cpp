@@ -17,7 +17,7 @@ int16_t configureEx(int16_t spectrometerType, int16_t adcType, int16_t irq, int1
 {
     if (spectrometerType == 0 && adcType == 0 && irq == 0 && baseAddress == 0 && serialPort == 0 &&
         pciCardId == 0)
-        return ShowSetupDialog(true);
+        return ShowSetupDialog(true, SetupAsk::ByClient);
     DriverState& state = driverState();
     {
         std::lock_guard lock(state.mutex);

@@ -1,8 +1,11 @@
 #include "driver/core/DriverMessages.h"
 
+#include "driver/core/DriverConfig.h"
 #include "driver/core/DriverPlatform.h"
+#include "driver/core/DriverStartup.h"
 #include "driver/core/SetupDialog.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -87,12 +90,42 @@ int showDriverBox(const char* text, const char* caption, unsigned style, int qui
     return driverPlatform().messageBox(text, caption, style);
 }
 
-int runSetupDialog()
+namespace {
+
+std::atomic<bool> g_driverAskNoticed{false};
+
+// The line a client that cannot show the dialog gets on standard error (not the diagnostic
+// log: the user must see it to know what to do instead).
+void writeSetupDialogNotice(const std::string& why)
+{
+    const std::string line = "VYKDRV32: the \"Configure Hardware\" dialog was not shown (" + why +
+                             ") and answered Cancel; set the hardware up without it in section "
+                             "[Setup] of \"VYKDRV.INI\" (" +
+                             driverConfigPath() +
+                             ": \"SpectrometerType\", \"ADCType\", \"Initialized=1\" ...) "
+                             "or with VYK_ConfigEx.\n";
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+}
+
+} // namespace
+
+void resetSetupDialogNotice()
+{
+    g_driverAskNoticed.store(false, std::memory_order_relaxed);
+}
+
+int runSetupDialog(SetupAsk ask)
 {
     // The dialog edits the model's copy; only its OK writes the configuration back.
     SetupDialog model;
-    const int answer =
-        driverPlatform().runModalDialog("Setup", static_cast<SetupDialogModel*>(&model));
+    const SetupDialogAnswer shown = driverPlatform().runSetupDialog(model);
+    const int answer = shown.answer;
+    if (!shown.shown) {
+        const bool byDriver = ask == SetupAsk::ByDriver || driverStartingOnThisThread();
+        if (!byDriver || !g_driverAskNoticed.exchange(true, std::memory_order_relaxed))
+            writeSetupDialogNotice(shown.whyNotShown);
+    }
     if (answer == kIdOk)
         model.apply();
     else
@@ -109,7 +142,7 @@ void showInitializationIncomplete()
         configured = (state.startupFlags & kStartupConfigured) != 0;
     }
     if (!configured)
-        runSetupDialog();
+        runSetupDialog(SetupAsk::ByDriver);
 
     std::uint16_t flags = 0;
     bool enabled = false;

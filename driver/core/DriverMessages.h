@@ -68,9 +68,23 @@ private:
 // Call without the mutex held.
 int showDriverBox(const char* text, const char* caption, unsigned style, int quietAnswer);
 
-// Runs the set-up dialog "Setup"; IDOK or IDCANCEL (a client without a UI
-// gets IDCANCEL). Call without the mutex held.
-int runSetupDialog();
+// Who asks for the set-up dialog: a client's call (VYK_Config with four zeros, a parameter
+// push that asks for it), or the driver itself (its start without "Initialized", a scan
+// refused because the library is not set up).
+enum class SetupAsk
+{
+    ByClient,
+    ByDriver,
+};
+
+// Runs the set-up dialog "Configure Hardware"; IDOK or IDCANCEL. A client that can show no
+// dialog (no hook on its thread, no Qt GUI on it) gets IDCANCEL and one line on standard
+// error that says why and how to set up the hardware without the dialog: at every ask of a
+// client, once per library start for the driver's own asks (a scan loop is not flooded).
+// Asks made while the library starts count as the driver's. Call without the mutex held.
+int runSetupDialog(SetupAsk ask);
+// Lets the driver's own asks write their line again (at each library start).
+void resetSetupDialogNotice();
 
 // The "Initialization incomplete" message for the missing start-up flags (after the
 // set-up dialog when the library is not configured).

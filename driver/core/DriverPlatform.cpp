@@ -68,6 +68,10 @@ public:
     {
         return static_cast<int>(platform::win::DialogBoxParam(name, param));
     }
+    SetupDialogAnswer runSetupDialog(SetupDialogModel& model) override
+    {
+        return showSetupDialogOnThisThread(model);
+    }
     void debugOutput(const char* text) override { platform::win::logWarn("driver", "%s", text); }
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "driver/core/SetupDialogPlugin.h"
 #include "platform/win/System.h"
 #include "platform/win/c/pwin_timers.h"
 
@@ -65,6 +66,14 @@ public:
     // Runs a modal dialog by name through the platform's dialog hook, handing it `param`
     // (the set-up dialog gets its SetupDialogModel); IDOK or IDCANCEL.
     virtual int runModalDialog(const char* name, void* param) = 0;
+    // Shows "Configure Hardware" over the model on the calling thread and says whether anybody
+    // could show it. platform/win's services take the installed hook, else the library's own
+    // Qt dialog in a Qt GUI client (see SetupDialogPlugin.h); by default the "Setup" dialog of
+    // runModalDialog, counted as shown.
+    virtual SetupDialogAnswer runSetupDialog(SetupDialogModel& model)
+    {
+        return {runModalDialog("Setup", &model), true, {}};
+    }
     // Diagnostic output (shown only when the platform's debug output is on).
     virtual void debugOutput(const char* text) = 0;
 };

@@ -94,6 +94,7 @@ void attachLocked(bool readConfiguration)
         return;
     }
     ReadDriverConfig();
+    resetSetupDialogNotice();
     g_attached.store(true, std::memory_order_release);
     bool initialized = false;
     {
@@ -179,6 +180,11 @@ void detachDriver()
     // A converter link opened outside the configured connection (KAL_Init) is let go too.
     serial::CloseSerialADCPort();
     g_attached.store(false, std::memory_order_release);
+}
+
+bool driverStartingOnThisThread()
+{
+    return t_attaching;
 }
 
 void ensureAttached()
@@ -320,10 +326,10 @@ void DisconnectHardware()
         state.connectedMarker = 0;
 }
 
-int16_t ShowSetupDialog(bool show)
+int16_t ShowSetupDialog(bool show, SetupAsk ask)
 {
     DriverState& state = driverState();
-    if (show && runSetupDialog() != kIdOk)
+    if (show && runSetupDialog(ask) != kIdOk)
         return 2;
     bool alreadyConnected = false;
     {
@@ -343,7 +349,7 @@ int16_t configure(std::int16_t spectrometerType, std::int16_t adcType, std::int1
                   std::int16_t baseAddress)
 {
     if (spectrometerType == 0 && adcType == 0 && irq == 0 && baseAddress == 0)
-        return ShowSetupDialog(true);
+        return ShowSetupDialog(true, SetupAsk::ByClient);
     DriverState& state = driverState();
     {
         std::lock_guard lock(state.mutex);

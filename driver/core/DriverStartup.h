@@ -1,5 +1,7 @@
 #pragma once
 
+#include "driver/core/DriverMessages.h"
+
 #include <cstdint>
 
 namespace driver::core {
@@ -10,6 +12,9 @@ namespace driver::core {
 // configured hardware, or runs the set-up dialog when the file is not marked initialised:
 // that is what the first export call does. Tests call it without for a bare start.
 void attachDriver(bool readConfiguration = false);
+
+// Whether the calling thread is starting the library (its first export call).
+bool driverStartingOnThisThread();
 
 // Stops the worker thread (joined, or abandoned after its bound), leaves the hardware
 // quiet, switches multichannel mode off, writes "VYKDRV.INI", disconnects, kills a pending
@@ -36,7 +41,8 @@ int16_t configure(std::int16_t spectrometerType, std::int16_t adcType, std::int1
                   std::int16_t baseAddress);
 
 // The dialog step: runs the set-up dialog when `show` (Cancel: 2), then connects unless a
-// board is already connected on the configured IRQ, and marks the library configured.
-int16_t ShowSetupDialog(bool show);
+// board is already connected on the configured IRQ, and marks the library configured. `ask`
+// says who wants the dialog (see runSetupDialog).
+int16_t ShowSetupDialog(bool show, SetupAsk ask = SetupAsk::ByDriver);
 
 } // namespace driver::core

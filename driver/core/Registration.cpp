@@ -163,7 +163,7 @@ int16_t setParameters(RegistrationRecord* client)
     if (setUp)
         ShowSetupDialog(true);
     else if (dialog)
-        runSetupDialog();
+        runSetupDialog(SetupAsk::ByClient);
 
     std::unique_lock lock(state.mutex);
     RegistrationRecord* record = FindRegistration(state, client->instanceKey);

@@ -193,7 +193,16 @@ VYK_API int16_t VYK_EnableMultichannelSpectra(uint16_t v);
 VYK_API void VYK_DisableMultichannelSpectra(void);
 
 /* Configuration: spectrometer and A/D type, IRQ and base address; all four 0 shows the
- * set-up dialog. */
+ * set-up dialog "Configure Hardware" (2 when it is cancelled), as does the library's start
+ * without "Initialized" in "VYKDRV.INI". Who shows it: a dialog hook installed for "Setup"
+ * (pwin_SetDialogHook) on the calling thread comes first; else, in a client that runs a Qt GUI,
+ * the library's own dialog (libVYKDRV32_ui.so beside the library, loaded only into a process
+ * that has Qt's widgets already) when the call is made on the thread of its QApplication.
+ * Any other caller (a client without a Qt GUI, a call off the GUI thread) gets 2 at once
+ * and one line on standard error that says why: such a client sets the hardware up with
+ * VYK_ConfigEx, or in section [Setup] of "VYKDRV.INI" ("SpectrometerType", "ADCType",
+ * "Initialized=1" ...) before the library starts. The line comes at each such call; for the
+ * library's own asks (its start, a scan refused before set-up) once per start. */
 VYK_API int16_t VYK_Config(int16_t spectrometerType, int16_t adcType, int16_t irq,
                            int16_t baseAddress);
 
@@ -306,7 +315,7 @@ VYK_STATIC_ASSERT(offsetof(PollingSetupBlock, window) == 56, "Polling.window");
 VYK_STATIC_ASSERT(sizeof(PollingSetupBlock) == 60, "PollingSetupBlock size");
 
 /* Configuration with serial port (1 to 16) and PCI card (0 to 15); all six 0 shows the
- * set-up dialog. */
+ * set-up dialog as VYK_Config does with four (2 when it is cancelled or cannot be shown). */
 VYK_API int16_t VYK_ConfigEx(int16_t spectrometerType, int16_t adcType, int16_t irq,
                              int16_t baseAddress, int16_t serialPort, int16_t pciCardId);
 VYK_API uint16_t VYK_GetSpectrometerType(void);

@@ -77,10 +77,16 @@ intptr_t runSetupDialog(void*, const char*, void* param)
 {
     if (!param)
         return PWIN_IDCANCEL;
+    return execSetupDialog(*static_cast<core::SetupDialogModel*>(param));
+}
+
+} // namespace
+
+int execSetupDialog(core::SetupDialogModel& model)
+{
     try {
         const OverrideCursorPause cursors;
-        auto window = std::make_unique<SetupDialogWindow>(
-            *static_cast<core::SetupDialogModel*>(param), dialogOwner());
+        auto window = std::make_unique<SetupDialogWindow>(model, dialogOwner());
         // An owner closed while the dialog runs takes the dialog with it: the run ends as a
         // Cancel, and the dialog is not deleted twice.
         const QPointer<SetupDialogWindow> alive = window.get();
@@ -94,8 +100,6 @@ intptr_t runSetupDialog(void*, const char*, void* param)
         return PWIN_IDCANCEL;
     }
 }
-
-} // namespace
 
 SetupDialogWindow::SetupDialogWindow(core::SetupDialogModel& model, QWidget* parent)
     : QDialog(parent), m_model(model)

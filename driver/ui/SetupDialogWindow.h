@@ -39,6 +39,10 @@ private:
     bool m_refreshing = false; // set while the window refreshes itself from the model
 };
 
+// Runs the dialog over the model, modally over the program's active window; IDOK or
+// IDCANCEL. GUI thread.
+int execSetupDialog(core::SetupDialogModel& model);
+
 // Installs the dialog as platform/win's hook for the driver's "Setup" dialog, on the
 // calling (GUI) thread. Installing starts nothing in the driver. The dialog is shown only to
 // a call on that thread; a driver call from any other thread gets Cancel at once and does not

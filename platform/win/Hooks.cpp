@@ -251,6 +251,20 @@ static intptr_t pwin_DialogBoxParamAImpl(const char* dialogName, void* param)
     return state.hook(state.context, dialogName, param);
 }
 
+static int pwin_GetDialogHookStateImpl(const char* dialogName)
+{
+    if (dialogName == nullptr) {
+        return PWIN_DIALOG_HOOK_NONE;
+    }
+    std::lock_guard lock(hooks().mutex);
+    const auto found = hooks().dialogs.find(platform::win::foldCase(dialogName));
+    if (found == hooks().dialogs.end()) {
+        return PWIN_DIALOG_HOOK_NONE;
+    }
+    return found->second.guiThread == std::this_thread::get_id() ? PWIN_DIALOG_HOOK_THIS_THREAD
+                                                                 : PWIN_DIALOG_HOOK_OTHER_THREAD;
+}
+
 namespace {
 thread_local PWIN_DWORD t_lastError = 0;
 }
@@ -332,6 +346,12 @@ PWIN_API intptr_t pwin_DialogBoxParamA(const char* dialogName, void* param)
 {
     return exportGuard<intptr_t>("pwin_DialogBoxParamA", PWIN_IDCANCEL,
                                  [&] { return pwin_DialogBoxParamAImpl(dialogName, param); });
+}
+
+PWIN_API int pwin_GetDialogHookState(const char* dialogName)
+{
+    return exportGuard<int>("pwin_GetDialogHookState", PWIN_DIALOG_HOOK_NONE,
+                            [&] { return pwin_GetDialogHookStateImpl(dialogName); });
 }
 
 PWIN_API PWIN_DWORD pwin_GetLastError(void)

@@ -80,6 +80,12 @@ inline intptr_t DialogBoxParam(const char* dialogName, void* param)
     return pwin_DialogBoxParamA(dialogName, param);
 }
 
+// Whether the named dialog has a hook, on this thread or another (PWIN_DIALOG_HOOK_...).
+inline int DialogHookState(const char* dialogName)
+{
+    return pwin_GetDialogHookState(dialogName);
+}
+
 // The parameter of the named dialog "InputBox", which asks the user for a line of text: the
 // hook shows prompt, title and text, and on IDOK leaves the line entered in text.
 struct InputBoxParam

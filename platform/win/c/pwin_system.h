@@ -117,6 +117,13 @@ PWIN_API void pwin_SetDialogHook(const char* dialogName, PWIN_DIALOG_HOOK hook, 
  * what the caller does next, so it cannot be shown later). */
 PWIN_API intptr_t pwin_DialogBoxParamA(const char* dialogName, void* param);
 
+/* Whether a hook is installed for the named dialog, and for which thread: a caller that
+ * can show the dialog another way when nobody hooked it asks this first. */
+#define PWIN_DIALOG_HOOK_NONE 0
+#define PWIN_DIALOG_HOOK_THIS_THREAD 1
+#define PWIN_DIALOG_HOOK_OTHER_THREAD 2
+PWIN_API int pwin_GetDialogHookState(const char* dialogName);
+
 /* ---- last error ---------------------------------------------------------------------- */
 
 #define PWIN_ERROR_SUCCESS 0

@@ -6,6 +6,7 @@
 #include "app/qt/MainFrameWidget.h"
 #include "app/shell/DriverLibrary.h"
 #include "app/shell/INIFileSupport.h"
+#include "tests/app/DriverSetupFile.h"
 #include "tests/app/shell/ShellFakes.h"
 
 #include <gtest/gtest.h>
@@ -105,7 +106,9 @@ TEST(ShellSpectrumServices, DriverCallsOutsideTheBindersInterface)
     EXPECT_EQ(onRecording.Ulmar_GetTECTemperature(), 0.0);
 
     // The real library without a device: the readers run and report nothing read; an A/D
-    // type without a reader is not asked.
+    // type without a reader is not asked. The library was set up before: a first start would
+    // show its set-up dialog in this Qt process.
+    writeInitialisedDriverSetup();
     std::vector<std::string> reports;
     DriverLibrary library("libVYKDRV32.so",
                           [&](const std::string& message) { reports.push_back(message); });
@@ -120,6 +123,7 @@ TEST(ShellSpectrumServices, DriverCallsOutsideTheBindersInterface)
 
 TEST(ShellSpectrumServices, AccessoryExportsWithoutADeviceAnswerTheirFailure)
 {
+    writeInitialisedDriverSetup();
     std::vector<std::string> reports;
     DriverLibrary library("libVYKDRV32.so",
                           [&](const std::string& message) { reports.push_back(message); });

@@ -26,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace driver::ui::test {
@@ -175,8 +176,10 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (auto* window = dynamic_cast<SetupDialogWindow*>(watched);
-            window && event->type() == QEvent::Show) {
+        // By name: the dialog library's window is a type of its own.
+        if (auto* window = qobject_cast<QDialog*>(watched);
+            window && event->type() == QEvent::Show &&
+            window->objectName() == QStringLiteral("Setup")) {
             ++shown;
             QMetaObject::invokeMethod(window, &QDialog::reject, Qt::QueuedConnection);
         }
@@ -233,8 +236,10 @@ TEST(SetupDialogWindowTest, AnOwnerClosedWhileItRunsEndsItAsCancel)
     removeSetupDialogHook();
 }
 
-// Without the hook (a client with no user interface) the dialog answers Cancel at once.
-TEST(SetupDialogWindowTest, WithoutTheHookTheDriverGetsCancel)
+// Without the hook, on a thread that does not run the QApplication, no dialog can be shown:
+// the driver gets Cancel at once. (On the GUI thread the driver's own dialog library shows it;
+// its client test covers that.)
+TEST(SetupDialogWindowTest, WithoutTheHookOffTheGuiThreadTheDriverGetsCancel)
 {
     startLibrary(VYK_SPEC_ISTREL, VYK_ADC_NONE);
     {
@@ -242,7 +247,10 @@ TEST(SetupDialogWindowTest, WithoutTheHookTheDriverGetsCancel)
     }
     // A dialog that came anyway is cancelled as it shows, so the test fails instead of waiting.
     DialogShowWatch watch;
-    EXPECT_EQ(VYK_Config(0, 0, 0, 0), 2);
+    int16_t result = -1;
+    std::thread client([&] { result = VYK_Config(0, 0, 0, 0); });
+    client.join();
+    EXPECT_EQ(result, 2);
     EXPECT_EQ(watch.shown, 0);
     EXPECT_EQ(VYK_GetADCType(), VYK_ADC_NONE);
 }

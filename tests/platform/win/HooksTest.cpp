@@ -245,20 +245,30 @@ TEST_F(HooksTest, DialogsAnswerThroughTheirNamedHookOrCancel)
 {
     intptr_t reply = IDOK;
     EXPECT_EQ(DialogBoxParam("Configure Hardware", &reply), IDCANCEL);
+    EXPECT_EQ(DialogHookState("Configure Hardware"), PWIN_DIALOG_HOOK_NONE);
 
     std::string seen;
     pwin_SetDialogHook("Configure Hardware", answerDialog, &seen);
     EXPECT_EQ(DialogBoxParam("configure hardware", &reply), IDOK);
     EXPECT_EQ(seen, "configure hardware");
     EXPECT_EQ(DialogBoxParam("Another Dialog", &reply), IDCANCEL);
+    EXPECT_EQ(DialogHookState("CONFIGURE HARDWARE"), PWIN_DIALOG_HOOK_THIS_THREAD);
+    EXPECT_EQ(DialogHookState("Another Dialog"), PWIN_DIALOG_HOOK_NONE);
+    EXPECT_EQ(DialogHookState(nullptr), PWIN_DIALOG_HOOK_NONE);
 
     intptr_t offThread = 0;
-    std::thread worker([&] { offThread = DialogBoxParam("Configure Hardware", &reply); });
+    int offThreadState = -1;
+    std::thread worker([&] {
+        offThread = DialogBoxParam("Configure Hardware", &reply);
+        offThreadState = DialogHookState("Configure Hardware");
+    });
     worker.join();
     EXPECT_EQ(offThread, IDCANCEL);
+    EXPECT_EQ(offThreadState, PWIN_DIALOG_HOOK_OTHER_THREAD);
 
     pwin_SetDialogHook("Configure Hardware", nullptr, nullptr);
     EXPECT_EQ(DialogBoxParam("Configure Hardware", &reply), IDCANCEL);
+    EXPECT_EQ(DialogHookState("Configure Hardware"), PWIN_DIALOG_HOOK_NONE);
 }
 
 TEST_F(HooksTest, ConcurrentBoxesAndLogsFromManyThreadsAreSafe)
