@@ -148,7 +148,6 @@ void CMainFrame::StartNextScan()
     // The end of a pass is stepped over so the walk wraps; a second end without a spectrum
     // frame in between means there is none, and nothing is outstanding.
     int passEnds = 0;
-    bool spectrumFound = false;
     while (passEnds < 2) {
         const uint32_t frame = GetNextMDIChild();
         if (frame == 0) {
@@ -156,17 +155,11 @@ void CMainFrame::StartNextScan()
             continue;
         }
         if (m_window.childKind(frame) == MainFrameWindow::ChildKind::Spectrum) {
-            // Halted, no scan starts and the pending flag stays as the caller left it.
-            if (StartScan(frame) || m_acquisitionHalted == 2)
-                return;
-            // A window still being made (its view not ready, as while its configuration asks
-            // for the hardware) or whose view lost its window: the next one scans.
-            spectrumFound = true;
+            StartScan(frame);
+            return;
         }
     }
-    // Spectrum windows that could not scan leave the flag set, as a failed start does.
-    if (!spectrumFound)
-        m_scanPending = 0;
+    m_scanPending = 0;
 }
 
 bool CMainFrame::lastScanUnanswered()
@@ -320,6 +313,7 @@ bool CMainFrame::StartNextScanEarly()
     // A start that does not happen leaves the walk where it was, for the idle hook's start.
     const uint32_t remembered = m_rememberedChild;
     int passEnds = 0;
+    uint32_t firstRefused = 0;
     while (passEnds < 2) {
         const uint32_t frame = GetNextMDIChild();
         if (frame == 0) {
@@ -327,11 +321,16 @@ bool CMainFrame::StartNextScanEarly()
             continue;
         }
         if (m_window.childKind(frame) == MainFrameWindow::ChildKind::Spectrum) {
+            if (frame == firstRefused)
+                break;
             // A window still being made (its view not ready, as while its configuration asks
             // for the hardware in a modal dialog, whose loop runs no idle hook) is passed
             // over: the windows that are live go on scanning.
-            if (!StartScan(frame))
+            if (!StartScan(frame)) {
+                if (firstRefused == 0)
+                    firstRefused = frame;
                 continue;
+            }
             m_scanPending = 1;
             // A start that waited for this scan is the one just made.
             if (m_startDeferred) {

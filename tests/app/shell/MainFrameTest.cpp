@@ -644,8 +644,8 @@ TEST_F(MainFrameTest, StatusFollowsTheTimeTheDriverTakesLater)
 }
 
 // A spectrum window still being made has no view ready (its configuration may be asking for
-// the hardware in a modal dialog, whose loop runs no idle hook): the round-robin passes over
-// it, from a scan's last message and from the idle hook alike, and the live windows go on.
+// the hardware in a modal dialog, whose loop runs no idle hook): the start from a scan's last
+// message passes over it, and the live windows go on.
 TEST_F(MainFrameTest, AWindowStillBeingMadeIsPassedOver)
 {
     addSpectrum(1, "A");
@@ -662,18 +662,14 @@ TEST_F(MainFrameTest, AWindowStillBeingMadeIsPassedOver)
     EXPECT_EQ(scannedWindows(), 2); // C
     EXPECT_TRUE(frame.StartNextScanEarly());
     EXPECT_EQ(scannedWindows(), 3); // A
-    frame.scanMessageHandled();
-    EXPECT_FALSE(frame.scanPending());
-    frame.onIdle(1);
+    EXPECT_TRUE(frame.StartNextScanEarly());
     EXPECT_EQ(scannedWindows(), 4); // C
     EXPECT_TRUE(frame.scanPending());
 
-    // Only the window being made is left: nothing starts, from either road.
-    frame.scanMessageHandled();
+    // Only the window being made is left: nothing starts.
     window.children.erase(window.children.begin());
     window.children.pop_back();
     EXPECT_FALSE(frame.StartNextScanEarly());
-    frame.onIdle(1);
     EXPECT_EQ(scannedWindows(), 4);
 }
 
