@@ -51,6 +51,7 @@ public:
     virtual uint16_t VYK_GetIRQ() = 0;
     virtual uint32_t VYK_GetBaseAddress() = 0;
     virtual uint16_t VYK_GetPCICardID() = 0;
+    virtual uint16_t VYK_GetSerialPort() = 0;
     virtual int32_t VYK_GetIntegrationTime() = 0;
 
     // Registration and scans.

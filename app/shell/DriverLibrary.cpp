@@ -253,6 +253,11 @@ uint16_t DriverLibrary::VYK_GetPCICardID()
     return uint16_t(callExport<decltype(::VYK_GetPCICardID)>("VYK_GetPCICardID", int16_t(0)));
 }
 
+uint16_t DriverLibrary::VYK_GetSerialPort()
+{
+    return uint16_t(callExport<decltype(::VYK_GetSerialPort)>("VYK_GetSerialPort", int16_t(0)));
+}
+
 int32_t DriverLibrary::VYK_GetIntegrationTime()
 {
     return callExport<decltype(::VYK_GetIntegrationTime)>("VYK_GetIntegrationTime", int32_t(0));

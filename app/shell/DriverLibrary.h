@@ -56,6 +56,7 @@ public:
     uint16_t VYK_GetIRQ() override;
     uint32_t VYK_GetBaseAddress() override;
     uint16_t VYK_GetPCICardID() override;
+    uint16_t VYK_GetSerialPort() override;
     int32_t VYK_GetIntegrationTime() override;
     int16_t VYK_Register(RegistrationRecord* record) override;
     void VYK_UnRegister(uint32_t instanceKey) override;

@@ -9,6 +9,7 @@
 #include "app/shell/SpectrometerConfiguration.h"
 #include "driver/include/vykdrv32.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 
@@ -209,12 +210,13 @@ void CMainFrame::handRecordToDriver(uint32_t spectrumFrame, SpectrumScanView& vi
         record.integration = 100;
     driver().VYK_ParamSet(&record);
     driver().VYK_StrobeEnable(view.strobeEnable());
-    // Read back after the driver took the record: before, it still holds the last scan's
-    // time, or its default after a configuration push.
+    // Read back after the driver took the record; its worker applies the record's time only
+    // as the exposure starts, which the status timer follows from here on.
     m_integrationTime = driver().VYK_GetIntegrationTime();
+    const RegistrationRecord before = m_sentRecord;
     m_scanFrame = spectrumFrame;
     m_sentRecord = record;
-    showScanStatus(spectrumFrame, view);
+    showScanStatus(spectrumFrame, view, windowOwnTime(record, before, m_integrationTime));
     if (!m_statusTimerOn) {
         m_statusTimerOn = true;
         m_window.setTimer(kStatusTimer, kStatusMs);
@@ -235,17 +237,70 @@ void CMainFrame::refreshScanStatus()
     SpectrumScanView* view = m_window.activeSpectrumView(m_scanFrame);
     if (!view)
         return;
+    // Only the record handed over last can have changed the driver's time since the hand-over:
+    // a new time is that window's.
     const int32_t time = driver().VYK_GetIntegrationTime();
     if (time == m_integrationTime)
         return;
     m_integrationTime = time;
-    showScanStatus(m_scanFrame, *view);
+    showScanStatus(m_scanFrame, *view, time);
+}
+
+namespace {
+
+bool sameAskedTime(const RegistrationRecord& a, const RegistrationRecord& b)
+{
+    return a.window == b.window && a.integration == b.integration &&
+           a.microsecondFlag == b.microsecondFlag &&
+           a.microsecondIntegrationTime == b.microsecondIntegrationTime;
+}
+
+} // namespace
+
+int32_t CMainFrame::windowOwnTime(const RegistrationRecord& record,
+                                  const RegistrationRecord& before, int32_t driverTime) const
+{
+    // The same window with the same values again: the driver's time is the window's own.
+    if (before.window != 0 && sameAskedTime(record, before))
+        return driverTime;
+    for (const WindowTime& known : m_windowTimes)
+        if (known.window == record.window && known.integration == record.integration &&
+            known.microsecondFlag == record.microsecondFlag &&
+            known.microsecondTime == record.microsecondIntegrationTime)
+            return known.driverTime;
+    return record.microsecondFlag == 1 ? record.microsecondIntegrationTime : record.integration;
+}
+
+void CMainFrame::noteAnsweredScanTime()
+{
+    // A scan whose values changed while it ran may have ended with either time.
+    if (!m_scanOutstanding || m_scanRetimed || m_sentRecord.window == 0)
+        return;
+    const int32_t time = driver().VYK_GetIntegrationTime();
+    const auto known =
+        std::find_if(m_windowTimes.begin(), m_windowTimes.end(), [this](const WindowTime& entry) {
+            return entry.window == m_sentRecord.window;
+        });
+    WindowTime* entry = nullptr;
+    if (known != m_windowTimes.end()) {
+        entry = &*known;
+    } else {
+        // Windows that closed are forgotten as a new one is noted.
+        std::erase_if(m_windowTimes,
+                      [this](const WindowTime& other) { return !m_window.isWindow(other.window); });
+        entry = &m_windowTimes.emplace_back();
+        entry->window = m_sentRecord.window;
+    }
+    entry->integration = m_sentRecord.integration;
+    entry->microsecondFlag = m_sentRecord.microsecondFlag;
+    entry->microsecondTime = m_sentRecord.microsecondIntegrationTime;
+    entry->driverTime = time;
 }
 
 bool CMainFrame::StartNextScanEarly()
 {
-    // The caller's message answers the scan handed over last. The pending flag is not asked:
-    // an earlier channel's message of the same scan has cleared it.
+    // The caller's message, the last channel's, answers the scan handed over last.
+    noteAnsweredScanTime();
     m_scanOutstanding = false;
     if (m_acquisitionHalted != 0 || m_singleThread != 0)
         return false;
@@ -258,6 +313,7 @@ bool CMainFrame::StartNextScanEarly()
     // A start that does not happen leaves the walk where it was, for the idle hook's start.
     const uint32_t remembered = m_rememberedChild;
     int passEnds = 0;
+    uint32_t firstRefused = 0;
     while (passEnds < 2) {
         const uint32_t frame = GetNextMDIChild();
         if (frame == 0) {
@@ -265,8 +321,16 @@ bool CMainFrame::StartNextScanEarly()
             continue;
         }
         if (m_window.childKind(frame) == MainFrameWindow::ChildKind::Spectrum) {
-            if (!StartScan(frame))
+            if (frame == firstRefused)
                 break;
+            // A window still being made (its view not ready, as while its configuration asks
+            // for the hardware in a modal dialog, whose loop runs no idle hook) is passed
+            // over: the windows that are live go on scanning.
+            if (!StartScan(frame)) {
+                if (firstRefused == 0)
+                    firstRefused = frame;
+                continue;
+            }
             m_scanPending = 1;
             // A start that waited for this scan is the one just made.
             if (m_startDeferred) {
@@ -372,16 +436,16 @@ bool CMainFrame::StartScan(uint32_t spectrumFrame)
     return true;
 }
 
-void CMainFrame::showScanStatus(uint32_t spectrumFrame, SpectrumScanView& view)
+void CMainFrame::showScanStatus(uint32_t spectrumFrame, SpectrumScanView& view, int32_t time)
 {
     const RegistrationRecord& record = view.registrationRecord();
     const std::string name = windowName(m_window.windowTitle(spectrumFrame));
-    long shownTime = m_integrationTime;
+    long shownTime = time;
     const char* unit = "msec";
     if (record.microsecondFlag == 1) {
         unit = "usec";
         if (view.configuration().GetADCType() == kAdcUlmar) {
-            shownTime = m_integrationTime / 1000;
+            shownTime = time / 1000;
             unit = "sec";
         }
     }
@@ -450,6 +514,7 @@ void CMainFrame::SuspendAndStartNextScan()
 
 void CMainFrame::scanMessageHandled()
 {
+    noteAnsweredScanTime();
     m_scanOutstanding = false;
     if (m_scanPending == 0)
         return;

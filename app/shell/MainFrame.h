@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CErrorLog;
 class DriverApi;
@@ -87,7 +88,9 @@ public:
     void SetAcquisitionSuspended(int32_t state);
     void SuspendAndStartNextScan();
     int32_t GetAcquisitionSuspended() const { return m_acquisitionHalted; }
-    // The spectrum view handled a channel message of the outstanding scan.
+    // The spectrum view handled the last channel's message of the outstanding scan (a scan
+    // of several channels is answered by its last one only: its data is in the buffers the
+    // next scan fills until that message has copied it out).
     void scanMessageHandled();
     bool scanPending() const { return m_scanPending != 0; }
     // True while the scan handed over last has not yet been answered by a message at its
@@ -160,8 +163,19 @@ private:
     // dirty, the strobe switch, then the integration time the driver runs with, which the
     // status text shows. The frame's scan is the one running from here on.
     void handRecordToDriver(uint32_t spectrumFrame, SpectrumScanView& view);
-    // Writes the status text of a scan with the view's values.
-    void showScanStatus(uint32_t spectrumFrame, SpectrumScanView& view);
+    // Writes the status text of a scan with the view's values and the given time.
+    void showScanStatus(uint32_t spectrumFrame, SpectrumScanView& view, int32_t time);
+    // The integration time a window's scan runs with, for its status text. The driver takes a
+    // record's time only when its worker starts the exposure, so right after a hand-over it
+    // still reports the time of the scan before, which was another window's or of values this
+    // window no longer holds: then the time the driver reported at the end of this window's
+    // last scan with these values is the one, or, before there was such a scan, the time the
+    // record asks for.
+    int32_t windowOwnTime(const RegistrationRecord& record, const RegistrationRecord& before,
+                          int32_t driverTime) const;
+    // The scan handed over last is answered by its window: the driver's time is the one that
+    // scan ran with, kept for the window's later status texts.
+    void noteAnsweredScanTime();
     // Reads the driver's integration time again; a change is shown at once. The timer ends
     // once the worker runs the scan (the time is taken) or no scan is outstanding.
     void refreshScanStatus();
@@ -196,6 +210,17 @@ private:
     // The frame whose scan was handed to the driver last, and the record as it was sent.
     uint32_t m_scanFrame = 0;
     RegistrationRecord m_sentRecord{};
+    // Per window, the time the driver reported for its last answered scan, with the values
+    // the window asked for then.
+    struct WindowTime
+    {
+        uint32_t window = 0;
+        int32_t integration = 0;
+        int32_t microsecondFlag = 0;
+        int32_t microsecondTime = 0;
+        int32_t driverTime = 0;
+    };
+    std::vector<WindowTime> m_windowTimes;
     int32_t m_verifyMenuBusy = 0;
     AutoRunScript m_autoRun;
     CActiveConfiguration m_activeConfiguration;

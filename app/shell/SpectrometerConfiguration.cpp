@@ -63,7 +63,7 @@ std::string channelSection(int channel)
 CSpectrometerConfiguration::CSpectrometerConfiguration(const std::string& fileName,
                                                        uint32_t viewWindow,
                                                        SpectrometerConfigurationHost& host)
-    : m_host(host), m_fileName(fileName)
+    : m_host(host), m_fileName(fileName), m_withoutFile(isUnchosenName(fileName))
 {
     s_notedView = viewWindow;
     m_store = std::make_unique<CINIFileSupport>(m_fileName.c_str(), 0);
@@ -78,13 +78,20 @@ CSpectrometerConfiguration::CSpectrometerConfiguration(const std::string& fileNa
 CSpectrometerConfiguration::~CSpectrometerConfiguration()
 {
     // A failure is noted in the diagnostic log by the store; nobody is left to tell.
-    if (m_host.manufacturingExtensionsEnabled() != 2 && !m_host.runsWithoutHardware())
+    if (m_host.manufacturingExtensionsEnabled() != 2 && !m_host.runsWithoutHardware() &&
+        !m_withoutFile)
         (void)WriteSpectrometerConfiguration();
+}
+
+bool CSpectrometerConfiguration::isUnchosenName(const std::string& fileName)
+{
+    return fileName.empty() || fileName == "XXXX";
 }
 
 void CSpectrometerConfiguration::Load(const std::string& fileName)
 {
     m_fileName = fileName;
+    m_withoutFile = isUnchosenName(fileName);
     m_store = std::make_unique<CINIFileSupport>(m_fileName.c_str(), 0);
     ReadSpectrometerConfiguration();
 }
@@ -94,8 +101,10 @@ bool CSpectrometerConfiguration::SaveAs(const std::string& fileName, int* error)
     std::string previousName = std::exchange(m_fileName, fileName);
     std::unique_ptr<CINIFileSupport> previousStore =
         std::exchange(m_store, std::make_unique<CINIFileSupport>(m_fileName.c_str(), 0));
-    if (WriteSpectrometerConfiguration(error))
+    if (WriteSpectrometerConfiguration(error)) {
+        m_withoutFile = isUnchosenName(m_fileName);
         return true;
+    }
     // Nothing was stored there: the configuration stays bound to its own file, so that what
     // changes later is still written back to it.
     m_fileName = std::move(previousName);
@@ -185,11 +194,49 @@ void CSpectrometerConfiguration::read(int manufacturingExtensions)
 
     recomputeReferencePixels();
 
-    if (m_initialized == 0) {
-        // The driver shows its hardware set-up dialog.
-        driver.VYK_Config(0, 0, 0, 0);
-        m_initialized = 1;
+    if (m_initialized == 0)
+        setUpHardware(!m_withoutFile);
+}
+
+void CSpectrometerConfiguration::setUpHardware(bool askDriver)
+{
+    DriverApi& driver = m_host.driver();
+    struct Hardware
+    {
+        uint16_t spectrometerType, adcType, irq;
+        uint32_t baseAddress;
+        uint16_t serialPort, pciCardId;
+        bool operator==(const Hardware&) const = default;
+    };
+    const auto driverHardware = [&driver] {
+        return Hardware{driver.VYK_GetSpectrometerType(),
+                        driver.VYK_GetADCType(),
+                        driver.VYK_GetIRQ(),
+                        driver.VYK_GetBaseAddress(),
+                        driver.VYK_GetSerialPort(),
+                        driver.VYK_GetPCICardID()};
+    };
+    bool adopt = true;
+    if (askDriver) {
+        const Hardware before = driverHardware();
+        // The driver shows its hardware set-up dialog; 2 is its answer to a Cancel. The
+        // windows scan on while it is open, and this one's scans push it again (see
+        // ApplyToDriver), which must not ask once more.
+        m_settingUp = true;
+        const int16_t result = driver.VYK_Config(0, 0, 0, 0);
+        m_settingUp = false;
+        adopt = result != 2 || driverHardware() != before;
     }
+    m_initialized = 1;
+    if (!adopt)
+        return;
+    const Hardware chosen = driverHardware();
+    m_spectrometerType = chosen.spectrometerType;
+    m_adcType = chosen.adcType;
+    m_irq = chosen.irq;
+    m_baseAddress = chosen.baseAddress;
+    m_serialPort = chosen.serialPort;
+    m_pciCardId = chosen.pciCardId;
 }
 
 bool CSpectrometerConfiguration::WriteSpectrometerConfiguration(int* error)
@@ -717,9 +764,11 @@ void CSpectrometerConfiguration::ApplyToDriver()
         driver.VYK_SetNLCoefs(channel, m_nlCoef[c].data());
     }
 
-    if (m_initialized == 0) {
-        driver.VYK_Config(0, 0, 0, 0);
-        m_initialized = 1;
+    if (m_settingUp) {
+        // Its Configure Hardware dialog is open (a scan of its window comes in meanwhile):
+        // the hardware is the dialog's to choose, and nothing is pushed over it.
+    } else if (m_initialized == 0) {
+        setUpHardware(true);
     } else if (!(m_spectrometerType == 0 && m_adcType == 0 && m_irq == 0 && m_baseAddress == 0)) {
         driver.VYK_ConfigEx(m_spectrometerType, m_adcType, m_irq,
                             static_cast<uint16_t>(m_baseAddress), m_serialPort, m_pciCardId);

@@ -174,8 +174,19 @@ public:
     static const char* spectrometerTypeNameOf(uint16_t code);
     static const char* adcTypeNameOf(uint16_t code);
 
+    // The name a default configuration never chosen goes by ("XXXX", or an empty name): such
+    // a configuration names no file of the user's, so it is never written back.
+    static bool isUnchosenName(const std::string& fileName);
+
 private:
     void read(int manufacturingExtensions);
+    // A configuration not set up yet: the driver shows its Configure Hardware dialog, and what
+    // the user chose there (an OK, or any change the dialog made) becomes this configuration's
+    // hardware, so that its later pushes keep the choice and its file records it; a Cancel
+    // leaves its own values. Without the dialog (askDriver false) the driver's hardware is
+    // taken as it is: so reads a configuration without a file, as the driver has asked for
+    // its hardware at its own first start and there is no file to keep another answer in.
+    void setUpHardware(bool askDriver);
     void recomputeReferencePixels();
     void pushIfAutoApply();
     void selectUsbSerialInDriver();
@@ -183,6 +194,10 @@ private:
     SpectrometerConfigurationHost& m_host;
     std::unique_ptr<CINIFileSupport> m_store;
     std::string m_fileName;
+    // Made for a default configuration never chosen: read, never written back.
+    bool m_withoutFile = false;
+    // Set while the driver's Configure Hardware dialog is open for this configuration.
+    bool m_settingUp = false;
 
     std::string m_serialNumber;
     std::string m_spectrometerSubType;

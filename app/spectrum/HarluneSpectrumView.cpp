@@ -502,7 +502,7 @@ int CHarluneSpectrumView::OnScanReady(uint32_t channel)
         m_snapshotState == 99 && !m_frame.scanTookCurrentValues(m_record);
     if (m_snapshotState == 1 || exposureOfOldValues) {
         m_driver.VYK_BufferEmpty(m_record.instanceKey, static_cast<int16_t>(ch));
-        if (ch == highestEnabledChannel()) {
+        if (ch == lastChannel()) {
             // Nothing is processed here, so the round-robin goes on from the message itself.
             if (!m_frame.startNextScanEarly())
                 m_frame.clearScanPending();
@@ -598,9 +598,10 @@ int CHarluneSpectrumView::OnScanReady(uint32_t channel)
         if (lastBeforeFreeze)
             m_snapshotState = 1;
     }
+    // Only the last channel's message (above) answers the scan: an earlier one leaves it
+    // outstanding, so that no next scan is handed over before the last channel's data is
+    // copied out of the buffers that scan would fill.
     accessoryReadOuts();
-    if (!startedNext)
-        m_frame.clearScanPending();
     return 0;
 }
 

@@ -9,6 +9,7 @@
 #include "app/res/ResourceIds.h"
 #include "app/shell/DriverLibrary.h"
 #include "app/shell/INIFileSupport.h"
+#include "app/shell/SettingsBackend.h"
 #include "app/spectrum/HarluneSpectrumDoc.h"
 #include "app/spectrum/qt/SpectrumViewWidget.h"
 #include "driver/include/vykdrv32.h"
@@ -37,6 +38,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QLocalSocket>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -50,7 +52,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -787,6 +794,105 @@ TEST_F(HarluneAppTest, OpeningAConfigurationNotSetUpShowsConfigureHardware)
     CHarluneApp::useScanCountViews(true);
 }
 
+// A first start with neither the driver set up nor a default spectrometer configuration chosen:
+// each question comes once. The driver's Configure Hardware (its OK connects the choice, which
+// the window then runs), the first-start box and the chooser of the default configuration;
+// the chooser cancelled writes no file under a made-up name, and the next start asks for the
+// configuration again.
+TEST_F(HarluneAppTest, FirstStartWithoutAConfigurationAsksEachQuestionOnce)
+{
+    CHarluneApp::useScanCountViews(false);
+    std::remove(driverSetupFile().c_str());
+    CINIFileSupport(nullptr, 1).WriteString("Preferences", "DefaultSpectrometer", "XXXX");
+    const std::string madeUp = app::settings::configurationFolder() + "/XXXX";
+    std::remove(madeUp.c_str());
+    DriverLibrary library("libVYKDRV32.so", [](const std::string&) {});
+    const auto firstStartBoxes = [&] {
+        return std::count_if(
+            ui.messageBoxes().begin(), ui.messageBoxes().end(),
+            [](const auto& box) { return box.caption == "Select Default Spectrometer"; });
+    };
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start == 0 ? "first start" : "next start");
+        const size_t choosers = ui.fileDialogs().size();
+        const long boxes = firstStartBoxes();
+        {
+            SetupDialogWatch watch;
+            if (start == 0)
+                answerSetupDialog(
+                    {"OK", "Lemmik", "NONE", QDialogButtonBox::Ok, VYK_SPEC_LEMMIK, VYK_ADC_NONE});
+            ui.answerFileDialog(std::nullopt); // the chooser cancelled
+            CHarluneApp app(library);
+            ASSERT_TRUE(app.InitInstance({}));
+            std::vector<SpectrumViewWidget*> views = spectrumViews(*app.mainFrameWidget());
+            ASSERT_EQ(views.size(), 1u);
+            markUnscanned(views[0]);
+            EXPECT_TRUE(runUntil([&] { return scannedSinceMark(views[0]); }, 10000));
+            EXPECT_EQ(watch.shown, start == 0 ? 1 : 0);
+            EXPECT_EQ(library.VYK_GetSpectrometerType(), VYK_SPEC_LEMMIK);
+            EXPECT_EQ(views[0]->core().configuration().GetSpectrometerType(), VYK_SPEC_LEMMIK);
+            EXPECT_EQ(ui.fileDialogs().size(), choosers + 1);
+            EXPECT_EQ(firstStartBoxes(), boxes + 1);
+        }
+        EXPECT_FALSE(std::filesystem::exists(madeUp));
+        EXPECT_FALSE(std::filesystem::exists("XXXX"));
+    }
+    CHarluneApp::useScanCountViews(true);
+}
+
+// Open Configuration of a file not set up that names hardware of its own: the hardware chosen in
+// Configure Hardware is the one the driver runs and the window keeps, through the window's
+// later scans, and the file records it when the window closes; a Cancel keeps the file's own.
+TEST_F(HarluneAppTest, OpenConfigurationKeepsTheHardwareChosenInConfigureHardware)
+{
+    const SetupAnswer answers[] = {
+        {"OK", "Lemmik", "NONE", QDialogButtonBox::Ok, VYK_SPEC_LEMMIK, VYK_ADC_NONE},
+        {"Cancel", "Lemmik", "NONE", QDialogButtonBox::Cancel, VYK_SPEC_GAVREL, VYK_ADC_NONE},
+    };
+    CHarluneApp::useScanCountViews(false);
+    seedNoHardwareSpectrometer();
+    DriverLibrary library("libVYKDRV32.so", [](const std::string&) {});
+    for (const SetupAnswer& answer : answers) {
+        SCOPED_TRACE(answer.name);
+        const std::string spec = writeSpectrometerFile(
+            "OwnHardware.spec", "SpectrometerType=Gavrel\r\nADCType=NONE\r\nIRQ=7\r\n");
+        {
+            CHarluneApp app(library);
+            ASSERT_TRUE(app.InitInstance({}));
+            MainFrameWidget& frame = *app.mainFrameWidget();
+            std::vector<SpectrumViewWidget*> views = spectrumViews(frame);
+            ASSERT_EQ(views.size(), 1u);
+            ui.answerFileDialog({spec});
+            ui.answerMessageBox(win::IDNO); // not the default configuration
+            SetupDialogWatch watch;
+            answerSetupDialog(answer);
+            QAction* item =
+                frames_test::menuAction(frame.menuBar(), app::res::ID_OPEN_CONFIGURATION);
+            ASSERT_NE(item, nullptr);
+            item->trigger();
+            EXPECT_EQ(watch.shown, 1);
+            for (int scan = 0; scan < 3; ++scan) {
+                markUnscanned(views[0]);
+                EXPECT_TRUE(runUntil([&] { return scannedSinceMark(views[0]); }, 10000));
+            }
+            EXPECT_EQ(library.VYK_GetSpectrometerType(), answer.spectrometerAfter);
+            EXPECT_EQ(views[0]->core().configuration().GetSpectrometerType(),
+                      answer.spectrometerAfter);
+            EXPECT_EQ(watch.shown, 1);
+            // The window closes with the program: its configuration is written back.
+        }
+        std::ifstream in(spec, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_NE(text.find(answer.spectrometerAfter == VYK_SPEC_LEMMIK
+                                ? "SpectrometerType=Lemmik\r\n"
+                                : "SpectrometerType=Gavrel\r\n"),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("Initialized=1\r\n"), std::string::npos) << text;
+    }
+    CHarluneApp::useScanCountViews(true);
+}
+
 // Clicks the tool-bar button of a command in the spectrum window's tool bars (which the main
 // frame hosts), or triggers its action where the offscreen bar shows no button; false when no
 // bar has the command.
@@ -1156,6 +1262,333 @@ TEST_F(HarluneAppTest, ApplyKeepsEveryWindowScanningWhileTheDialogStaysOpen)
             [&] { return answered && QApplication::activeModalWidget() == nullptr; }, 120000));
         EXPECT_TRUE(everyWindowScansTwice());
         EXPECT_TRUE(ui.messageBoxes().empty());
+    }
+    CHarluneApp::useScanCountViews(true);
+}
+
+// Marks every enabled channel of a window as having had no scan.
+void markChannelsUnscanned(SpectrumViewWidget* view)
+{
+    const RegistrationRecord& record = view->core().record();
+    for (int k = 0; k < 8; ++k)
+        if (record.channelEnables[k] != 0)
+            view->core().document().spectra().processed[k][1000] = kNoScan;
+}
+
+// True once every enabled channel of the window had a scan since it was marked.
+bool channelsScannedSinceMark(SpectrumViewWidget* view)
+{
+    const RegistrationRecord& record = view->core().record();
+    for (int k = 0; k < 8; ++k)
+        if (record.channelEnables[k] != 0 &&
+            view->core().document().spectra().processed[k][1000] == kNoScan)
+            return false;
+    return true;
+}
+
+// Every enabled channel of every window scans twice within the bound.
+bool everyChannelScansTwice(const std::vector<SpectrumViewWidget*>& views)
+{
+    for (int round = 0; round < 2; ++round) {
+        std::for_each(views.begin(), views.end(), markChannelsUnscanned);
+        if (!runUntil(
+                [&] { return std::all_of(views.begin(), views.end(), channelsScannedSinceMark); },
+                10000))
+            return false;
+    }
+    return true;
+}
+
+// The real library, with the program's hand-overs and the channel buffers it gives back written
+// down in order: a scan handed over owes the driver every channel its record enabled, and the
+// next hand-over may come only once each has come back.
+class HandOverLog : public DriverLibrary
+{
+public:
+    using DriverLibrary::DriverLibrary;
+    int16_t VYK_ParamSet(RegistrationRecord* record) override
+    {
+        if (record)
+            m_sent = *record;
+        return DriverLibrary::VYK_ParamSet(record);
+    }
+    int16_t VYK_SingleScan_Thread(uint32_t instanceKey) override
+    {
+        if (m_owed != 0 && m_early.empty())
+            m_early = "scan " + std::to_string(m_scans) + " handed over with channel mask " +
+                      std::to_string(m_owed) + " of the one before still owed";
+        m_owed = 0;
+        for (int k = 0; k < 8; ++k)
+            if (m_sent.channelEnables[k] != 0)
+                m_owed |= 1u << k;
+        ++m_scans;
+        m_multichannelScans += (m_owed & (m_owed - 1)) != 0 ? 1 : 0;
+        return DriverLibrary::VYK_SingleScan_Thread(instanceKey);
+    }
+    int16_t VYK_BufferEmpty(uint32_t instanceKey, int16_t channel) override
+    {
+        if (channel >= 0 && channel < 8)
+            m_owed &= ~(1u << channel);
+        return DriverLibrary::VYK_BufferEmpty(instanceKey, channel);
+    }
+    // The first hand-over that came before the scan before it was answered whole; empty when
+    // there was none.
+    const std::string& earlyHandOver() const { return m_early; }
+    int multichannelScans() const { return m_multichannelScans; }
+
+private:
+    RegistrationRecord m_sent{};
+    unsigned m_owed = 0;
+    int m_scans = 0;
+    int m_multichannelScans = 0;
+    std::string m_early;
+};
+
+// Opens a spectrum window on the spectrometer configuration file through File > New.
+SpectrumViewWidget* newWindowOn(CHarluneApp& app, const std::string& spec)
+{
+    CINIFileSupport(nullptr, 1).WriteString("Preferences", "DefaultSpectrometer", spec.c_str());
+    MainFrameWidget& frame = *app.mainFrameWidget();
+    const size_t before = spectrumViews(frame).size();
+    QAction* item = frames_test::menuAction(frame.menuBar(), app::res::ID_FILE_NEW_SPECTRUM);
+    EXPECT_NE(item, nullptr);
+    if (item == nullptr)
+        return nullptr;
+    item->trigger();
+    std::vector<SpectrumViewWidget*> views = spectrumViews(frame);
+    if (views.size() != before + 1)
+        return nullptr;
+    auto* made = dynamic_cast<SpectrumViewWidget*>(frame.MDIGetActive()->GetActiveView());
+    EXPECT_NE(made, nullptr);
+    return made;
+}
+
+// Windows of two and three channels beside windows of one: every channel of every window has
+// its data in every scan, through the round-robin and through five Applies in Configure Data
+// Acquisition of a window of three channels (whose dialog's loop runs no idle hook), and no
+// scan is handed to the driver before every channel of the one before came back.
+TEST_F(HarluneAppTest, MultichannelWindowsGetEveryChannelOfEveryScan)
+{
+    CHarluneApp::useScanCountViews(false);
+    seedNoHardwareSpectrometer();
+    const std::string two = writeSpectrometerFile(
+        "Two.spec", "SpectrometerType=Istrel\r\nADCType=NONE\r\nInitialized=1\r\n"
+                    "[Channel0]\r\nChannelEnabled=1\r\n[Channel1]\r\nChannelEnabled=1\r\n");
+    const std::string three = writeSpectrometerFile(
+        "Three.spec", "SpectrometerType=Istrel\r\nADCType=NONE\r\nInitialized=1\r\n"
+                      "[Channel0]\r\nChannelEnabled=1\r\n[Channel2]\r\nChannelEnabled=1\r\n"
+                      "[Channel5]\r\nChannelEnabled=1\r\n");
+    HandOverLog library("libVYKDRV32.so", [](const std::string&) {});
+    {
+        CHarluneApp app(library);
+        ASSERT_TRUE(app.InitInstance({"/none"}));
+        MainFrameWidget& frame = *app.mainFrameWidget();
+        const std::string single =
+            CINIFileSupport(nullptr, 1).GetStringDefault("Preferences", "DefaultSpectrometer", "");
+        ASSERT_NE(newWindowOn(app, two), nullptr);
+        ASSERT_NE(newWindowOn(app, single), nullptr);
+        SpectrumViewWidget* configured = newWindowOn(app, three);
+        ASSERT_NE(configured, nullptr);
+        const std::vector<SpectrumViewWidget*> views = spectrumViews(frame);
+        ASSERT_EQ(views.size(), 4u);
+        std::vector<int> channels;
+        for (SpectrumViewWidget* view : views) {
+            const RegistrationRecord& record = view->core().record();
+            channels.push_back(static_cast<int>(
+                std::count_if(std::begin(record.channelEnables), std::end(record.channelEnables),
+                              [](int16_t enable) { return enable != 0; })));
+        }
+        std::sort(channels.begin(), channels.end());
+        ASSERT_EQ(channels, (std::vector<int>{1, 1, 2, 3}));
+
+        // The round-robin.
+        for (int round = 0; round < 3; ++round)
+            ASSERT_TRUE(everyChannelScansTwice(views));
+        EXPECT_EQ(library.earlyHandOver(), "");
+
+        // Five Applies with the dialog open.
+        const char* typed[] = {"8", "8", "12", "12", "8"};
+        bool answered = false;
+        answerNextModal<CDataAcquisitionPropertySheet>([&](CDataAcquisitionPropertySheet& sheet) {
+            auto* edit = platform::framework::findControl<QLineEdit>(
+                sheet.GetPage(0), app::dialogs::id::kIntegration);
+            auto* apply = platform::framework::findControl<QAbstractButton>(&sheet, 12321);
+            EXPECT_NE(edit, nullptr);
+            EXPECT_NE(apply, nullptr);
+            for (const char* time : typed) {
+                if (edit == nullptr || apply == nullptr)
+                    break;
+                SCOPED_TRACE(time);
+                edit->setFocus();
+                edit->selectAll();
+                QTest::keyClicks(edit, QString::fromLatin1(time));
+                QTest::mouseClick(apply, Qt::LeftButton);
+                EXPECT_EQ(configured->core().record().integration, std::atoi(time));
+                EXPECT_TRUE(everyChannelScansTwice(views));
+            }
+            answered = true;
+            sheet.pressCancel();
+        });
+        QTimer::singleShot(0, [&] {
+            QAction* item = frames_test::menuAction(frame.menuBar(), 32819);
+            ASSERT_NE(item, nullptr);
+            item->trigger();
+        });
+        ASSERT_TRUE(runUntil(
+            [&] { return answered && QApplication::activeModalWidget() == nullptr; }, 120000));
+        EXPECT_TRUE(everyChannelScansTwice(views));
+        EXPECT_EQ(library.earlyHandOver(), "");
+        EXPECT_GT(library.multichannelScans(), 20);
+        EXPECT_TRUE(ui.messageBoxes().empty());
+    }
+    CHarluneApp::useScanCountViews(true);
+}
+
+// Configure Hardware shown while windows are live, on every road that shows it (a new window
+// whose default configuration was never set up, Open Configuration of such a file, a client's
+// script telling a configuration that it is not set up): every live window goes on scanning
+// while the dialog is open, and after it.
+TEST_F(HarluneAppTest, ConfigureHardwareLeavesEveryLiveWindowScanning)
+{
+    CHarluneApp::useScanCountViews(false);
+    seedNoHardwareSpectrometer();
+    const std::string notSetUp = writeSpectrometerFile("NotSetUp.spec", kUnpushedConfiguration);
+    DriverLibrary library("libVYKDRV32.so", [](const std::string&) {});
+    {
+        CHarluneApp app(library);
+        ASSERT_TRUE(app.InitInstance({"/none"}));
+        MainFrameWidget& frame = *app.mainFrameWidget();
+        app.NewSpectrumWindow();
+        ASSERT_EQ(spectrumViews(frame).size(), 2u);
+        ASSERT_TRUE(everyChannelScansTwice(spectrumViews(frame)));
+
+        app::automation::AutomationServer* server = app.automationServer();
+        ASSERT_NE(server, nullptr);
+        QLocalSocket client;
+        client.connectToServer(QString::fromStdString(server->socketPath()));
+        ASSERT_TRUE(runUntil([&] { return server->connectionCount() == 1; }));
+        const QJsonObject created = clientRequest(
+            client, {{"id", 1}, {"request", "create"}, {"progId", "Harlune.SpecSpecInterface"}});
+        ASSERT_TRUE(created.value("ok").toBool());
+        const qint64 specInterface = created.value("handle").toInteger();
+
+        const auto menuItem = [&](unsigned id) {
+            QAction* item = frames_test::menuAction(frame.menuBar(), id);
+            ASSERT_NE(item, nullptr) << id;
+            ASSERT_TRUE(item->isEnabled()) << id;
+            item->trigger();
+        };
+        const struct
+        {
+            const char* name;
+            std::function<void()> show;
+        } roads[] = {
+            {"File > New on a configuration not set up",
+             [&] {
+                 CINIFileSupport(nullptr, 1)
+                     .WriteString("Preferences", "DefaultSpectrometer", notSetUp.c_str());
+                 menuItem(app::res::ID_FILE_NEW_SPECTRUM);
+             }},
+            {"Open Configuration of a file not set up",
+             [&] {
+                 ui.answerFileDialog({notSetUp});
+                 ui.answerMessageBox(win::IDNO); // not the default configuration
+                 menuItem(app::res::ID_OPEN_CONFIGURATION);
+             }},
+            {"a client's script sets Initialized to False",
+             [&] {
+                 const QJsonObject request{{"id", 2},
+                                           {"request", "invoke"},
+                                           {"handle", specInterface},
+                                           {"member", "Initialized"},
+                                           {"call", "put"},
+                                           {"args", QJsonArray{false}}};
+                 client.write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
+             }},
+        };
+        for (const auto& road : roads) {
+            SCOPED_TRACE(road.name);
+            const std::vector<SpectrumViewWidget*> live = spectrumViews(frame);
+            SetupDialogWatch watch;
+            bool answered = false;
+            bool scannedMeanwhile = false;
+            answerNextModal<driver::ui::SetupDialogWindow>(
+                [&](driver::ui::SetupDialogWindow& dialog) {
+                    scannedMeanwhile = everyChannelScansTwice(live);
+                    answered = true;
+                    clickSetupButton(dialog, QDialogButtonBox::Cancel);
+                });
+            // From inside a running loop, as the program's own: the dialog's loop is nested and
+            // runs no idle hook.
+            QTimer::singleShot(0, road.show);
+            ASSERT_TRUE(runUntil(
+                [&] { return answered && QApplication::activeModalWidget() == nullptr; }, 60000));
+            EXPECT_TRUE(scannedMeanwhile);
+            EXPECT_EQ(watch.shown, 1);
+            EXPECT_TRUE(everyChannelScansTwice(spectrumViews(frame)));
+        }
+        ASSERT_TRUE(runUntil([&] { return client.canReadLine(); }, 10000));
+        EXPECT_TRUE(QJsonDocument::fromJson(client.readLine()).object().value("ok").toBool());
+        client.disconnectFromServer();
+        ASSERT_TRUE(runUntil([&] { return server->connectionCount() == 0; }));
+        EXPECT_EQ(spectrumViews(frame).size(), 3u);
+    }
+    CHarluneApp::useScanCountViews(true);
+}
+
+// The status line names the window it scans with that window's own time, with windows of
+// different times taking turns (one at 100 ms, the others at 10 ms).
+TEST_F(HarluneAppTest, StatusLineNamesEachWindowWithItsOwnTime)
+{
+    CHarluneApp::useScanCountViews(false);
+    seedNoHardwareSpectrometer();
+    DriverLibrary library("libVYKDRV32.so", [](const std::string&) {});
+    {
+        CHarluneApp app(library);
+        ASSERT_TRUE(app.InitInstance({"/none"}));
+        MainFrameWidget& frame = *app.mainFrameWidget();
+        app.NewSpectrumWindow();
+        app.NewSpectrumWindow();
+        const std::vector<SpectrumViewWidget*> views = spectrumViews(frame);
+        ASSERT_EQ(views.size(), 3u);
+        std::map<QString, int> times;
+        for (size_t i = 0; i < views.size(); ++i) {
+            const int ms = i == 2 ? 100 : 10;
+            auto* child = views[i]->GetParentFrame();
+            auto* integration =
+                dynamic_cast<QLineEdit*>(platform::framework::GetDlgItem(child, 1006));
+            ASSERT_NE(integration, nullptr);
+            typeInto(integration, QString::number(ms), true);
+            ASSERT_EQ(views[i]->core().record().integration, ms);
+            times[QString::fromStdString(
+                CHarluneSpectrumView::windowNameOf(child->windowTitle().toStdString()))] = ms;
+        }
+        ASSERT_EQ(times.size(), 3u);
+        // Every change of the status line is looked at.
+        std::map<QString, int> named;
+        std::vector<std::string> wrong;
+        const QRegularExpression pattern(
+            QStringLiteral("^Now acquiring data for (.+) \\| Integration Time: (\\d+) msec"));
+        const auto look = [&](const QString& text) {
+            const QRegularExpressionMatch match = pattern.match(text);
+            if (!match.hasMatch())
+                return;
+            const QString name = match.captured(1);
+            ++named[name];
+            if (times.count(name) == 0 || times[name] != match.captured(2).toInt())
+                wrong.push_back(text.toStdString());
+        };
+        const QMetaObject::Connection watch =
+            QObject::connect(frame.statusBar(), &QStatusBar::messageChanged, look);
+        EXPECT_TRUE(runUntil(
+            [&] {
+                return named.size() == 3 &&
+                       std::all_of(named.begin(), named.end(),
+                                   [](const auto& entry) { return entry.second >= 8; });
+            },
+            20000));
+        QObject::disconnect(watch);
+        EXPECT_TRUE(wrong.empty()) << wrong.size() << " wrong, the first: " << wrong.front();
     }
     CHarluneApp::useScanCountViews(true);
 }

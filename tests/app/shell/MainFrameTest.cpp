@@ -622,7 +622,7 @@ TEST_F(MainFrameTest, ScanStartCallsTheDriverInOrderAndShowsTheStatus)
 // more than that.
 TEST_F(MainFrameTest, StatusFollowsTheTimeTheDriverTakesLater)
 {
-    addSpectrum(1, "A");
+    addSpectrum(1, "A").record.integration = 100;
     driver().integrationTime = 100;
     frame.StartNextScan();
     ASSERT_EQ(window.timers.count(CMainFrame::kStatusTimer), 1u);
@@ -641,6 +641,90 @@ TEST_F(MainFrameTest, StatusFollowsTheTimeTheDriverTakesLater)
     frame.OnTimer(CMainFrame::kStatusTimer);
     EXPECT_TRUE(window.status.empty());
     EXPECT_EQ(window.timers.count(CMainFrame::kStatusTimer), 0u);
+}
+
+// A spectrum window still being made has no view ready (its configuration may be asking for
+// the hardware in a modal dialog, whose loop runs no idle hook): the start from a scan's last
+// message passes over it, and the live windows go on.
+TEST_F(MainFrameTest, AWindowStillBeingMadeIsPassedOver)
+{
+    addSpectrum(1, "A");
+    window.children.push_back({2, Kind::Spectrum, "Being made", nullptr});
+    addSpectrum(3, "C");
+    const auto scannedWindows = [&] {
+        return std::count_if(driver().calls.begin(), driver().calls.end(), [](const auto& call) {
+            return call.rfind("SingleScan_Thread", 0) == 0;
+        });
+    };
+    frame.StartNextScan();
+    EXPECT_EQ(scannedWindows(), 1); // A
+    EXPECT_TRUE(frame.StartNextScanEarly());
+    EXPECT_EQ(scannedWindows(), 2); // C
+    EXPECT_TRUE(frame.StartNextScanEarly());
+    EXPECT_EQ(scannedWindows(), 3); // A
+    EXPECT_TRUE(frame.StartNextScanEarly());
+    EXPECT_EQ(scannedWindows(), 4); // C
+    EXPECT_TRUE(frame.scanPending());
+
+    // Only the window being made is left: nothing starts.
+    window.children.erase(window.children.begin());
+    window.children.pop_back();
+    EXPECT_FALSE(frame.StartNextScanEarly());
+    EXPECT_EQ(scannedWindows(), 4);
+}
+
+// The driver takes a record's time only as its worker starts the exposure: right after a
+// hand-over it still reports the time of the scan before, another window's. The status names
+// each window with its own time: the one it asks for, and once a scan of it with those values
+// was answered, the time the driver reported for that scan (here a converter that runs 100 ms
+// as 102 ms).
+TEST_F(MainFrameTest, StatusNamesEachWindowWithItsOwnTime)
+{
+    FakeView& a = addSpectrum(1, "A");
+    a.record.window = 100;
+    a.record.integration = 10;
+    FakeView& b = addSpectrum(2, "B");
+    b.record.window = 101;
+    b.record.integration = 100;
+    const auto shows = [&](const char* name, int ms) {
+        return window.status.rfind(app::text::formatC("Now acquiring data for %s | Integration "
+                                                      "Time: %d msec |",
+                                                      name, ms),
+                                   0) == 0;
+    };
+    const struct
+    {
+        const char* window;   // the window the scan is handed to
+        int32_t driverBefore; // what the driver reports at the hand-over
+        int32_t driverRun;    // what it reports once it ran that scan
+        int shown;
+    } scans[] = {
+        {"A", 250, 10, 10},  // the driver's default before its first scan: A asks 10
+        {"B", 10, 102, 100}, // A's time still: B asks 100
+        {"A", 102, 10, 10},  // B's time still: A's own, as its last scan ran
+        {"B", 10, 102, 102}, // B's own, as the driver ran its last scan
+        {"A", 102, 10, 10},
+    };
+    for (const auto& scan : scans) {
+        SCOPED_TRACE(scan.window);
+        driver().integrationTime = scan.driverBefore;
+        frame.StartNextScan();
+        EXPECT_TRUE(shows(scan.window, scan.shown)) << window.status;
+        // The status timer sees no new time from the driver: nothing changes.
+        frame.OnTimer(CMainFrame::kStatusTimer);
+        EXPECT_TRUE(shows(scan.window, scan.shown)) << window.status;
+        driver().integrationTime = scan.driverRun;
+        frame.scanMessageHandled();
+    }
+    // A new time asked by B is shown as asked until a scan with it is answered.
+    b.record.integration = 50;
+    driver().integrationTime = 10;
+    frame.StartNextScan();
+    EXPECT_TRUE(shows("B", 50)) << window.status;
+    // The driver has taken it: the status timer shows what it reports.
+    driver().integrationTime = 51;
+    frame.OnTimer(CMainFrame::kStatusTimer);
+    EXPECT_TRUE(shows("B", 51)) << window.status;
 }
 
 TEST_F(MainFrameTest, StatusTextUnitsAndSuffixes)
@@ -666,6 +750,9 @@ TEST_F(MainFrameTest, StatusTextUnitsAndSuffixes)
         window.children.clear();
         FakeView& view = addSpectrum(1, "W");
         view.record.microsecondFlag = c.microsecond;
+        // The window asks for the time the driver reports.
+        view.record.integration = c.driverTime;
+        view.record.microsecondIntegrationTime = c.driverTime;
         view.record.triggerMode = c.trigger;
         view.normalized = c.normalized;
         view.config.SetADCType(c.configAdc);

@@ -5,6 +5,7 @@
 #include "app/shell/SpectrometerConfiguration.h"
 #include "driver/include/vykdrv32.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@ public:
     int16_t VYK_Config(uint16_t s, uint16_t a, uint16_t i, uint16_t b) override
     {
         record(app::text::formatC("Config(%u,%u,%u,%u)", s, a, i, b));
+        // Four zeros show the set-up dialog: nobody answers it unless a test plays it.
+        if (s == 0 && a == 0 && i == 0 && b == 0)
+            return setUpDialog ? setUpDialog() : int16_t{2};
         return 0;
     }
     int16_t VYK_ConfigEx(uint16_t s, uint16_t a, uint16_t i, uint16_t b, uint16_t port,
@@ -97,6 +101,11 @@ public:
     {
         record("GetPCICardID");
         return pciCardId;
+    }
+    uint16_t VYK_GetSerialPort() override
+    {
+        record("GetSerialPort");
+        return serialPort;
     }
     int32_t VYK_GetIntegrationTime() override
     {
@@ -190,6 +199,10 @@ public:
     uint16_t irq = 0;
     uint32_t baseAddress = 0;
     uint16_t pciCardId = 0;
+    uint16_t serialPort = 0;
+    // Plays the set-up dialog of VYK_Config(0,0,0,0): changes the driver's hardware as a
+    // user's choice would and answers the call's result (2 for Cancel, the default).
+    std::function<int16_t()> setUpDialog;
     int32_t integrationTime = 100;
     bool takesRecordTime = false;
     int32_t acquisitionActive = 0;

@@ -1,15 +1,18 @@
 #include "app/shell/SpectrometerConfiguration.h"
 
 #include "app/shell/INIFileSupport.h"
+#include "app/shell/SettingsBackend.h"
 #include "tests/app/shell/ShellFakes.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <sys/resource.h>
@@ -64,8 +67,153 @@ TEST_F(SpectrometerConfigurationTest, MissingFileGivesDefaultsAndStartsSetUpOnce
     EXPECT_DOUBLE_EQ(config.GetLastPixelWavelength(0), last);
     EXPECT_FLOAT_EQ(config.GetDisplayStart(0), 350.0f);
     EXPECT_FLOAT_EQ(config.GetDisplayEnd(3), static_cast<float>(last));
-    ASSERT_FALSE(m_host.recorder.calls.empty());
-    EXPECT_EQ(m_host.recorder.calls.back(), "Config(0,0,0,0)");
+    const std::vector<std::string>& calls = m_host.recorder.calls;
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "Config(0,0,0,0)"), 1);
+}
+
+// A configuration not set up shows the driver's Configure Hardware dialog on each road that
+// reaches it (made from its file, opened, told by a script that it is not set up): what the
+// user chose there is the configuration's hardware from then on, its later pushes keep it and
+// its file records it; a Cancel leaves the configuration's own values.
+TEST_F(SpectrometerConfigurationTest, ConfigureHardwareChoiceIsKept)
+{
+    struct Case
+    {
+        const char* name;
+        bool changes;   // the dialog changes the driver's hardware
+        int16_t result; // VYK_Config's answer: 2 for Cancel (or a connection that timed out)
+        bool kept;
+    };
+    const Case cases[] = {
+        {"OK, serial converter", true, 0, true},
+        {"OK, serial converter not answering", true, 2, true},
+        {"OK, nothing changed", false, 0, true},
+        {"Cancel", false, 2, false},
+    };
+    const struct
+    {
+        const char* name;
+        std::function<std::unique_ptr<CSpectrometerConfiguration>(const std::string&)> reach;
+    } roads[] = {
+        {"made from its file",
+         [&](const std::string& file) {
+             return std::make_unique<CSpectrometerConfiguration>(file, 0, m_host);
+         }},
+        {"opened",
+         [&](const std::string& file) {
+             std::ofstream(path("set-up.spec"), std::ios::binary)
+                 << "[General]\r\nSpectrometerType=Istrel\r\nADCType=NONE\r\nInitialized=1\r\n";
+             auto config =
+                 std::make_unique<CSpectrometerConfiguration>(path("set-up.spec"), 0, m_host);
+             config->Load(file);
+             return config;
+         }},
+        {"a script clears Initialized",
+         [&](const std::string& file) {
+             std::ofstream(file, std::ios::binary)
+                 << "[General]\r\nSpectrometerType=Istrel\r\nADCType=NONE\r\nInitialized=1\r\n";
+             auto config = std::make_unique<CSpectrometerConfiguration>(file, 0, m_host);
+             config->SetInitialized(0);
+             return config;
+         }},
+    };
+    RecordingDriver& driver = m_host.recorder;
+    for (const auto& road : roads) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(road.name) + ", " + c.name);
+            const std::string file = path("not-set-up.spec");
+            std::ofstream(file, std::ios::binary)
+                << "[General]\r\nSpectrometerType=Istrel\r\nADCType=NONE\r\n";
+            // The driver runs a Lemmik on the serial converter at port 2 once the user chose so.
+            driver.spectrometerType = VYK_SPEC_ISTREL;
+            driver.adcType = VYK_ADC_NONE;
+            driver.irq = 7;
+            driver.baseAddress = 768;
+            driver.serialPort = 1;
+            driver.pciCardId = 0;
+            int dialogs = 0;
+            driver.setUpDialog = [&] {
+                ++dialogs;
+                if (c.changes) {
+                    driver.spectrometerType = VYK_SPEC_LEMMIK;
+                    driver.adcType = 8;
+                    driver.serialPort = 2;
+                }
+                return c.result;
+            };
+            {
+                std::unique_ptr<CSpectrometerConfiguration> config = road.reach(file);
+                EXPECT_EQ(dialogs, 1);
+                EXPECT_EQ(config->GetInitialized(), 1u);
+                const uint16_t type = c.kept ? driver.spectrometerType : VYK_SPEC_ISTREL;
+                const uint16_t adc = c.kept ? driver.adcType : VYK_ADC_NONE;
+                EXPECT_EQ(config->GetSpectrometerType(), type);
+                EXPECT_EQ(config->GetADCType(), adc);
+                if (c.kept)
+                    EXPECT_EQ(config->GetSerialPort(), driver.serialPort);
+                // The next push sends what the configuration holds, and asks nothing again.
+                driver.calls.clear();
+                config->ApplyToDriver();
+                EXPECT_EQ(dialogs, 1);
+                const std::string configEx = app::text::formatC(
+                    "ConfigEx(%u,%u,%u,%u,%u,0)", type, adc, config->GetIRQ(),
+                    static_cast<unsigned>(config->GetBaseAddress()), config->GetSerialPort());
+                EXPECT_EQ(std::count(driver.calls.begin(), driver.calls.end(), configEx), 1)
+                    << configEx;
+                // The file is the one the configuration belongs to now.
+                EXPECT_EQ(config->GetFileName(), file);
+            }
+            const std::string text = configurationReadAll(file);
+            EXPECT_NE(text.find("Initialized=1\r\n"), std::string::npos);
+            EXPECT_NE(text.find(c.kept && c.changes ? "ADCType=SERIALADC\r\n" : "ADCType=NONE\r\n"),
+                      std::string::npos)
+                << text;
+            driver.setUpDialog = nullptr;
+        }
+    }
+}
+
+// A default configuration never chosen (the first start's chooser cancelled leaves its name
+// "XXXX") names no file of the user's: it asks nothing (the driver asked for its
+// hardware at its own first start), runs the driver's hardware and is never written, so no file
+// of that name appears.
+TEST_F(SpectrometerConfigurationTest, ADefaultNeverChosenAsksNothingAndWritesNoFile)
+{
+    // A bare name is looked for in the current folder, and lives in the configuration folder.
+    const fs::path madeUp = fs::path(app::settings::configurationFolder()) / "XXXX";
+    fs::remove(madeUp);
+    RecordingDriver& driver = m_host.recorder;
+    driver.spectrometerType = VYK_SPEC_LEMMIK;
+    driver.adcType = 8;
+    driver.irq = 5;
+    driver.baseAddress = 0x300;
+    driver.serialPort = 3;
+    int dialogs = 0;
+    driver.setUpDialog = [&] {
+        ++dialogs;
+        return int16_t{2};
+    };
+    {
+        CSpectrometerConfiguration config("XXXX", 0, m_host);
+        EXPECT_EQ(dialogs, 0);
+        EXPECT_EQ(config.GetInitialized(), 1u);
+        EXPECT_EQ(config.GetSpectrometerType(), VYK_SPEC_LEMMIK);
+        EXPECT_EQ(config.GetADCType(), 8);
+        EXPECT_EQ(config.GetIRQ(), 5);
+        EXPECT_EQ(config.GetBaseAddress(), 0x300u);
+        EXPECT_EQ(config.GetSerialPort(), 3);
+    }
+    EXPECT_FALSE(fs::exists(madeUp));
+    EXPECT_FALSE(fs::exists("XXXX"));
+    // Saved under a name of the user's, it is written back there like any other.
+    {
+        CSpectrometerConfiguration config("XXXX", 0, m_host);
+        ASSERT_TRUE(config.SaveAs(path("chosen.spec")));
+        config.SetSerialNumber("S-1");
+    }
+    EXPECT_NE(configurationReadAll(path("chosen.spec")).find("SerialNumber=S-1\r\n"),
+              std::string::npos);
+    EXPECT_FALSE(fs::exists(madeUp));
 }
 
 TEST_F(SpectrometerConfigurationTest, EveryFieldRoundTrips)

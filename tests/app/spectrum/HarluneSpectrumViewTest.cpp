@@ -190,12 +190,14 @@ TEST(HarluneSpectrumView, OnlyTheLastChannelProcessesPlotsAndFiresTheEvent)
     CoreViewWindow w({1, 0, 0, 1, 0, 0, 0, 0});
     w.scan(0, 100.0f);
     EXPECT_EQ(w.driver.count("BufferEmpty(77,0)"), 1);
-    EXPECT_EQ(w.frame.pendingCleared, 1);
+    // The scan is answered by its last channel only: channel 3's data is still to come.
+    EXPECT_EQ(w.frame.pendingCleared, 0);
     EXPECT_TRUE(w.frame.newSpectra.empty());
     EXPECT_EQ(w.processed(0)[5], 0.0);
 
     w.scan(3, 250.0f);
     EXPECT_EQ(w.driver.count("BufferEmpty(77,3)"), 1);
+    EXPECT_EQ(w.frame.pendingCleared, 1);
     ASSERT_EQ(w.frame.newSpectra.size(), 1u);
     EXPECT_EQ(w.frame.newSpectra[0].first, "Spectrum1");
     EXPECT_EQ(w.frame.newSpectra[0].second, 9);
@@ -216,11 +218,11 @@ TEST(HarluneSpectrumView, TheNextScanMayStartOnceTheLastChannelIsCopied)
     w.frame.startsEarly = true;
     w.scan(0, 100.0f);
     EXPECT_EQ(w.frame.earlyStarts, 0); // not the last channel
-    EXPECT_EQ(w.frame.pendingCleared, 1);
+    EXPECT_EQ(w.frame.pendingCleared, 0);
     w.scan(3, 250.0f);
     EXPECT_EQ(w.frame.earlyStarts, 1);
     // The early start is the outstanding scan now: this one's message leaves the flag.
-    EXPECT_EQ(w.frame.pendingCleared, 1);
+    EXPECT_EQ(w.frame.pendingCleared, 0);
     // Processed, plotted and announced all the same.
     ASSERT_EQ(w.frame.newSpectra.size(), 1u);
     EXPECT_DOUBLE_EQ(w.processed(0)[5], 100.0);
@@ -230,9 +232,10 @@ TEST(HarluneSpectrumView, TheNextScanMayStartOnceTheLastChannelIsCopied)
     // the flag as before.
     w.frame.startsEarly = false;
     w.scan(0, 1.0f);
+    EXPECT_EQ(w.frame.pendingCleared, 0);
     w.scan(3, 1.0f);
     EXPECT_EQ(w.frame.earlyStarts, 3);
-    EXPECT_EQ(w.frame.pendingCleared, 4);
+    EXPECT_EQ(w.frame.pendingCleared, 1);
 
     // A saturated scan shows its warning's box: asked only after the box has closed, so that
     // the box's loop never takes the next scan's message.
@@ -243,7 +246,7 @@ TEST(HarluneSpectrumView, TheNextScanMayStartOnceTheLastChannelIsCopied)
     ASSERT_EQ(w.window.warnings.size(), 1u);
     EXPECT_EQ(w.frame.earlyStarts, 4);
     EXPECT_EQ(warningsAtAsk.back(), 1u);
-    EXPECT_EQ(w.frame.pendingCleared, 5); // channel 0's message only
+    EXPECT_EQ(w.frame.pendingCleared, 1); // the early start is outstanding
     EXPECT_EQ(w.frame.newSpectra.size(), 3u);
 
     // A frozen window returns the buffers and asks once, at the highest channel.
@@ -252,11 +255,11 @@ TEST(HarluneSpectrumView, TheNextScanMayStartOnceTheLastChannelIsCopied)
     EXPECT_EQ(w.frame.earlyStarts, 4);
     w.scan(3, 1.0f);
     EXPECT_EQ(w.frame.earlyStarts, 5);
-    EXPECT_EQ(w.frame.pendingCleared, 5);
+    EXPECT_EQ(w.frame.pendingCleared, 1);
     w.frame.startsEarly = false;
     w.scanAll(1.0f);
     EXPECT_EQ(w.frame.earlyStarts, 6);
-    EXPECT_EQ(w.frame.pendingCleared, 6);
+    EXPECT_EQ(w.frame.pendingCleared, 2);
     EXPECT_EQ(w.frame.newSpectra.size(), 3u);
 }
 
@@ -276,10 +279,21 @@ TEST(HarluneSpectrumView, ChannelRotationMakesTheRotatedChannelLast)
 {
     CoreViewWindow w;
     w.view->configuration().SetChannelRotation(2);
+    // Channel 0's message does not answer the scan: the rotation's channel 2 is its last.
+    w.scan(0, 10.0f);
+    EXPECT_EQ(w.frame.pendingCleared, 0);
     w.scan(2, 10.0f);
     EXPECT_EQ(w.view->record().channelEnables[2], 1);
+    EXPECT_EQ(w.frame.pendingCleared, 1);
     ASSERT_EQ(w.frame.newSpectra.size(), 1u);
     EXPECT_EQ(w.frame.newSpectra[0].second, 5);
+
+    // Frozen, the same: the buffers go back, and the scan is answered at channel 2.
+    w.view->OnSnapshot();
+    w.scan(0, 10.0f);
+    EXPECT_EQ(w.frame.pendingCleared, 1);
+    w.scan(2, 10.0f);
+    EXPECT_EQ(w.frame.pendingCleared, 2);
 }
 
 TEST(HarluneSpectrumView, SaturationWarningFollowsThePreference)
