@@ -699,6 +699,46 @@ TEST_F(ClientFilesTest, OpensOfAClientAskNothingAndAnswerWhy)
     EXPECT_EQ(modals.seen(), 0);
 }
 
+// The grid's opens and the charts' pictures tell an outside client why they failed too.
+TEST_F(ClientFilesTest, GridOpensAndPicturesOfAClientSayWhy)
+{
+    namespace fs = std::filesystem;
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    app.NewGridWindow(2, 2, 1, "Numbers");
+    app.NewGraphWindow(2, 10, "Plot");
+    const QJsonValue grid = handleOf("Harlune.GridFile");
+    const QJsonValue chart = handleOf("Harlune.SpecGraphSettings");
+    const QJsonValue graph = handleOf("Harlune.GraphGeneral");
+    ASSERT_EQ(invoke(grid, "SetGridByName", {"Numbers"})["result"], QJsonValue(true));
+    ASSERT_EQ(invoke(graph, "SetGraphByName", {"Plot"})["result"], QJsonValue(true));
+    const QString missing = QString::fromStdString((folder / "missing.csv").string());
+    const QString picture = QString::fromStdString((folder / "none" / "chart.bmp").string());
+    struct Case
+    {
+        const char* member;
+        QJsonValue handle;
+        QJsonArray args;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"OpenSheet", grid, {1, missing}, "could not be opened.\nNo such file or directory."},
+        {"OpenSheetIntoNew", grid, {missing, "New"}, "No such file or directory."},
+        {"OpenSpectrumIntoNew", grid, {missing, "New"}, "No such file or directory."},
+        {"SaveAsBitmap", chart, {picture}, " does not exist."},
+        {"SaveAsBitmap", graph, {picture}, " does not exist."},
+    };
+    const size_t boxes = ui.messageBoxes().size();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.member);
+        const QJsonObject reply = invoke(c.handle, c.member, c.args);
+        EXPECT_EQ(reply["error"].toString(), "member-failed");
+        EXPECT_NE(reply["text"].toString().toStdString().find(c.reason), std::string::npos)
+            << reply["text"].toString().toStdString();
+    }
+    EXPECT_EQ(ui.messageBoxes().size(), boxes);
+}
+
 // A script's saves keep the boxes of the menus: the failure's box on the screen and the
 // overwrite question, which the user answers.
 TEST_F(ClientFilesTest, ScriptSavesStillShowTheirBoxes)
