@@ -1,6 +1,8 @@
 #include "app/automation/I_GraphGeneral.h"
 
+#include "app/spectrum/SpectrumDataFile.h"
 #include "app/windows/HarluneGraphView.h"
+#include "platform/automation/FailureReports.h"
 
 using platform::automation::DispatchBinder;
 using platform::automation::DispatchTable;
@@ -61,7 +63,17 @@ bool I_GraphGeneral::CopyToClipboard()
 
 bool I_GraphGeneral::SaveAsBitmap(const std::string& Filename)
 {
-    return onView(false, [&](View& v) { return fitsPath(Filename) && v.SaveAsBitmap(Filename); });
+    return onView(false, [&](View& v) {
+        if (!fitsPath(Filename))
+            return false;
+        if (v.SaveAsBitmap(Filename))
+            return true;
+        // An outside client is told why, as far as the folder and the disk tell.
+        platform::automation::FailureReports::add("The file " + Filename +
+                                                  " could not be written.\n" +
+                                                  app::spectrum::fileWriteFailure(Filename, 0));
+        return false;
+    });
 }
 
 void I_GraphGeneral::PrintPreview()

@@ -1,5 +1,8 @@
 #include "app/automation/I_SpecGraphSettings.h"
 
+#include "app/spectrum/SpectrumDataFile.h"
+#include "platform/automation/FailureReports.h"
+
 using platform::automation::DispatchBinder;
 using platform::automation::DispatchTable;
 using View = CHarluneSpectrumView;
@@ -203,6 +206,12 @@ bool I_SpecGraphSettings::SaveAsBitmap(const std::string& fileName)
         if (frame == nullptr)
             return false;
         GraphSettingsWaitCursor wait(v.window());
-        return frame->drawChartToFile(v.chart(), fileName, kBitmapFile) != 0;
+        if (frame->drawChartToFile(v.chart(), fileName, kBitmapFile) != 0)
+            return true;
+        // An outside client is told why, as far as the folder and the disk tell.
+        platform::automation::FailureReports::add("The file " + fileName +
+                                                  " could not be written.\n" +
+                                                  app::spectrum::fileWriteFailure(fileName, 0));
+        return false;
     });
 }

@@ -6,9 +6,6 @@
 #include "app/spectrum/SpectrumDataFile.h"
 #include "platform/automation/FailureReports.h"
 
-#include <filesystem>
-#include <fstream>
-
 using platform::automation::DispatchBinder;
 using platform::automation::DispatchTable;
 using View = CHarluneSpectrumView;
@@ -16,13 +13,16 @@ using namespace app::res;
 
 namespace {
 
-// A configuration file that can be read: a regular file that opens.
+// A configuration file that can be read: a regular file that opens. An outside client is told
+// why a file was not taken.
 bool spectrometerReadable(const std::string& path)
 {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error))
-        return false;
-    return std::ifstream(path, std::ios::binary).is_open();
+    const std::string failure = app::spectrum::fileOpenFailure(path);
+    if (failure.empty())
+        return true;
+    platform::automation::FailureReports::add("The file " + path + " could not be opened.\n" +
+                                              failure);
+    return false;
 }
 
 } // namespace

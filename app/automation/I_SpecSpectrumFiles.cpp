@@ -1,5 +1,6 @@
 #include "app/automation/I_SpecSpectrumFiles.h"
 
+#include "app/automation/ClientFileQuestions.h"
 #include "app/shell/SpectrometerConfiguration.h"
 #include "app/spectrum/HarluneSpectrumDoc.h"
 #include "app/spectrum/HarluneSpectrumView.h"
@@ -10,10 +11,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 using platform::automation::DispatchBinder;
 using platform::automation::DispatchTable;
@@ -49,20 +49,37 @@ private:
     SpectrumViewWindow& m_window;
 };
 
-// A writer's answer as a member's: written, or not written because the user said so.
-bool writtenOrDeclined(int result)
+// A writer's answer as a member's: written, or not written because the user said so. An
+// outside client said nothing: the question it could not answer is why nothing was written.
+bool writtenOrDeclined(int result, const ClientFileQuestions& questions)
 {
-    return result == kDataFileOk || result == kDataFileOverwriteDeclined;
+    return result == kDataFileOk ||
+           (result == kDataFileOverwriteDeclined && !questions.forClient());
+}
+
+// The name an SPC file of a member is written under: a name that already ends in ".spc" is
+// taken as given, any other gets ".spc" added, as the window's saves name theirs.
+bool spectrumFilesAddSpcExtension(int format, const std::string& name)
+{
+    if (format != kSpcXy || name.size() < 4)
+        return true;
+    std::string tail = name.substr(name.size() - 4);
+    std::transform(tail.begin(), tail.end(), tail.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return tail != ".spc";
 }
 
 // A settings file a reader may take: it exists and opens. The settings readers take a missing
-// file for an empty one and would put every setting back to its default.
+// file for an empty one and would put every setting back to its default. An outside client is
+// told why a file was not taken.
 bool spectrumFilesReadable(const std::string& file)
 {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error))
-        return false;
-    return std::ifstream(file, std::ios::binary).is_open();
+    const std::string failure = fileOpenFailure(file);
+    if (failure.empty())
+        return true;
+    platform::automation::FailureReports::add("The file " + file + " could not be opened.\n" +
+                                              failure);
+    return false;
 }
 
 ChannelArrays& arraysOf(ChannelSpectra& spectra, Kind kind)
@@ -230,6 +247,7 @@ bool I_SpecSpectrumFiles::saveKind(int16_t channel, const std::string& file, Kin
         [&](CHarluneSpectrumView& view) {
             const int format = defaultFileFormat();
             SpectrumFilesWaitCursor wait(view.window());
+            const ClientFileQuestions questions(view.document());
             ChannelSpectra& spectra = view.document().spectra();
             const ChannelArrays& values = arraysOf(spectra, kind);
             const ChannelFlags* stored = storedOf(spectra, kind);
@@ -249,8 +267,9 @@ bool I_SpecSpectrumFiles::saveKind(int16_t channel, const std::string& file, Kin
                                : CHarluneSpectrumView::channelFileName(base, k, fileWord(kind));
                 const SpectrumFileHeader header = view.dataFileHeader(k);
                 const int result = view.document().WriteDataFile(
-                    name, header, format, spectra.wavelengths[k].data(), values[k].data());
-                written = writtenOrDeclined(result) && written;
+                    name, header, format, spectra.wavelengths[k].data(), values[k].data(),
+                    spectrumFilesAddSpcExtension(format, name));
+                written = writtenOrDeclined(result, questions) && written;
             }
             return written;
         },
@@ -266,6 +285,7 @@ bool I_SpecSpectrumFiles::openKind(int16_t channel, const std::string& file, Kin
         false,
         [&](CHarluneSpectrumView& view) {
             SpectrumFilesWaitCursor wait(view.window());
+            const ClientFileQuestions questions(view.document());
             auto wavelengths = std::make_unique<SpectrumArray>();
             auto values = std::make_unique<SpectrumArray>();
             wavelengths->fill(0.0);
@@ -449,6 +469,16 @@ bool I_SpecSpectrumFiles::SaveExperiment(const std::string& file)
     if (file.empty() || !fitsPath(file))
         return false;
     return onView(false, [&](CHarluneSpectrumView& view) {
+        const ClientFileQuestions questions(view.document());
+        // Nobody answers for a client data file by data file: the data files the experiment
+        // would replace are asked about first, in one question, and a declined one leaves
+        // everything as it was.
+        if (questions.forClient()) {
+            std::vector<std::string> dataFiles = view.experimentFiles(file);
+            dataFiles.erase(dataFiles.begin());
+            if (view.document().ConfirmOverwrite(dataFiles) != 1)
+                return false;
+        }
         int error = 0;
         if (view.document().WriteExperiment(file, view, &error) == 0)
             return true;
@@ -459,9 +489,10 @@ bool I_SpecSpectrumFiles::SaveExperiment(const std::string& file)
 
 bool I_SpecSpectrumFiles::OpenExperiment(const std::string& file)
 {
-    if (file.empty() || !fitsPath(file))
+    if (file.empty() || !fitsPath(file) || !spectrumFilesReadable(file))
         return false;
     return onView(false, [&](CHarluneSpectrumView& view) {
+        const ClientFileQuestions questions(view.document());
         return view.document().ReadExperiment(file, view) == 0;
     });
 }
@@ -481,7 +512,11 @@ bool I_SpecSpectrumFiles::SaveDataFile(const std::string& file, int16_t format, 
         if (xs == nullptr || ys == nullptr)
             return false;
         SpectrumFilesWaitCursor wait(view.window());
-        return writtenOrDeclined(view.document().WriteDataFile(file, header, format, xs, ys));
+        const ClientFileQuestions questions(view.document());
+        return writtenOrDeclined(
+            view.document().WriteDataFile(file, header, format, xs, ys,
+                                          spectrumFilesAddSpcExtension(format, file)),
+            questions);
     });
 }
 
@@ -495,6 +530,7 @@ bool I_SpecSpectrumFiles::OpenDataFile(const std::string& file, Values x, Values
         wavelengths->fill(0.0);
         values->fill(0.0);
         SpectrumFileHeader header;
+        const ClientFileQuestions questions(view.document());
         if (view.document().ReadDataFile(file, header, *wavelengths, *values) != kDataFileOk)
             return false;
         const size_t points =
@@ -524,8 +560,11 @@ bool I_SpecSpectrumFiles::SaveEvenlySpacedSPCFile(const std::string& file, doubl
     if (values == nullptr)
         return false;
     return onView(false, [&](CHarluneSpectrumView& view) {
-        return writtenOrDeclined(view.document().WriteEvenlySpacedSpcFile(
-            file, firstX, lastX, numberOfPoints, values, xUnit, yUnit, memo));
+        const ClientFileQuestions questions(view.document());
+        return writtenOrDeclined(view.document().WriteEvenlySpacedSpcFile(file, firstX, lastX,
+                                                                          numberOfPoints, values,
+                                                                          xUnit, yUnit, memo),
+                                 questions);
     });
 }
 

@@ -1,5 +1,6 @@
 #include "app/automation/I_SpecTimeAcquisition.h"
 
+#include "app/automation/ClientFileQuestions.h"
 #include "app/res/ResourceIds.h"
 #include "app/spectrum/HarluneSpectrumView.h"
 
@@ -50,10 +51,13 @@ bool I_SpecTimeAcquisition::GetRunning()
     });
 }
 
-// 1 starts a run, any other value stops it (2 too); both as the menu's Start and Stop.
+// 1 starts a run, any other value stops it (2 too); both as the menu's Start and Stop. For an
+// outside client nobody answers the start's question about the files of an earlier run: it is
+// declined, and the question, like any failure to open the run's files, goes to the reply.
 void I_SpecTimeAcquisition::SetRunning(platform::automation::BoolValue value)
 {
     onView(false, [&](View& v) {
+        const ClientFileQuestions questions(v.document());
         if (value.value == 1)
             v.OnCommand(ID_TIME_START);
         else if (v.commandState(ID_TIME_STOP).enabled)

@@ -131,7 +131,9 @@ int CErrorLog::LogException(const char* description, const char* fileName, int l
                           file, line));
         }
 
-        if (m_boxesOn) {
+        // An outside client's call is answered with the report instead: nobody at the screen
+        // waits for it, and the box would hold the client's call until someone came.
+        if (m_boxesOn && !platform::automation::FailureReports::gathering()) {
             const std::string text =
                 description != nullptr
                     ? formatted("Exception occurred.\n\nDescription: %s\nFilename: %s\nLine: "

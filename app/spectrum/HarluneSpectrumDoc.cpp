@@ -77,7 +77,7 @@ void CHarluneSpectrumDoc::setLocalTimeSource(std::function<std::tm()> localTime)
 
 app::spectrum::DataFileContext CHarluneSpectrumDoc::fileContext()
 {
-    return app::spectrum::DataFileContext{m_frame.preferences(), &m_window, m_localTime,
+    return app::spectrum::DataFileContext{m_frame.preferences(), &questionWindow(), m_localTime,
                                           m_questionsHeld ? &m_heldFailures : nullptr};
 }
 
@@ -100,10 +100,12 @@ int CHarluneSpectrumDoc::ConfirmOverwrite(const std::vector<std::string>& paths)
 }
 
 int CHarluneSpectrumDoc::WriteDataFile(const std::string& path, const SpectrumFileHeader& header,
-                                       int format, const double* wavelengths, const double* values)
+                                       int format, const double* wavelengths, const double* values,
+                                       bool addSpcExtension)
 {
     app::spectrum::DataFileContext context = fileContext();
-    return app::spectrum::writeDataFile(context, path, header, format, wavelengths, values);
+    return app::spectrum::writeDataFile(context, path, header, format, wavelengths, values,
+                                        addSpcExtension);
 }
 
 int CHarluneSpectrumDoc::ReadDataFile(const std::string& path, SpectrumFileHeader& header,

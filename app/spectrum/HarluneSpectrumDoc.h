@@ -83,10 +83,10 @@ public:
     int ConfirmOverwrite(const std::vector<std::string>& paths);
 
     // Writes one spectrum of header.numberOfPoints points: format 0 text without header,
-    // 1 with header, 2 SPC (to path + ".spc"). 0 written, 1 not written, 2 bad argument,
-    // 4 the user declined the overwrite.
+    // 1 with header, 2 SPC (to path + ".spc", or to path when addSpcExtension is false).
+    // 0 written, 1 not written, 2 bad argument, 4 the user declined the overwrite.
     int WriteDataFile(const std::string& path, const SpectrumFileHeader& header, int format,
-                      const double* wavelengths, const double* values);
+                      const double* wavelengths, const double* values, bool addSpcExtension = true);
     // Reads a text or SPC data file: 0 read, 1 not read (reported to the user), 6 the user
     // declined a file without header. The header is always usable afterwards.
     int ReadDataFile(const std::string& path, SpectrumFileHeader& header,
@@ -107,6 +107,12 @@ public:
     {
         return std::exchange(m_heldFailures, std::vector<std::string>());
     }
+    // Who answers the questions and reads the messages of the file operations: the window
+    // given (it outlives its use here), or the document's own window again with null.
+    void answerQuestionsWith(SpectrumDocWindow* window) { m_answeredBy = window; }
+    SpectrumDocWindow* questionsAnsweredBy() const { return m_answeredBy; }
+    // The window that asks the file operations' questions now.
+    SpectrumDocWindow& questionWindow() { return m_answeredBy ? *m_answeredBy : m_window; }
     // Tells that path could not be written (error: the errno, 0 when unknown), or keeps the
     // text while questions are held.
     void reportWriteFailure(const std::string& path, int error);
@@ -165,4 +171,5 @@ private:
     uint32_t m_assumeSecondOrder = 0;
     bool m_questionsHeld = false;
     std::vector<std::string> m_heldFailures;
+    SpectrumDocWindow* m_answeredBy = nullptr;
 };

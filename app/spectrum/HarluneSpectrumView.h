@@ -658,6 +658,9 @@ private:
     // Keeps a file the run could not write for Stop's report and writes it to the error log.
     void noteTimeFileFailure(const std::string& path, int error);
     void noteTimeFileFailure(std::string text);
+    // Where the questions and messages of a file operation go: the window, or whoever the
+    // document answers them with now (CHarluneSpectrumDoc::answerQuestionsWith).
+    SpectrumDocWindow& questions();
 
     // Hooks of the window's later parts; they do nothing yet.
     void updateCursor() { UpdateCursor(); }

@@ -1017,6 +1017,12 @@ void CHarluneSpectrumView::OnConfigureAutoincrement()
 // ---------------------------------------------------------------------------------------
 // The file-acquisition check
 
+SpectrumDocWindow& CHarluneSpectrumView::questions()
+{
+    SpectrumDocWindow* answering = m_document.questionsAnsweredBy();
+    return answering != nullptr ? *answering : m_window;
+}
+
 int CHarluneSpectrumView::CheckFileAcquisitionParameters(const SpectrumFileHeader& header,
                                                          std::span<const double> fileWavelengths,
                                                          const std::string& path)
@@ -1035,7 +1041,7 @@ int CHarluneSpectrumView::CheckFileAcquisitionParameters(const SpectrumFileHeade
     window.referenceChannel = static_cast<int32_t>(m_configuration->GetReferenceChannel(ch));
     window.wavelengths = m_document.spectra().wavelengths[ch];
     const AcquisitionCheckOutcome outcome = app::spectrum::CheckFileAcquisitionParameters(
-        header, fileWavelengths, window, m_frame.preferences(), &m_window, path);
+        header, fileWavelengths, window, m_frame.preferences(), &questions(), path);
     if (outcome.useFileParameters) {
         applyFileAcquisition(header, window);
         if (window.microsecondFlag == 1)

@@ -201,7 +201,7 @@ void CHarluneSpectrumView::StartTimeAcquisition()
     const bool asked = prefs.FileOverwriteWarning != 0 && (streamExists || spectraExist);
     if (asked) {
         if (prefs.SoundEnabled == 1)
-            m_window.playSoundAsync(prefs.WarningSound);
+            questions().playSoundAsync(prefs.WarningSound);
         const std::string question =
             !streamExists ? "Spectrum files of an earlier time acquisition named " + name +
                                 " exist.\nDo you wish to replace them with this run's?"
@@ -210,8 +210,8 @@ void CHarluneSpectrumView::StartTimeAcquisition()
                             : "The stream file " + name +
                                   " and spectrum files of an earlier time acquisition named " +
                                   name + " exist.\nDo you wish to replace them with this run's?";
-        if (m_window.showMessageBox(question, "Harlune Warning",
-                                    SpectrumDocWindow::Buttons::YesNo) !=
+        if (questions().showMessageBox(question, "Harlune Warning",
+                                       SpectrumDocWindow::Buttons::YesNo) !=
             SpectrumDocWindow::Answer::Yes)
             return;
     }
@@ -222,8 +222,8 @@ void CHarluneSpectrumView::StartTimeAcquisition()
         asked && spectraExist ? timeRunFiles(name) : std::vector<std::string>{};
     for (const std::string& file : earlierFiles)
         if (!removableFile(file)) {
-            m_window.showMessageBox(earlierRunFileFailure(file, 0), "Harlune Error",
-                                    SpectrumDocWindow::Buttons::Ok);
+            questions().showMessageBox(earlierRunFileFailure(file, 0), "Harlune Error",
+                                       SpectrumDocWindow::Buttons::Ok);
             return;
         }
     run.fileFailures.clear();
@@ -233,9 +233,9 @@ void CHarluneSpectrumView::StartTimeAcquisition()
     run.streamColumns.clear();
     if (s.StreamDataToDisk != 0) {
         if (!run.stream.open(name)) {
-            m_window.showMessageBox("Time Acquisition streaming file could not be opened\n" +
-                                        fileWriteFailure(name, run.stream.error()),
-                                    "Harlune Error", SpectrumDocWindow::Buttons::Ok);
+            questions().showMessageBox("Time Acquisition streaming file could not be opened\n" +
+                                           fileWriteFailure(name, run.stream.error()),
+                                       "Harlune Error", SpectrumDocWindow::Buttons::Ok);
             return;
         }
         for (int k = 0; k < kTimeChannels; ++k)
@@ -248,9 +248,9 @@ void CHarluneSpectrumView::StartTimeAcquisition()
         if (!run.stream.start(timeColumnsHeader(m_timeParameters.channels, m_timeParameters.combos),
                               static_cast<int>(run.streamColumns.size()), s.LogFrequency,
                               prefs.DefaultSavePrecision, prefs.AlwaysExponential == 1)) {
-            m_window.showMessageBox("The file " + name + " could not be written.\n" +
-                                        fileWriteFailure(name, run.stream.error()),
-                                    "Harlune Error", SpectrumDocWindow::Buttons::Ok);
+            questions().showMessageBox("The file " + name + " could not be written.\n" +
+                                           fileWriteFailure(name, run.stream.error()),
+                                       "Harlune Error", SpectrumDocWindow::Buttons::Ok);
             return;
         }
         run.streaming = true;
@@ -260,8 +260,8 @@ void CHarluneSpectrumView::StartTimeAcquisition()
             const int error = errno;
             run.streaming = false;
             (void)run.stream.close();
-            m_window.showMessageBox(earlierRunFileFailure(file, error), "Harlune Error",
-                                    SpectrumDocWindow::Buttons::Ok);
+            questions().showMessageBox(earlierRunFileFailure(file, error), "Harlune Error",
+                                       SpectrumDocWindow::Buttons::Ok);
             return;
         }
 

@@ -703,6 +703,25 @@ std::string fileWriteFailure(const std::string& path, int error)
     return fileErrorText(error);
 }
 
+std::string fileOpenFailure(const std::string& path)
+{
+    struct stat entry
+    {};
+    if (path.empty())
+        return "No file was named.";
+    if (::stat(path.c_str(), &entry) != 0)
+        return fileErrorText(errno);
+    if (S_ISDIR(entry.st_mode))
+        return "It is a folder, not a file.";
+    if (!S_ISREG(entry.st_mode))
+        return "It is not a regular file.";
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return fileErrorText(errno);
+    std::fclose(file);
+    return {};
+}
+
 std::string saveFailureText(SavedFile file, const std::string& path, int error)
 {
     const std::string reason = fileWriteFailure(path, error);
@@ -880,7 +899,7 @@ bool confirmOverwrite(DataFileContext& context, const std::vector<std::string>& 
 
 int writeDataFile(DataFileContext& context, const std::string& path,
                   const SpectrumFileHeader& header, int format, const double* wavelengths,
-                  const double* values)
+                  const double* values, bool addSpcExtension)
 {
     const int32_t n = header.numberOfPoints;
     if (format < kTextWithoutHeader || format > kSpcXy || n < 0 || n > kSpectrumPoints ||
@@ -889,7 +908,7 @@ int writeDataFile(DataFileContext& context, const std::string& path,
     const std::span<const double> x(wavelengths, static_cast<std::size_t>(n));
     const std::span<const double> y(values, static_cast<std::size_t>(n));
     // SPC data goes to the name with ".spc" added, and only that name is asked about.
-    const std::string target = format == kSpcXy ? path + ".spc" : path;
+    const std::string target = format == kSpcXy && addSpcExtension ? path + ".spc" : path;
     if (!confirmOverwrite(context, target))
         return kDataFileOverwriteDeclined;
     std::string bytes;

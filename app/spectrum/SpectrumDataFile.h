@@ -158,6 +158,11 @@ void reportWriteFailure(DataFileContext& context, const std::string& path, int e
 // file, else the system's text for error ("The disk may be full." when error is 0).
 std::string fileWriteFailure(const std::string& path, int error);
 
+// Why a file cannot be opened for reading (a sentence for the user: missing, a folder, not a
+// regular file, or the system's text for the error), empty when it is a regular file that
+// opens.
+std::string fileOpenFailure(const std::string& path);
+
 // The files a save writes, as the text of its failure names them.
 enum class SavedFile
 {
@@ -186,11 +191,11 @@ bool confirmOverwrite(DataFileContext& context, const std::string& path);
 bool confirmOverwrite(DataFileContext& context, const std::vector<std::string>& paths);
 
 // Writes one spectrum of numberOfPoints points (the header's count) in a format; SPC goes to
-// path + ".spc". Returns a DataFileResult; a file that could not be written is reported to
-// the user.
+// path + ".spc", or to path itself when addSpcExtension is false. Returns a DataFileResult; a
+// file that could not be written is reported to the user.
 int writeDataFile(DataFileContext& context, const std::string& path,
                   const SpectrumFileHeader& header, int format, const double* wavelengths,
-                  const double* values);
+                  const double* values, bool addSpcExtension = true);
 
 // Writes an evenly spaced SPC file of 1 to kSpectrumPoints values.
 int writeEvenlySpacedSpcFile(DataFileContext& context, const std::string& path, double firstX,

@@ -29,6 +29,11 @@ std::string FailureReports::joined() const
     return text;
 }
 
+bool FailureReports::gathering() noexcept
+{
+    return g_innermost != nullptr;
+}
+
 void FailureReports::add(const std::string& text) noexcept
 {
     if (!g_innermost)

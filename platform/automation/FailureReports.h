@@ -23,6 +23,9 @@ public:
 
     // Adds a text to the innermost gathering; nothing when none gathers. Never throws.
     static void add(const std::string& text) noexcept;
+    // True while a gathering lives: an outside client's call runs, and nobody at the program's
+    // screen is there to answer a question on its behalf.
+    static bool gathering() noexcept;
 
 private:
     FailureReports* m_outer;

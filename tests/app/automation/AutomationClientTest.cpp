@@ -3,11 +3,13 @@
 // that ends once its last client has gone.
 #include "app/shell/INIFileSupport.h"
 #include "tests/app/DriverSetupFile.h"
+#include "tests/app/SmallDisk.h"
 #include "tests/app/qt/RunUntil.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -23,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -456,6 +459,201 @@ TEST_F(AutomationClientTest, StartRunsAHiddenProgramThatEndsAfterItsLastClient)
     // The program ends by itself: its socket goes with it.
     EXPECT_TRUE(runUntil([] { return !std::filesystem::exists(socketPath()); }, 30000));
     EXPECT_FALSE(serverAnswers());
+}
+
+// A client on the program's socket that sends one request at a time and allows each reply
+// only the bound: a call that waited on a box on the screen fails the test instead of holding
+// it.
+class BoundedClient
+{
+public:
+    static constexpr int kReplyBoundMs = 10000;
+
+    bool connect()
+    {
+        m_socket.connectToServer(QString::fromStdString(socketPath()));
+        return m_socket.waitForConnected(5000);
+    }
+    // The reply to the request, or an empty object (and a failure) when none came in time.
+    QJsonObject ask(QJsonObject request)
+    {
+        const int id = ++m_id;
+        request.insert("id", id);
+        m_socket.write(QJsonDocument(request).toJson(QJsonDocument::Compact) + "\n");
+        m_socket.flush();
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while (elapsed.elapsed() < kReplyBoundMs) {
+            while (m_socket.canReadLine()) {
+                const QJsonObject reply = QJsonDocument::fromJson(m_socket.readLine()).object();
+                if (reply.value("id").toInt() == id)
+                    return reply;
+            }
+            m_socket.waitForReadyRead(static_cast<int>(kReplyBoundMs - elapsed.elapsed()));
+        }
+        ADD_FAILURE() << "no reply within " << kReplyBoundMs << " ms to "
+                      << QJsonDocument(request).toJson(QJsonDocument::Compact).toStdString();
+        return {};
+    }
+    int create(const char* progId)
+    {
+        const QJsonObject reply = ask({{"request", "create"}, {"progId", progId}});
+        EXPECT_TRUE(reply.value("ok").toBool()) << progId;
+        return reply.value("handle").toInt();
+    }
+    QJsonObject invoke(int handle, const char* member, const QJsonArray& args,
+                       const char* call = nullptr)
+    {
+        QJsonObject o{
+            {"request", "invoke"}, {"handle", handle}, {"member", member}, {"args", args}};
+        if (call)
+            o.insert("call", call);
+        return ask(o);
+    }
+
+private:
+    QLocalSocket m_socket;
+    int m_id = 0;
+};
+
+// In a program the user started (not for automation), every save of the spectrum files object
+// answers an outside client within the bound, whatever stands in its way: a read-only or full
+// disk, a read-only file, a missing folder or an existing file. Nobody is asked on the screen;
+// the reply says why nothing was written.
+TEST_F(AutomationClientTest, SavesOfAClientNeverWaitOnABoxAndAnswerWhy)
+{
+    namespace fs = std::filesystem;
+    startProgram({"/none"});
+    BoundedClient c;
+    ASSERT_TRUE(c.connect());
+    const int files = c.create("Harlune.SpecSpectrumFiles");
+    const int store = c.create("Harlune.SpecStoreSpectra");
+    const int saving = c.create("Harlune.SpecFileSavingSettings");
+    ASSERT_TRUE(runUntil(
+        [&] { return c.invoke(files, "SetWindowActive", {}).value("result") == QJsonValue(true); },
+        30000));
+    for (const char* kind : {"Dark", "Reference", "SampleDark"})
+        ASSERT_TRUE(c.invoke(store, kind, {}).value("ok").toBool()) << kind;
+
+    struct Save
+    {
+        const char* member;
+        // DefaultFileFormat while it runs.
+        int format;
+        const char* given;
+        const char* written;
+        // Whether the save asks before it replaces a file.
+        bool asks;
+    };
+    const Save saves[] = {
+        {"SaveDark", 1, "a.dark", "a.dark", true},
+        {"SaveReference", 1, "a.reference", "a.reference", true},
+        {"SaveSampleDark", 1, "a.sampledark", "a.sampledark", true},
+        {"SaveProcessed", 1, "a.scope", "a.scope", true},
+        {"SaveSample", 1, "a.sample", "a.sample", true},
+        {"SaveSample", 2, "b.spc", "b.spc", true},
+        {"SaveEvenlySpacedSPCFile", 1, "c.spc", "c.spc", true},
+        {"SaveExperiment", 1, "a.experiment", "a.experiment", false},
+        {"SaveDisplaySettings", 1, "a.display", "a.display", false},
+        {"SaveTimeAcqParameters", 1, "a.TimeParameters", "a.TimeParameters", false},
+        {"SaveSpectrometerConfig", 1, "a.spec", "a.spec", false},
+    };
+    const auto argsOf = [](const Save& save, const std::string& file) -> QJsonArray {
+        const QString name = QString::fromStdString(file);
+        const std::string member = save.member;
+        if (member == "SaveEvenlySpacedSPCFile")
+            return {name, 400.0, 800.0, 3, QJsonArray{1.0, 2.0, 3.0}, 1, 0, "memo"};
+        if (member == "SaveExperiment")
+            return {name};
+        if (member == "SaveDisplaySettings" || member == "SaveTimeAcqParameters" ||
+            member == "SaveSpectrometerConfig")
+            return {name, false};
+        return {0, name};
+    };
+
+    enum class Place
+    {
+        ReadOnlyDisk,
+        FullDisk,
+        ReadOnlyFile,
+        MissingFolder,
+        ExistingFile,
+    };
+    struct Fault
+    {
+        const char* name;
+        Place place;
+        // A part of the reply's text.
+        const char* reason;
+    };
+    const Fault faults[] = {
+        {"read-only disk", Place::ReadOnlyDisk, "\nThe disk is read-only."},
+        {"full disk", Place::FullDisk, "\nThere is no space left on the disk."},
+        {"read-only file", Place::ReadOnlyFile, "\nThe file is read-only."},
+        {"missing folder", Place::MissingFolder, " does not exist."},
+        {"existing file", Place::ExistingFile, "\nAre you sure you wish to overwrite this file?"},
+    };
+    const char* base = std::getenv("HARLUNE_TEST_DIR");
+    const fs::path folder = fs::absolute(fs::path(base ? base : ".") / "client-saves");
+    for (const Fault& fault : faults) {
+        SCOPED_TRACE(fault.name);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        fs::path where = folder;
+        std::optional<SmallDisk> disk;
+        if (fault.place == Place::ReadOnlyDisk || fault.place == Place::FullDisk) {
+            where = folder / "disk";
+            disk.emplace(where);
+            // Only the superuser may mount a disk of the test's own.
+            if (!disk->mounted())
+                continue;
+            if (fault.place == Place::FullDisk)
+                ASSERT_NO_FATAL_FAILURE(disk->fill());
+            else
+                ASSERT_TRUE(disk->makeReadOnly());
+        }
+        if (fault.place == Place::MissingFolder)
+            where = folder / "missing";
+        // A read-only file is refused by the disk, not by the overwrite question.
+        ASSERT_TRUE(
+            c.invoke(saving, "AlwaysWarnForOverwrite", {fault.place != Place::ReadOnlyFile}, "put")
+                .value("ok")
+                .toBool());
+        for (const Save& save : saves) {
+            SCOPED_TRACE(std::string(save.member) + " " + save.given);
+            const fs::path written = where / save.written;
+            if (fault.place == Place::ReadOnlyFile || fault.place == Place::ExistingFile) {
+                std::ofstream(written) << "earlier";
+                if (fault.place == Place::ReadOnlyFile)
+                    fs::permissions(written, fs::perms::owner_read | fs::perms::group_read);
+            }
+            ASSERT_TRUE(
+                c.invoke(files, "DefaultFileFormat", {save.format}, "put").value("ok").toBool());
+            const QJsonObject reply =
+                c.invoke(files, save.member, argsOf(save, (where / save.given).string()));
+            ASSERT_FALSE(reply.isEmpty());
+            if (fault.place == Place::ExistingFile && !save.asks) {
+                // Nothing is asked before these replace a file, of a script neither.
+                EXPECT_EQ(reply.value("result"), QJsonValue(true));
+            } else {
+                EXPECT_EQ(reply.value("error").toString(), "member-failed");
+                const std::string text = reply.value("text").toString().toStdString();
+                EXPECT_NE(text.find(written.string()), std::string::npos) << text;
+                EXPECT_NE(text.find(fault.reason), std::string::npos) << text;
+                if (fault.place == Place::ReadOnlyFile || fault.place == Place::ExistingFile) {
+                    std::ifstream in(written);
+                    std::string content;
+                    std::getline(in, content);
+                    EXPECT_EQ(content, "earlier");
+                }
+            }
+            std::error_code ignored;
+            fs::permissions(written, fs::perms::owner_all, ignored);
+            fs::remove(written, ignored);
+        }
+    }
+    // The program is still there for its user and its clients.
+    EXPECT_TRUE(c.ask({{"request", "hello"}}).value("ok").toBool());
 }
 
 } // namespace

@@ -24,11 +24,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -36,7 +38,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -406,6 +411,364 @@ TEST_F(AutomationWindowTest, SavesOfAClientOnAFailingDiskAnswerWhy)
         }
     }
     EXPECT_EQ(ui.messageBoxes().size(), boxes);
+}
+
+} // namespace
+
+namespace {
+
+// Counts and rejects every modal dialog that shows while it lives, so that a dialog nobody
+// should see fails the test instead of holding it.
+class ModalWatch
+{
+public:
+    ModalWatch()
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                ++m_seen;
+                dialog->reject();
+            }
+        });
+        m_timer.start();
+    }
+    int seen() const { return m_seen; }
+
+private:
+    QTimer m_timer;
+    int m_seen = 0;
+};
+
+// The program with a spectrum window whose dark, reference and sample dark are stored, and an
+// outside client's session on it.
+class ClientFilesTest : public AutomationWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        CHarluneApp::useScanCountViews(false);
+        ASSERT_TRUE(app.InitInstance({}));
+        files = handleOf("Harlune.SpecSpectrumFiles");
+        saving = handleOf("Harlune.SpecFileSavingSettings");
+        const QJsonValue store = handleOf("Harlune.SpecStoreSpectra");
+        for (const char* kind : {"Dark", "Reference", "SampleDark"})
+            ASSERT_TRUE(invoke(store, kind, {})["ok"].toBool()) << kind;
+        ASSERT_TRUE(setOverwriteWarning(true));
+        const char* base = std::getenv("HARLUNE_TEST_DIR");
+        folder = std::filesystem::absolute(std::filesystem::path(base != nullptr ? base : ".") /
+                                           "client-files");
+    }
+
+    QJsonObject ask(QJsonObject fields)
+    {
+        fields["id"] = 1;
+        const std::string reply =
+            session.handleLine(QJsonDocument(fields).toJson(QJsonDocument::Compact).toStdString());
+        return QJsonDocument::fromJson(QByteArray::fromStdString(reply)).object();
+    }
+    QJsonValue handleOf(const char* progId)
+    {
+        const QJsonObject made = ask({{"request", "create"}, {"progId", progId}});
+        EXPECT_TRUE(made["ok"].toBool()) << progId;
+        return made["handle"];
+    }
+    QJsonObject invoke(const QJsonValue& handle, const char* member, const QJsonArray& args)
+    {
+        return ask({{"request", "invoke"}, {"handle", handle}, {"member", member}, {"args", args}});
+    }
+    bool setOverwriteWarning(bool on)
+    {
+        return ask({{"request", "invoke"},
+                    {"handle", saving},
+                    {"member", "AlwaysWarnForOverwrite"},
+                    {"call", "put"},
+                    {"args", QJsonArray{on}}})["ok"]
+            .toBool();
+    }
+    bool setFormat(int format)
+    {
+        return ask({{"request", "invoke"},
+                    {"handle", files},
+                    {"member", "DefaultFileFormat"},
+                    {"call", "put"},
+                    {"args", QJsonArray{format}}})["ok"]
+            .toBool();
+    }
+
+    CHarluneApp app{driver};
+    app::automation::AutomationSession session{ClassRegistry::instance(), [] { return nullptr; },
+                                               [](const std::string&) {}};
+    QJsonValue files;
+    QJsonValue saving;
+    std::filesystem::path folder;
+};
+
+// A save of a spectrum file by the window's Save members, the script's arrays or the evenly
+// spaced SPC writer.
+struct ClientSave
+{
+    const char* member;
+    // DefaultFileFormat while it runs: 1 text with header, 2 SPC.
+    int format;
+    // The name given, and the name written for it.
+    const char* given;
+    const char* written;
+};
+
+QJsonArray clientSaveArgs(const ClientSave& save, const std::string& file)
+{
+    const QString name = QString::fromStdString(file);
+    const std::string member = save.member;
+    if (member == "SaveDataFile") {
+        QJsonArray values;
+        for (int i = 0; i < 4096; ++i)
+            values.append(400.0 + i * 0.1);
+        return {name, save.format, values, values};
+    }
+    if (member == "SaveEvenlySpacedSPCFile")
+        return {name, 400.0, 800.0, 3, QJsonArray{1.0, 2.0, 3.0}, 1, 0, "memo"};
+    return {0, name};
+}
+
+const ClientSave kClientSaves[] = {
+    {"SaveDark", 1, "run.dark", "run.dark"},
+    {"SaveReference", 1, "run.reference", "run.reference"},
+    {"SaveSampleDark", 1, "run.sampledark", "run.sampledark"},
+    {"SaveProcessed", 1, "run.scope", "run.scope"},
+    {"SaveSample", 1, "run.sample", "run.sample"},
+    {"SaveSample", 2, "run.spc", "run.spc"},
+    {"SaveSample", 2, "plain", "plain.spc"},
+    {"SaveDataFile", 1, "data.txt", "data.txt"},
+    {"SaveDataFile", 2, "data.spc", "data.spc"},
+    {"SaveEvenlySpacedSPCFile", 1, "even.spc", "even.spc"},
+};
+
+// An outside client's data-file saves show nobody a box and ask nothing on the screen: a disk
+// that refuses them, a missing folder, a read-only file and an existing file (with the
+// overwrite warning on) each answer False with the reason in the reply's error, and nothing is
+// written or replaced. SPC files take the name the client gave.
+TEST_F(ClientFilesTest, DataFileSavesOfAClientAskNothingAndAnswerWhy)
+{
+    namespace fs = std::filesystem;
+    enum class Place
+    {
+        ReadOnlyDisk,
+        FullDisk,
+        MissingFolder,
+        ReadOnlyFile,
+        ExistingFile,
+    };
+    struct Fault
+    {
+        const char* name;
+        Place place;
+        // The reply's text after the file's name (the box's text the menu shows).
+        const char* after;
+    };
+    const Fault faults[] = {
+        {"read-only disk", Place::ReadOnlyDisk, " could not be written.\nThe disk is read-only."},
+        {"full disk", Place::FullDisk,
+         " could not be written.\nThere is no space left on the disk."},
+        {"missing folder", Place::MissingFolder, " could not be written.\nThe folder "},
+        {"read-only file", Place::ReadOnlyFile, " could not be written.\nThe file is read-only."},
+        {"existing file", Place::ExistingFile, ".\nAre you sure you wish to overwrite this file?"},
+    };
+    const ModalWatch modals;
+    const size_t boxes = ui.messageBoxes().size();
+    for (const Fault& fault : faults) {
+        SCOPED_TRACE(fault.name);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        std::optional<FailingDisk> disk;
+        if (fault.place == Place::ReadOnlyDisk)
+            disk.emplace(folder.string(), EROFS);
+        if (fault.place == Place::FullDisk)
+            disk.emplace(folder.string(), ENOSPC);
+        // A read-only file is refused by the disk, not by the overwrite question.
+        ASSERT_TRUE(setOverwriteWarning(fault.place != Place::ReadOnlyFile));
+        for (const ClientSave& save : kClientSaves) {
+            SCOPED_TRACE(std::string(save.member) + " " + save.given);
+            const fs::path where =
+                fault.place == Place::MissingFolder ? folder / "missing" : folder;
+            const fs::path written = where / save.written;
+            if (fault.place == Place::ReadOnlyFile || fault.place == Place::ExistingFile) {
+                std::ofstream(written) << "earlier";
+                if (fault.place == Place::ReadOnlyFile)
+                    fs::permissions(written, fs::perms::owner_read | fs::perms::group_read);
+            }
+            ASSERT_TRUE(setFormat(save.format));
+            const QJsonObject reply =
+                invoke(files, save.member, clientSaveArgs(save, (where / save.given).string()));
+            EXPECT_FALSE(reply["ok"].toBool());
+            EXPECT_EQ(reply["error"].toString(), "member-failed");
+            const std::string text = reply["text"].toString().toStdString();
+            const std::string before = fault.place == Place::ExistingFile
+                                           ? "You are about to overwrite the file "
+                                           : "The file ";
+            EXPECT_NE(text.find(before + written.string() + fault.after), std::string::npos)
+                << text;
+            if (fault.place == Place::ReadOnlyFile || fault.place == Place::ExistingFile) {
+                std::ifstream in(written);
+                std::string content;
+                std::getline(in, content);
+                EXPECT_EQ(content, "earlier");
+                fs::permissions(written, fs::perms::owner_all);
+                fs::remove(written);
+            }
+            EXPECT_TRUE(fs::is_empty(folder));
+        }
+    }
+    EXPECT_EQ(ui.messageBoxes().size(), boxes);
+    EXPECT_EQ(modals.seen(), 0);
+
+    // Where nothing stands in the way, each writes the name it was given.
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    for (const ClientSave& save : kClientSaves) {
+        SCOPED_TRACE(std::string(save.member) + " " + save.given);
+        ASSERT_TRUE(setFormat(save.format));
+        const QJsonObject reply =
+            invoke(files, save.member, clientSaveArgs(save, (folder / save.given).string()));
+        EXPECT_TRUE(reply["ok"].toBool()) << reply["text"].toString().toStdString();
+        EXPECT_EQ(reply["result"], QJsonValue(true));
+        EXPECT_TRUE(fs::exists(folder / save.written));
+    }
+    EXPECT_FALSE(fs::exists(folder / "run.spc.spc"));
+    EXPECT_FALSE(fs::exists(folder / "data.spc.spc"));
+    EXPECT_EQ(ui.messageBoxes().size(), boxes);
+}
+
+// An outside client's opens show nobody a box either: a missing file, a folder, a file without
+// header (whose question is declined) and a file of other acquisition parameters (whose
+// question is declined) answer False with the reason, and the window keeps what it had.
+TEST_F(ClientFilesTest, OpensOfAClientAskNothingAndAnswerWhy)
+{
+    namespace fs = std::filesystem;
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    // A table without header, and a sample saved with other acquisition parameters.
+    std::ofstream(folder / "table.txt") << "400.0\t1.0\r\n401.0\t2.0\r\n";
+    ASSERT_TRUE(setFormat(1));
+    ASSERT_EQ(
+        invoke(files, "SaveSample", {0, (folder / "other.sample").string().c_str()})["result"],
+        QJsonValue(true));
+    {
+        std::ifstream in(folder / "other.sample", std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const size_t at = text.find("Spectra Averaged: ");
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, std::string("Spectra Averaged: ").size(), "Spectra Averaged: 7");
+        std::ofstream(folder / "other.sample", std::ios::binary) << text;
+    }
+    struct Case
+    {
+        const char* member;
+        bool channel;
+        const char* file;
+        // A part of the reply's text.
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"OpenDark", true, "missing.dark", "could not be opened.\nNo such file or directory."},
+        {"OpenSample", true, "", "could not be opened.\nIt is a folder, not a file."},
+        {"OpenReference", true, "table.txt", "which has no header."},
+        {"OpenSample", true, "other.sample", "Spectral Averaging Mismatch:  File 7"},
+        {"OpenDisplaySettings", false, "missing.display", "No such file or directory."},
+        {"OpenTimeAcqParameters", false, "missing.TimeParameters", "No such file or directory."},
+        {"OpenSpectrometerConfig", false, "missing.spec", "No such file or directory."},
+        {"OpenExperiment", false, "missing.experiment", "No such file or directory."},
+    };
+    const ModalWatch modals;
+    const size_t boxes = ui.messageBoxes().size();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.member) + " " + c.file);
+        const QString path = QString::fromStdString((folder / c.file).string());
+        const QJsonArray args = c.channel ? QJsonArray{0, path} : QJsonArray{path};
+        QJsonArray withFlag = args;
+        const std::string member = c.member;
+        if (member != "OpenExperiment" && !c.channel)
+            withFlag.append(false);
+        const QJsonObject reply = invoke(files, c.member, withFlag);
+        EXPECT_FALSE(reply["ok"].toBool());
+        EXPECT_EQ(reply["error"].toString(), "member-failed");
+        EXPECT_NE(reply["text"].toString().toStdString().find(c.reason), std::string::npos)
+            << reply["text"].toString().toStdString();
+    }
+    EXPECT_EQ(ui.messageBoxes().size(), boxes);
+    EXPECT_EQ(modals.seen(), 0);
+}
+
+// The grid's opens and the charts' pictures tell an outside client why they failed too.
+TEST_F(ClientFilesTest, GridOpensAndPicturesOfAClientSayWhy)
+{
+    namespace fs = std::filesystem;
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    app.NewGridWindow(2, 2, 1, "Numbers");
+    app.NewGraphWindow(2, 10, "Plot");
+    const QJsonValue grid = handleOf("Harlune.GridFile");
+    const QJsonValue chart = handleOf("Harlune.SpecGraphSettings");
+    const QJsonValue graph = handleOf("Harlune.GraphGeneral");
+    ASSERT_EQ(invoke(grid, "SetGridByName", {"Numbers"})["result"], QJsonValue(true));
+    ASSERT_EQ(invoke(graph, "SetGraphByName", {"Plot"})["result"], QJsonValue(true));
+    const QString missing = QString::fromStdString((folder / "missing.csv").string());
+    const QString picture = QString::fromStdString((folder / "none" / "chart.bmp").string());
+    struct Case
+    {
+        const char* member;
+        QJsonValue handle;
+        QJsonArray args;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"OpenSheet", grid, {1, missing}, "could not be opened.\nNo such file or directory."},
+        {"OpenSheetIntoNew", grid, {missing, "New"}, "No such file or directory."},
+        {"OpenSpectrumIntoNew", grid, {missing, "New"}, "No such file or directory."},
+        {"SaveAsBitmap", chart, {picture}, " does not exist."},
+        {"SaveAsBitmap", graph, {picture}, " does not exist."},
+    };
+    const size_t boxes = ui.messageBoxes().size();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.member);
+        const QJsonObject reply = invoke(c.handle, c.member, c.args);
+        EXPECT_EQ(reply["error"].toString(), "member-failed");
+        EXPECT_NE(reply["text"].toString().toStdString().find(c.reason), std::string::npos)
+            << reply["text"].toString().toStdString();
+    }
+    EXPECT_EQ(ui.messageBoxes().size(), boxes);
+}
+
+// A script's saves keep the boxes of the menus: the failure's box on the screen and the
+// overwrite question, which the user answers.
+TEST_F(ClientFilesTest, ScriptSavesStillShowTheirBoxes)
+{
+    namespace fs = std::filesystem;
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    DispatchPtr object = create("Harlune.SpecSpectrumFiles");
+    const size_t boxes = ui.messageBoxes().size();
+    {
+        FailingDisk disk(folder.string(), EROFS);
+        EXPECT_FALSE(asBool(call(*object, "SaveSample",
+                                 {Variant(int16_t{0}), Variant((folder / "a.sample").string())})));
+    }
+    ASSERT_EQ(ui.messageBoxes().size(), boxes + 1);
+    EXPECT_EQ(ui.messageBoxes().back().caption, "Harlune Error");
+    EXPECT_EQ(ui.messageBoxes().back().text, "The file " + (folder / "a.sample").string() +
+                                                 " could not be written.\nThe disk is read-only.");
+
+    std::ofstream(folder / "b.sample") << "earlier";
+    const ModalWatch modals;
+    // The user answers No (the watch rejects the question): nothing is replaced, and the
+    // script is told the save went as the user wished.
+    EXPECT_TRUE(asBool(call(*object, "SaveSample",
+                            {Variant(int16_t{0}), Variant((folder / "b.sample").string())})));
+    EXPECT_EQ(modals.seen(), 1);
+    std::ifstream in(folder / "b.sample");
+    std::string content;
+    std::getline(in, content);
+    EXPECT_EQ(content, "earlier");
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "app/shell/ErrorLog.h"
 
+#include "platform/automation/FailureReports.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -146,6 +148,31 @@ TEST_F(ErrorLogTest, AnsweringNoStopsBoxesButNotLines)
     EXPECT_EQ(environment.boxes.size(), 1u);
     const std::string text = readAll(path);
     EXPECT_NE(text.find("Filename: C | Line: 3"), std::string::npos);
+}
+
+// During an outside client's call the report goes to the client's reply and the log, and no
+// box waits on the screen; the boxes come again after it.
+TEST_F(ErrorLogTest, AClientsCallShowsNoBoxButGetsTheReport)
+{
+    FakeEnvironment environment;
+    std::string path;
+    {
+        CErrorLog log(environment);
+        {
+            const platform::automation::FailureReports reports;
+            log.LogException("disk gone", "I_SpecSpectrumFiles", 12);
+            ASSERT_EQ(reports.texts().size(), 1u);
+            EXPECT_EQ(reports.texts()[0], "disk gone (I_SpecSpectrumFiles, line 12)");
+        }
+        EXPECT_TRUE(environment.boxes.empty());
+        EXPECT_TRUE(log.boxesOn());
+        log.LogException(nullptr, "B", 2);
+        EXPECT_EQ(environment.boxes.size(), 1u);
+        path = log.logFilePath();
+    }
+    const std::string text = readAll(path);
+    EXPECT_NE(text.find("Description: disk gone | Filename: I_SpecSpectrumFiles | Line: 12"),
+              std::string::npos);
 }
 
 TEST_F(ErrorLogTest, SameSecondRunKeepsTheEarlierLog)
