@@ -228,8 +228,11 @@ VirtualDisplay::VirtualDisplay(const char* screen)
             // connections, to this descriptor (which must survive the exec).
             const int fd = dup(fds[1]);
             const std::string fdText = std::to_string(fd);
+            // -noreset: the server would otherwise reset itself each time its last client
+            // goes (a peer window that ended, a check of the display, xdotool), and a program
+            // that connects during the reset fails with "could not connect to display".
             execlp("Xvfb", "Xvfb", "-displayfd", fdText.c_str(), "-screen", "0", screen,
-                   "-nolisten", "tcp", static_cast<char*>(nullptr));
+                   "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);
