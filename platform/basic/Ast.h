@@ -2,6 +2,7 @@
 
 #include "platform/automation/Variant.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -96,6 +97,9 @@ struct Expr
     // A variable (or array element) declared with a numeric type other than Variant: its
     // arithmetic overflows instead of widening.
     bool typed = false;
+    // Filled by the linker for Name: 1 when the name is one of the dialect's functions, 0 when
+    // it is none, -1 before linking.
+    int8_t builtin = -1;
 };
 
 using ExprPtr = std::unique_ptr<Expr>;

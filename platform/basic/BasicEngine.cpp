@@ -957,7 +957,7 @@ bool BasicEngine::callFunction(const std::string& name, std::span<Variant> args,
         failure = {0, "The macro was stopped", 0};
         break;
     case RunStatus::NotFound:
-        failure = {35, "Sub or Function not defined", 0};
+        failure = {35, "Sub or Function not defined: " + name, 0};
         break;
     }
     result = Variant();

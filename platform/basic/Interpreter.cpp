@@ -4,6 +4,7 @@
 #include "platform/automation/ClassRegistry.h"
 #include "platform/basic/Collection.h"
 #include "platform/basic/DateTime.h"
+#include "platform/basic/Dialect.h"
 #include "platform/basic/Parser.h"
 #include "platform/basic/Record.h"
 #include "platform/basic/ScriptObject.h"
@@ -89,6 +90,20 @@ const char* errorText(int number)
     default:
         return "Application-defined or object-defined error";
     }
+}
+
+// The text of an error about a name the script used but nothing defines, naming it, so a
+// script writer sees which word is missing.
+std::string notDefined(const char* what, const std::string& name)
+{
+    return std::string(what) + " not defined: " + name;
+}
+
+// Whether a name is a built-in function. The dialect's table of functions decides, so the
+// help's list and what a script can call are one list; the linker looks each name up once.
+bool listedFunction(const Expr& name)
+{
+    return name.builtin > 0 || (name.builtin < 0 && isDialectFunction(name.lower));
 }
 
 int errorOfResult(HRESULT hr)
@@ -645,7 +660,7 @@ void Interpreter::linkBlock(Module& module, Procedure* proc, Block& block)
                                      [&](const ModuleVar& v) { return v.name == item.lower; });
                     if (mv == module.variables.end()) {
                         if (s->kind == StmtKind::Dim || module.optionExplicit) {
-                            throw LinkFailure{{1003, "Variable not defined", s->line}};
+                            throw LinkFailure{{1003, notDefined("Variable", item.name), s->line}};
                         }
                         item.slot = static_cast<int>(proc->locals.size());
                         proc->locals.push_back(item.lower);
@@ -670,7 +685,8 @@ void Interpreter::linkBlock(Module& module, Procedure* proc, Block& block)
                              s->kind == StmtKind::LineInput;
         for (ExprPtr* e : {&s->target, &s->value, &s->end, &s->step, &s->condition, &s->channel}) {
             if (*e) {
-                linkExpr(module, proc, **e, assigns && e == &s->target);
+                linkExpr(module, proc, **e, assigns && e == &s->target,
+                         s->kind == StmtKind::Call && e == &s->target);
             }
         }
         for (auto& item : s->printItems) {
@@ -697,10 +713,11 @@ void Interpreter::linkBlock(Module& module, Procedure* proc, Block& block)
     }
 }
 
-void Interpreter::linkExpr(Module& module, Procedure* proc, Expr& e, bool assigned)
+void Interpreter::linkExpr(Module& module, Procedure* proc, Expr& e, bool assigned, bool called)
 {
     switch (e.kind) {
     case ExprKind::Name: {
+        e.builtin = isDialectFunction(e.lower) ? 1 : 0;
         if (proc) {
             const auto it = std::find(proc->locals.begin(), proc->locals.end(), e.lower);
             // The function's own name without arguments is its result variable.
@@ -827,11 +844,11 @@ void Interpreter::linkExpr(Module& module, Procedure* proc, Expr& e, bool assign
                 return;
             }
         }
-        if (extensionWith(e.lower)) {
+        if (extensionWith(e.lower) || called) {
             return;
         }
         if (module.optionExplicit) {
-            throw LinkFailure{{1003, "Variable not defined", e.line}};
+            throw LinkFailure{{1003, notDefined("Variable", e.name), e.line}};
         }
         e.ref = NameRef::Local;
         e.slot = static_cast<int>(proc->locals.size());
@@ -843,6 +860,7 @@ void Interpreter::linkExpr(Module& module, Procedure* proc, Expr& e, bool assign
         if (e.callee->kind == ExprKind::Name) {
             // A name with arguments: an array variable, else a procedure or built-in.
             Expr& n = *e.callee;
+            n.builtin = isDialectFunction(n.lower) ? 1 : 0;
             bool variable = false;
             if (proc) {
                 const auto it = std::find(proc->locals.begin(), proc->locals.end(), n.lower);
@@ -1227,7 +1245,7 @@ const std::vector<LabelStep>& Interpreter::labelPath(const Procedure& proc,
 {
     const auto it = proc.labels.find(label);
     if (it == proc.labels.end() || it->second.empty()) {
-        raise(1004, line, "Label not defined");
+        raise(1004, line, notDefined("Label", label));
     }
     return it->second;
 }
@@ -2515,7 +2533,7 @@ Value Interpreter::evalName(const Expr& e, Frame& frame)
     case NameRef::Module: {
         Cell* c = cellOf(e, frame);
         if (!c) {
-            raise(35, e.line);
+            raise(35, e.line, notDefined("Sub or Function", e.name));
         }
         return c->value;
     }
@@ -2527,7 +2545,7 @@ Value Interpreter::evalName(const Expr& e, Frame& frame)
     // A procedure without arguments, a built-in, an added object or an extension member.
     Value result;
     if (callScriptProcedure(e.lower, {}, frame, result, e.line) ||
-        callBuiltin(e.lower, {}, frame, result, e.line)) {
+        (listedFunction(e) && callBuiltin(e.lower, {}, frame, result, e.line))) {
         return result;
     }
     if (DispatchPtr obj = m_host.namedObject(e.lower)) {
@@ -2538,7 +2556,7 @@ Value Interpreter::evalName(const Expr& e, Frame& frame)
                             automation::DISPATCH_METHOD | automation::DISPATCH_PROPERTYGET, {},
                             frame, nullptr, e.line);
     }
-    raise(35, e.line);
+    raise(35, e.line, notDefined("Sub or Function", e.name));
 }
 
 DispatchPtr Interpreter::memberObject(const Expr& member, Frame& frame, int line)
@@ -2713,7 +2731,7 @@ Value Interpreter::evalCall(const Expr& e, Frame& frame)
         }
         Value result;
         if (callScriptProcedure(callee.lower, args, frame, result, e.line) ||
-            callBuiltin(callee.lower, args, frame, result, e.line)) {
+            (listedFunction(callee) && callBuiltin(callee.lower, args, frame, result, e.line))) {
             return result;
         }
         if (const DispatchPtr ext = extensionWith(callee.lower)) {
@@ -2721,7 +2739,7 @@ Value Interpreter::evalCall(const Expr& e, Frame& frame)
                                 automation::DISPATCH_METHOD | automation::DISPATCH_PROPERTYGET,
                                 args, frame, nullptr, e.line);
         }
-        raise(35, e.line);
+        raise(35, e.line, notDefined("Sub or Function", callee.name));
     }
     if (callee.kind == ExprKind::Member) {
         if (callee.object && callee.object->kind == ExprKind::Name &&
@@ -2955,7 +2973,7 @@ void Interpreter::assign(const Expr& target, Value value, Frame& frame, bool isS
         if (target.ref == NameRef::Local || target.ref == NameRef::Module) {
             Cell* c = cellOf(target, frame);
             if (!c) {
-                raise(35, target.line);
+                raise(35, target.line, notDefined("Sub or Function", target.name));
             }
             if (value.isArray()) {
                 if (c->type != BasicType::Variant) {

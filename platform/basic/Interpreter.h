@@ -145,7 +145,9 @@ private:
     bool link(Module& module, ScriptError& error);
     void linkProcedure(Module& module, Procedure& proc);
     void linkBlock(Module& module, Procedure* proc, Block& block);
-    void linkExpr(Module& module, Procedure* proc, Expr& e, bool assigned);
+    // `called`: the name alone is a statement ("Beep", "Call Beep"), so an unknown name is a
+    // procedure that is missing, not a new variable.
+    void linkExpr(Module& module, Procedure* proc, Expr& e, bool assigned, bool called = false);
     void initModuleVariables(Module& module, std::vector<Cell>& cells);
 
     // Runs a block from statement `start`. With `entry`, that statement holds the label

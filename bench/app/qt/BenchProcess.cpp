@@ -3,7 +3,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,8 +13,12 @@
 #include <filesystem>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -40,6 +46,49 @@ std::string endedHow(int status)
 }
 
 constexpr int kDisplayTries = 10;
+
+// One X connection set-up on the display's local socket (the abstract one first, as the X
+// library tries them): empty when the server answers Success, else why not.
+std::string tryDisplayConnection(const std::string& number)
+{
+    const std::string path = "/tmp/.X11-unix/X" + number;
+    std::string why = "no server at " + path;
+    for (const bool abstract : {true, false}) {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return std::string("socket: ") + std::strerror(errno);
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        const size_t offset = abstract ? 1 : 0;
+        std::memcpy(address.sun_path + offset, path.c_str(), path.size());
+        const auto length =
+            static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + path.size());
+        if (connect(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
+            close(fd);
+            continue;
+        }
+        // The set-up request: byte order, protocol 11.0, no authorisation.
+        const unsigned char request[12] = {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        unsigned char reply[8] = {};
+        size_t got = 0;
+        timeval timeout = {2, 0};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        if (send(fd, request, sizeof request, MSG_NOSIGNAL) == sizeof request) {
+            while (got < sizeof reply) {
+                const ssize_t n = recv(fd, reply + got, sizeof reply - got, 0);
+                if (n <= 0 && !(n < 0 && errno == EINTR))
+                    break;
+                got += n > 0 ? static_cast<size_t>(n) : 0;
+            }
+        }
+        close(fd);
+        if (got == sizeof reply && reply[0] == 1)
+            return {};
+        why = got < sizeof reply ? "no answer to a connection on " + path
+                                 : "the server at " + path + " refused a connection";
+    }
+    return why;
+}
 
 // The last line the file descriptor holds, after ": ", or empty.
 std::string lastLine(int fd)
@@ -179,8 +228,11 @@ VirtualDisplay::VirtualDisplay(const char* screen)
             // connections, to this descriptor (which must survive the exec).
             const int fd = dup(fds[1]);
             const std::string fdText = std::to_string(fd);
+            // -noreset: the server would otherwise reset itself each time its last client
+            // goes (a peer window that ended, a check of the display, xdotool), and a program
+            // that connects during the reset fails with "could not connect to display".
             execlp("Xvfb", "Xvfb", "-displayfd", fdText.c_str(), "-screen", "0", screen,
-                   "-nolisten", "tcp", static_cast<char*>(nullptr));
+                   "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);
@@ -191,11 +243,26 @@ VirtualDisplay::VirtualDisplay(const char* screen)
         } while (got < 0 && errno == EINTR);
         close(fds[0]);
         if (got > 1 && number[got - 1] == '\n') {
+            // The display it reported must also take a connection, from this server (which
+            // must still run), before a program is started on it.
+            const std::string name = ":" + std::string(number, static_cast<size_t>(got - 1));
+            const std::string refused = waitUntilDisplayAccepts(name);
+            if (refused.empty() && waitpid(pid, nullptr, WNOHANG) == 0) {
+                if (log >= 0)
+                    close(log);
+                m_pid = pid;
+                m_name = name;
+                return;
+            }
+            kill(pid, SIGTERM);
+            int status = 0;
+            waitpid(pid, &status, 0);
+            m_error = "Xvfb reported " + name + " but " +
+                      (refused.empty() ? "ended (" + endedHow(status) + ")" : refused) + ", " +
+                      std::to_string(attempt) + (attempt == 1 ? " try" : " tries") + lastLine(log);
             if (log >= 0)
                 close(log);
-            m_pid = pid;
-            m_name = ":" + std::string(number, static_cast<size_t>(got - 1));
-            return;
+            continue;
         }
         // Another server took the display it tried at the same moment (other benchmarks and
         // tests start servers too), or it failed to start: end it and try again.
@@ -214,6 +281,22 @@ VirtualDisplay::~VirtualDisplay()
     if (m_pid > 0) {
         kill(m_pid, SIGTERM);
         waitpid(m_pid, nullptr, 0);
+    }
+}
+
+std::string waitUntilDisplayAccepts(const std::string& name, int timeoutMs)
+{
+    if (name.size() < 2 || name[0] != ':')
+        return "no display named";
+    const std::string number = name.substr(1, name.find('.') - 1);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (true) {
+        const std::string why = tryDisplayConnection(number);
+        if (why.empty())
+            return {};
+        if (std::chrono::steady_clock::now() >= deadline)
+            return why + " within " + std::to_string(timeoutMs) + " ms";
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
 

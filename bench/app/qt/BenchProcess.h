@@ -49,6 +49,11 @@ private:
     std::string m_error;
 };
 
+// Waits until the X display `name` (":N") completes a client's connection set-up, as a program
+// started on it will do first, for at most timeoutMs; answers why it did not, or empty. A
+// server that reported its display may still not answer, or another may hold that display.
+std::string waitUntilDisplayAccepts(const std::string& name, int timeoutMs = 5000);
+
 // Whether the tool is found on PATH.
 bool toolInstalled(const char* tool);
 

@@ -106,6 +106,12 @@ void xdotool(const std::string& args)
 void programExitAsProcess(benchmark::State& state)
 {
     for (auto _ : state) {
+        // The program's first step is to connect to the display: it must take connections.
+        const std::string refused = harlune_bench::waitUntilDisplayAccepts(g_display);
+        if (!refused.empty()) {
+            state.SkipWithError(("the virtual display does not answer: " + refused).c_str());
+            return;
+        }
         const pid_t pid = startProcess({HARLUNE_PROGRAM, "/none"});
         const auto window = mainWindow(pid, std::chrono::seconds(30));
         if (!window) {

@@ -235,8 +235,21 @@ struct PeerPaint
     double reportedMs = 0.0;
 };
 
+// Whether the display takes a connection now, which a process started on it makes first; says
+// why not on standard error. Asked before each start, outside the time measured.
+bool displayAccepts()
+{
+    const std::string refused = harlune_bench::waitUntilDisplayAccepts(g_startupDisplay);
+    if (!refused.empty())
+        std::fprintf(stderr, "app_qt_startup_bench: the display does not answer: %s\n",
+                     refused.c_str());
+    return refused.empty();
+}
+
 std::optional<PeerPaint> runPeerWindow()
 {
+    if (!displayAccepts())
+        return std::nullopt;
     QProcess peer;
     QElapsedTimer clock;
     clock.start();
@@ -288,6 +301,10 @@ void startToFirstTrace(benchmark::State& state)
         peerPaint = runPeerWindow();
         if (!peerPaint) {
             state.SkipWithError("the peer window did not paint");
+            return;
+        }
+        if (!displayAccepts()) {
+            state.SkipWithError("the virtual display does not take connections");
             return;
         }
         QProcess program;

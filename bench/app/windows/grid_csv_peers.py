@@ -13,10 +13,12 @@ one thread) is printed beside wall time: on a machine shared with other work it 
 
 Warm against warm: the grid's figure is its steady state, in a process that opened the sheet
 before and keeps the memory of closed grids for the next (0 page faults per open). Each peer
-reads in a process of its own, once to warm up and then five times, with Python's objects
-taken from the C allocator and the allocator told to keep freed memory
-(PYTHONMALLOC=malloc, GLIBC_TUNABLES), so that its later reads, like the grid's, take no
-fresh pages from the system. The peers' first read in that process (cold: about a thousand
+reads in a process of its own, once to warm up and then five times, with Python's own
+allocator for its objects (PYTHONMALLOC=pymalloc, Python's default, set so that the caller's
+environment cannot change it) and the C allocator told to keep freed memory (GLIBC_TUNABLES),
+so that its later reads, like the grid's, take no fresh pages from the system (0 page faults
+per warm read; with Python's objects taken from the C allocator instead, PYTHONMALLOC=malloc,
+each takes one). The peers' first read in that process (cold: about a thousand
 page faults) is printed beside it, for a reader comparing cold starts.
 
 It runs on the system's Python, where scripts/setup-deps installs pandas (python3-pandas): a
@@ -81,7 +83,7 @@ def peer(name, path):
 
 
 def run_peer(name, path):
-    env = dict(os.environ, GLIBC_TUNABLES=KEEP_FREED_MEMORY)
+    env = dict(os.environ, GLIBC_TUNABLES=KEEP_FREED_MEMORY, PYTHONMALLOC="pymalloc")
     out = subprocess.run([sys.executable, os.path.abspath(__file__), "--peer", name, path],
                          env=env, check=True, capture_output=True, text=True).stdout
     return json.loads(out)

@@ -15,6 +15,7 @@
 #include "platform/automation/EventTarget.h"
 #include "platform/automation/TypeInfo.h"
 #include "platform/basic/BasicEngine.h"
+#include "platform/basic/Dialect.h"
 #include "tests/app/shell/ShellFakes.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <span>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -312,6 +314,59 @@ TEST_F(HelpScriptExamplesTest, TheScriptsPageNamesEveryObjectAndEveryHandler)
         for (std::sregex_iterator it(example.code.begin(), example.code.end(), made), end;
              it != end; ++it)
             EXPECT_NE(findClassByProgId((*it)[1].str()), nullptr) << (*it)[1].str();
+}
+
+// The words the scripts page lists in the element with this id, in its order: the text of each
+// <code> inside it.
+std::vector<std::string> listedOnPage(const std::string& page, const std::string& id)
+{
+    const size_t open = page.find("id=\"" + id + "\"");
+    if (open == std::string::npos)
+        return {};
+    const size_t tagStart = page.rfind('<', open);
+    const std::string tag =
+        page.substr(tagStart + 1, page.find_first_of(" >", tagStart) - tagStart - 1);
+    const size_t close = page.find("</" + tag + ">", open);
+    const std::string list = page.substr(open, close - open);
+    std::vector<std::string> words;
+    const std::regex code("<code>([\\s\\S]*?)</code>");
+    for (std::sregex_iterator it(list.begin(), list.end(), code), end; it != end; ++it)
+        words.push_back(unescapeHtml((*it)[1].str()));
+    return words;
+}
+
+// The scripts page lists the dialect as the engine's tables hold it, word for word and in the
+// tables' order: a word added to or dropped from the engine shows here until the page follows.
+TEST_F(HelpScriptExamplesTest, TheScriptsPageListsTheWholeDialect)
+{
+    const std::string page = readFile(fs::path(HARLUNE_HELP_DIR) / "scripts.html");
+    const struct
+    {
+        const char* id;
+        std::span<const platform::basic::DialectWord> words;
+    } lists[] = {
+        {"dialect-statements", platform::basic::dialectStatements()},
+        {"dialect-functions", platform::basic::dialectFunctions()},
+        {"dialect-operators", platform::basic::dialectOperators()},
+    };
+    for (const auto& list : lists) {
+        SCOPED_TRACE(list.id);
+        std::vector<std::string> expected;
+        for (const auto& word : list.words)
+            expected.emplace_back(word.syntax);
+        const std::vector<std::string> listed = listedOnPage(page, list.id);
+        for (const std::string& word : expected)
+            EXPECT_NE(std::find(listed.begin(), listed.end(), word), listed.end())
+                << "the page does not list " << word;
+        for (const std::string& word : listed)
+            EXPECT_NE(std::find(expected.begin(), expected.end(), word), expected.end())
+                << "the page lists " << word << ", which the engine does not have";
+        EXPECT_EQ(listed, expected) << "the page's order differs from the engine's";
+    }
+    // The statements' rows name each statement beside its form.
+    for (const auto& word : platform::basic::dialectStatements())
+        EXPECT_NE(page.find("<tr><td>" + std::string(word.name) + "</td>"), std::string::npos)
+            << word.name;
 }
 
 } // namespace

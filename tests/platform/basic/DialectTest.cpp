@@ -330,7 +330,7 @@ TEST(DialectTest, LabelsInBlocks)
         {"goto into a With block has no object",
          "GoTo Inside\nWith New Collection\nInside:\nDebug.Print .Count\nEnd With", "", 91, 5},
         {"label missing everywhere", "If True Then\nGoTo Nowhere\nEnd If", "", 1004, 3,
-         "Label not defined"},
+         "Label not defined: nowhere"},
     });
 }
 

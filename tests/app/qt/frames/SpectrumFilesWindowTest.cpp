@@ -29,16 +29,22 @@
 #include <QTest>
 #include <QTimer>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <sys/mount.h>
 #include <unistd.h>
 #include <vector>
 
@@ -442,21 +448,59 @@ TEST_F(SpectrumFilesWindowTest, SettingsAndTimeSavesThatFailSayWhy)
     }
 }
 
-// A small file system of its own, mounted while the object lives (only the superuser may).
+// The mount points of the small disks mounted now, for the signal handler below: a test that
+// ends by a signal (an abort, a crash, a time limit's SIGTERM) runs no destructor.
+constexpr size_t kMountSlots = 4;
+char g_mountPoints[kMountSlots][PATH_MAX];
+volatile std::sig_atomic_t g_mountUsed[kMountSlots];
+
+// Lazily unmounts every small disk still mounted, then dies of the signal as it would have.
+// Only async-signal-safe calls.
+void unmountAndDie(int signal)
+{
+    for (size_t i = 0; i < kMountSlots; ++i)
+        if (g_mountUsed[i])
+            ::umount2(g_mountPoints[i], MNT_DETACH);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+// A small file system of its own, mounted while the object lives (only the superuser may). It
+// is unmounted in every ending the process can act on: the destructor (an ended or failed test,
+// an exception) and a fatal signal. A process killed outright leaves it to the test runner,
+// which unmounts what is left below a test's folder.
 class SmallDisk
 {
 public:
     explicit SmallDisk(fs::path where) : m_where(std::move(where))
     {
         fs::create_directories(m_where);
-        const std::string command =
-            "mount -t tmpfs -o size=64k tmpfs '" + m_where.string() + "' 2>/dev/null";
-        m_mounted = geteuid() == 0 && std::system(command.c_str()) == 0;
+        if (geteuid() != 0 || m_where.string().size() >= PATH_MAX)
+            return;
+        for (m_slot = 0; m_slot < kMountSlots && g_mountUsed[m_slot]; ++m_slot) {
+        }
+        if (m_slot == kMountSlots)
+            return;
+        std::snprintf(g_mountPoints[m_slot], PATH_MAX, "%s", m_where.c_str());
+        g_mountUsed[m_slot] = 1;
+        watchSignals(true);
+        m_mounted = ::mount("tmpfs", m_where.c_str(), "tmpfs", 0, "size=64k") == 0;
+        if (!m_mounted) {
+            g_mountUsed[m_slot] = 0;
+            watchSignals(false);
+        }
     }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
     ~SmallDisk()
     {
-        if (m_mounted)
-            (void)std::system(("umount '" + m_where.string() + "'").c_str());
+        if (!m_mounted)
+            return;
+        // Lazily: a file the code under test left open does not keep the disk mounted.
+        if (::umount2(m_where.c_str(), MNT_DETACH) != 0)
+            ADD_FAILURE() << "could not unmount " << m_where << ": " << std::strerror(errno);
+        g_mountUsed[m_slot] = 0;
+        watchSignals(false);
     }
     bool mounted() const { return m_mounted; }
 
@@ -464,8 +508,7 @@ public:
     bool makeReadOnly() const
     {
         return m_mounted &&
-               std::system(
-                   ("mount -o remount,ro '" + m_where.string() + "' 2>/dev/null").c_str()) == 0;
+               ::mount("tmpfs", m_where.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=64k") == 0;
     }
 
     // Fills the disk to its last byte.
@@ -481,9 +524,94 @@ public:
     }
 
 private:
+    // The fatal signals unmount the disks while one is mounted; the handlers the process had
+    // come back when the last one is gone.
+    static void watchSignals(bool on)
+    {
+        static const int kSignals[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL,
+                                       SIGTERM, SIGINT,  SIGHUP, SIGQUIT};
+        static struct sigaction previous[std::size(kSignals)];
+        static int watching = 0;
+        if (on && watching++ == 0) {
+            struct sigaction action = {};
+            action.sa_handler = unmountAndDie;
+            sigemptyset(&action.sa_mask);
+            for (size_t i = 0; i < std::size(kSignals); ++i)
+                ::sigaction(kSignals[i], &action, &previous[i]);
+        } else if (!on && --watching == 0) {
+            for (size_t i = 0; i < std::size(kSignals); ++i)
+                ::sigaction(kSignals[i], &previous[i], nullptr);
+        }
+    }
+
     fs::path m_where;
+    size_t m_slot = kMountSlots;
     bool m_mounted = false;
 };
+
+// Whether a file system is mounted at `where` now.
+bool mountedAt(const fs::path& where)
+{
+    std::ifstream table("/proc/self/mountinfo");
+    std::string line;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string field;
+        for (int i = 0; i < 5 && fields >> field; ++i) {
+        }
+        if (field == where.string())
+            return true;
+    }
+    return false;
+}
+
+// Mounts a small disk at `where` and fails a fatal assertion while it is mounted.
+void failWithDiskMounted(const fs::path& where)
+{
+    SmallDisk disk(where);
+    ASSERT_TRUE(disk.mounted());
+    FAIL() << "a failed assertion with the disk mounted";
+}
+
+fs::path g_failedDisk;
+
+// The small disk goes away however the test ends: at the end of its scope, at a failed
+// assertion, and when the process dies of an abort, a crash or a termination signal.
+TEST(SmallDiskTest, IsUnmountedInEveryEnding)
+{
+    const fs::path folder = testFolder("endings");
+    {
+        SmallDisk probe(folder / "probe");
+        if (!probe.mounted())
+            GTEST_SKIP() << "a small file system can only be mounted by the superuser";
+        EXPECT_TRUE(mountedAt(folder / "probe"));
+    }
+    EXPECT_FALSE(mountedAt(folder / "probe")) << "at the end of its scope";
+
+    g_failedDisk = folder / "failed";
+    EXPECT_FATAL_FAILURE(failWithDiskMounted(g_failedDisk), "with the disk mounted");
+    EXPECT_FALSE(mountedAt(g_failedDisk)) << "after a failed assertion";
+
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const struct
+    {
+        const char* name;
+        int signal;
+    } endings[] = {{"abort", SIGABRT}, {"crash", SIGSEGV}, {"terminate", SIGTERM}};
+    for (const auto& ending : endings) {
+        SCOPED_TRACE(ending.name);
+        const fs::path where = folder / ending.name;
+        EXPECT_EXIT(
+            {
+                SmallDisk disk(where);
+                if (!disk.mounted() || !mountedAt(where))
+                    std::_Exit(3);
+                std::raise(ending.signal);
+            },
+            ::testing::KilledBySignal(ending.signal), "");
+        EXPECT_FALSE(mountedAt(where));
+    }
+}
 
 TEST_F(SpectrumFilesWindowTest, SavesOntoAFullDiskSayWhy)
 {
