@@ -279,6 +279,11 @@ int16_t CSaxBasicDriver::GetMacroState() const
     return result.toI2().value;
 }
 
+bool CSaxBasicDriver::IsArmed() const
+{
+    return GetBoolProperty(BasicEngine::kArmedProperty);
+}
+
 bool CSaxBasicDriver::CloseEngine(bool release)
 {
     if (!m_engine) {
@@ -425,6 +430,10 @@ bool CSaxBasicObj::OpenScript(const std::string& path)
     if (path.empty()) {
         return false;
     }
+    // A changed script the user keeps is not replaced.
+    if (!SaveChangedScript()) {
+        return true;
+    }
     if (upper(path).find("_ENCRPT") != std::string::npos) {
         OpenEncryptedScript(path);
         m_encrypted = true;
@@ -432,8 +441,11 @@ bool CSaxBasicObj::OpenScript(const std::string& path)
         return true;
     }
     try {
+        // Refused while a macro still runs, or kept by the user: nothing is opened.
+        if (!ExecuteCommand(BasicEngine::CommandClose)) {
+            return true;
+        }
         m_encrypted = false;
-        ExecuteCommand(BasicEngine::CommandClose);
         const bool eventMode = GetBoolProperty(32);
         PutProperty(16, Variant(path));
         LoadClassModules();
@@ -451,6 +463,9 @@ bool CSaxBasicObj::OpenScript(const std::string& path)
 
 void CSaxBasicObj::OpenAutoRunScript(const std::string& path, bool encrypted)
 {
+    if (!SaveChangedScript()) {
+        return;
+    }
     if (!encrypted) {
         OpenScript(path);
         return;
@@ -568,6 +583,16 @@ bool CSaxBasicObj::OpenEncryptedScript(const std::string& path)
     }
     PutProperty(20, Variant(true));
     return true;
+}
+
+bool CSaxBasicObj::SaveChangedScript()
+{
+    if (!hasEngine()) {
+        return true;
+    }
+    // Only an answer of FALSE keeps the script: an engine without the command answers nothing.
+    const Variant answer = InvokeMethod(28, {Variant(int16_t{BasicEngine::CommandSaveChanges})});
+    return answer.isEmpty() || answer.toBool().value;
 }
 
 bool CSaxBasicObj::IsEditorFocused()

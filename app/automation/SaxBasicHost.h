@@ -82,6 +82,8 @@ public:
     bool ExecuteCommand(int16_t command);
     // 0 no macro, -1 a macro runs, 1 a macro is paused.
     int16_t GetMacroState() const;
+    // An event-driven script is armed: its handlers answer events while no macro runs.
+    bool IsArmed() const;
     // Asks the engine to close (it refuses while a macro runs); with release, a closed engine
     // is disconnected and released. False when the engine refused; true without an engine.
     bool CloseEngine(bool release = true);
@@ -185,6 +187,10 @@ public:
     // Deciphers in memory and hands the text to the engine; nothing changes on failure.
     bool OpenEncryptedScript(const std::string& path);
     bool IsEditorFocused();
+    // Asks the engine's editor to save a changed script before something replaces it or the
+    // program ends (Yes saves, No lets the changes go); false when the user cancelled, and
+    // then the script and everything else must stay as they are. True without an engine.
+    bool SaveChangedScript();
     // The auto-run step of a new spectrum window, once a macro is no longer on the stack:
     // opens the script, enciphered or plain, and marks a script as opened either way, so that
     // it runs once.

@@ -769,8 +769,12 @@ void MainFrameWidget::closeEvent(QCloseEvent* event)
     try {
         const CHarluneApp* harlune = CHarluneApp::instance();
         platform::framework::Application* app = platform::framework::Application::instance();
-        mayClose = app == nullptr || (harlune != nullptr && harlune->unattended()) ||
-                   app->SaveAllModified();
+        const bool unattended = harlune != nullptr && harlune->unattended();
+        mayClose = app == nullptr || unattended || app->SaveAllModified();
+        // Then a changed script. While a macro runs the close stops it and comes back once it
+        // ended (below), and asks then: a running macro's code cannot be saved.
+        if (mayClose && !unattended && m_script->GetMacroState() == 0)
+            mayClose = m_script->SaveChangedScript();
     } catch (const std::exception& error) {
         platform::win::logError("mainframe", "close: %s", error.what());
         mayClose = false;
@@ -1221,6 +1225,9 @@ void MainFrameWidget::openAutoRunScript()
 
 void MainFrameWidget::openScriptNow(const std::string& path)
 {
+    // A changed script the user keeps stays, and so do the editor and the recent scripts.
+    if (!m_script->SaveChangedScript())
+        return;
     if (!m_ideCreated)
         showIde();
     m_script->PutProperty(94, platform::automation::Variant(false));
@@ -1289,8 +1296,9 @@ void MainFrameWidget::installScriptCommands()
                   script.fire(platform::automation::CEventGenerator::MacroEnd, {});
                   script.stop();
               }));
+    // A macro that runs or is paused stops, an armed event-driven script is disarmed.
     onUpdate(ID_SCRIPT_STOP, [&script](CmdUI& ui) {
-        ui.Enable(script.hasEngine() && script.GetMacroState() != 0);
+        ui.Enable(script.hasEngine() && (script.GetMacroState() != 0 || script.IsArmed()));
     });
     onCommand(ID_SCRIPT_EVENT_MODE, guarded([&core, &script] {
                   if (!script.hasEngine() || !core.VerifyCommand(mvScriptEventDrivenMode))

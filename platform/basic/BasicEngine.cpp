@@ -71,6 +71,7 @@ const std::pair<const char*, DISPID> kNames[] = {
     {"Running", 20},
     {"EventMode", 32},
     {"EditorVisible", 94},
+    {"Armed", BasicEngine::kArmedProperty},
     {"hWnd", -515},
 };
 
@@ -289,6 +290,20 @@ HRESULT BasicEngine::busyError(automation::DispatchError* error)
     return automation::DISP_E_EXCEPTION;
 }
 
+namespace {
+
+// A put that would have replaced a changed script the user chose to keep.
+HRESULT keptError(automation::DispatchError* error)
+{
+    if (error) {
+        error->source = "BasicEngine";
+        error->description = "The changed script was kept";
+    }
+    return automation::DISP_E_EXCEPTION;
+}
+
+} // namespace
+
 HRESULT BasicEngine::Invoke(DISPID dispid, uint16_t flags, std::span<Variant> args, Variant* result,
                             automation::DispatchError* error)
 {
@@ -385,6 +400,12 @@ HRESULT BasicEngine::Invoke(DISPID dispid, uint16_t flags, std::span<Variant> ar
             if (busy()) {
                 return busyError(error);
             }
+            if (!mayReplaceScript()) {
+                return keptError(error);
+            }
+            // Code handed over by the host (a deciphered script) belongs to no file: a save
+            // asks where, and never writes it over the file opened before.
+            m_fileName.clear();
             loadCode(text(0).value);
         } else {
             out = Variant(m_code);
@@ -406,6 +427,9 @@ HRESULT BasicEngine::Invoke(DISPID dispid, uint16_t flags, std::span<Variant> ar
             }
             if (busy()) {
                 return busyError(error);
+            }
+            if (!mayReplaceScript()) {
+                return keptError(error);
             }
             openFile(text(0).value);
         } else {
@@ -432,7 +456,7 @@ HRESULT BasicEngine::Invoke(DISPID dispid, uint16_t flags, std::span<Variant> ar
             if (b.value) {
                 run();
             } else {
-                requestStop();
+                stopFromHost(false);
             }
         } else {
             out = Variant(m_interpreter.runDepth() > 0);
@@ -444,10 +468,13 @@ HRESULT BasicEngine::Invoke(DISPID dispid, uint16_t flags, std::span<Variant> ar
             if (!need(1) || !b) {
                 return automation::DISP_E_TYPEMISMATCH;
             }
-            m_eventMode = b.value;
+            setEventMode(b.value);
         } else {
             out = Variant(m_eventMode);
         }
+        break;
+    case kArmedProperty:
+        out = Variant(m_armed.load());
         break;
     case 94:
         if (put) {
@@ -680,8 +707,11 @@ std::optional<std::string> BasicEngine::inputBox(const std::string& prompt,
                                                  const std::string& title,
                                                  const std::string& defaultText)
 {
+    // The host names the window the question stays above, as for MsgBox.
+    int32_t owner = 0;
+    FireEvent(EventOverrideModalWindowOwner, {Variant::byRef(&owner)});
     FireEvent(EventModalDialog, {Variant(true)});
-    auto answer = platform::win::InputBox(prompt, title, defaultText);
+    auto answer = platform::win::InputBox(prompt, title, defaultText, static_cast<uint32_t>(owner));
     FireEvent(EventModalDialog, {Variant(false)});
     return answer;
 }
@@ -699,15 +729,10 @@ bool BasicEngine::executeCommand(int16_t command)
         run();
         return true;
     case CommandEnd:
-        // A running macro says how it ended when it has unwound; otherwise the stop is all.
-        if (m_interpreter.runDepth() == 0) {
-            reportRun(m_armed ? "Stopped: the script no longer answers events"
-                              : "No macro is running");
-        }
-        requestStop();
+        stopFromHost(true);
         return true;
     case CommandClose:
-        if (m_interpreter.runDepth() > 0) {
+        if (m_interpreter.runDepth() > 0 || !mayReplaceScript()) {
             return false;
         }
         m_armed = false;
@@ -715,9 +740,46 @@ bool BasicEngine::executeCommand(int16_t command)
         m_fileName.clear();
         loadCode("");
         return true;
+    case CommandSaveChanges:
+        return mayReplaceScript();
     default:
         // The editor's own commands (open, save, ...) need the editor window.
         return false;
+    }
+}
+
+bool BasicEngine::mayReplaceScript()
+{
+    return m_editor == nullptr || m_editor->querySaveChanges();
+}
+
+void BasicEngine::stopFromHost(bool sayWhenIdle)
+{
+    // A running macro says how it ended when it has unwound; otherwise the stop is all.
+    if (m_interpreter.runDepth() == 0) {
+        if (m_armed) {
+            reportRun("Stopped: the script no longer answers events");
+        } else if (sayWhenIdle) {
+            reportRun("No macro is running");
+        }
+    }
+    requestStop();
+}
+
+void BasicEngine::setEventMode(bool eventMode)
+{
+    if (eventMode == m_eventMode) {
+        return;
+    }
+    m_eventMode = eventMode;
+    // An armed script answers events only in Event-driven Mode: it is disarmed, and the status
+    // line no longer says it waits for them.
+    const bool wasArmed = m_armed.exchange(false);
+    if (eventMode) {
+        reportRun("Event-driven Mode: Run arms the script");
+    } else {
+        reportRun(wasArmed ? "Procedural Mode: the script was disarmed and answers no events"
+                           : "Procedural Mode: Run runs Sub Main");
     }
 }
 
@@ -748,7 +810,7 @@ bool BasicEngine::loadCode(const std::string& code)
 
 bool BasicEngine::openFile(const std::string& path)
 {
-    if (busy()) {
+    if (busy() || !mayReplaceScript()) {
         return false;
     }
     m_fileName = path;

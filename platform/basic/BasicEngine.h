@@ -30,6 +30,11 @@ public:
     // What Run did, or why it did nothing (a line for the status bar).
     virtual void runReported(const std::string& text) = 0;
     virtual int32_t windowHandle() = 0;
+    // The script is about to be closed or replaced: a script changed since it was opened or
+    // saved asks whether to save it (Yes saves it, No lets the changes go). False when the user
+    // cancelled or the save failed: the script must stay as it is. An unchanged script answers
+    // true without asking.
+    virtual bool querySaveChanges() { return true; }
 
 protected:
     ~EngineEditor() = default;
@@ -39,11 +44,11 @@ protected:
 // by DISPID (methods 24 AddExtension, 65 AddObject, 38 DeclareFunction, 48 RemoveObject,
 // 40 AddModule, 39 CloseEngine, 43 GetMacroState, 28 ExecuteCommand, 96 and 100 show and
 // hide the editor; properties 8 code, 10/11/13 last error, 16 file name, 19 paused,
-// 20 running, 32 event mode, 94 editor shown and the editor settings), raising its events
-// through one connection point (2 DebugPrint, 3 DoEvents, 5 ErrorAlert, 21 MacroBegin,
-// 22 MacroEnd, 23 OverrideMenuCommand, 30 OverrideModalWindowOwner, 31 ModalDialog,
-// 34 WindowHandle, 35 CloseWindow, 39 ModalIdeDialog). It runs scripts on the GUI thread;
-// it does not pump messages itself: DoEvents raises its event and the host pumps.
+// 20 running, 32 event mode, 94 editor shown, 107 armed and the editor settings), raising
+// its events through one connection point (2 DebugPrint, 3 DoEvents, 5 ErrorAlert,
+// 21 MacroBegin, 22 MacroEnd, 23 OverrideMenuCommand, 30 OverrideModalWindowOwner,
+// 31 ModalDialog, 34 WindowHandle, 35 CloseWindow, 39 ModalIdeDialog). It runs scripts on the
+// GUI thread; it does not pump messages itself: DoEvents raises its event and the host pumps.
 class BasicEngine : public automation::CEventTarget, private InterpreterHost
 {
 public:
@@ -53,8 +58,13 @@ public:
         CommandOpen = 1,   // the editor's file-open dialog
         CommandRun = 6,    // run the script (procedural) or arm it (event-driven)
         CommandEnd = 8,    // stop the running macro
-        CommandClose = 37, // close the script
+        CommandClose = 37, // close the script (a changed one asks to be saved first)
+        // Asks to save a changed script, closing nothing: FALSE when the user cancelled.
+        CommandSaveChanges = 38,
     };
+    // The read-only property that is TRUE while an event-driven script is armed: its handlers
+    // answer events although no macro runs.
+    static constexpr automation::DISPID kArmedProperty = 107;
     // Events, by DISPID.
     enum Event : automation::DISPID
     {
@@ -108,6 +118,7 @@ public:
     // for a stop key while the GUI thread is busy with the script.
     void setStatementHook(std::function<void()> hook, uint32_t statements);
     void stopScript() { executeCommand(CommandEnd); }
+    bool armed() const { return m_armed; }
     void pauseScript(bool paused);
     automation::Variant setting(automation::DISPID id) const;
     // The editor's frame was moved or resized by the user: its frame's left and top and its
@@ -168,6 +179,14 @@ private:
     bool addObject(const std::string& name, const automation::DispatchPtr& object, bool extension);
     bool removeObject(const std::string& name);
     bool executeCommand(int16_t command);
+    // The editor's question before the script is closed or replaced; true without an editor.
+    bool mayReplaceScript();
+    // Puts the engine in event-driven or procedural mode; a change disarms an armed script,
+    // and the status line says what the change did.
+    void setEventMode(bool eventMode);
+    // A stop asked for by the host or the editor: a running macro stops at its next statement,
+    // an armed script is disarmed, and the status line says which.
+    void stopFromHost(bool sayWhenIdle);
     bool loadCode(const std::string& code);
     bool openFile(const std::string& path);
     bool addModule(const std::string& path);

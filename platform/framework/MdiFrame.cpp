@@ -9,6 +9,7 @@
 #include "platform/framework/Resources.h"
 #include "platform/framework/View.h"
 #include "platform/framework/WindowHandle.h"
+#include "platform/qt/HandleWindows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -37,6 +38,8 @@ MdiFrame::MdiFrame(QWidget* parent) : QMainWindow(parent)
         [this](unsigned message, uintptr_t wParam, intptr_t lParam) -> intptr_t {
             return windowProc(message, wParam, lParam);
         });
+    // Boxes asked for with the frame's handle as their owner (a script's MsgBox) stay above it.
+    platform::qt::setHandleWindow(m_window->hwnd(), this);
     m_menuRenderer = new MenuRenderer(
         menuBar(), [this]() -> CommandTarget* { return this; }, this);
     m_menuRenderer->setPopupExtender(
@@ -61,6 +64,7 @@ MdiFrame::~MdiFrame()
     // The children (the MDI area and its frames) are deleted after this body, when this object
     // is no longer an MdiFrame: the area's activation signals must not reach it then.
     qApp->removeEventFilter(this);
+    platform::qt::setHandleWindow(GetSafeHwnd(), nullptr);
     disconnect(m_area, nullptr, this, nullptr);
     m_menuRenderer->setPopupExtender({});
     m_menuRenderer->setMenu(0);

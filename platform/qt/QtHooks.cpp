@@ -1,5 +1,6 @@
 #include "platform/qt/QtHooks.h"
 
+#include "platform/qt/HandleWindows.h"
 #include "platform/qt/UiServices.h"
 #include "platform/win/System.h"
 #include "platform/win/c/pwin_system.h"
@@ -19,11 +20,12 @@ namespace {
 Q_LOGGING_CATEGORY(debugOutput, "harlune.debug",
                    std::getenv("VYKDRV_DEBUG") != nullptr ? QtDebugMsg : QtWarningMsg)
 
-int showBox(void*, PWIN_HWND, const char* text, const char* caption, PWIN_UINT type)
+int showBox(void*, PWIN_HWND owner, const char* text, const char* caption, PWIN_UINT type)
 {
     try {
         return uiServices().messageBox(text != nullptr ? text : "",
-                                       caption != nullptr ? caption : "", type);
+                                       caption != nullptr ? caption : "", type,
+                                       handleWindow(static_cast<uint32_t>(owner)));
     } catch (...) {
         return defaultMessageBoxAnswer(type);
     }
@@ -59,7 +61,8 @@ intptr_t showInputBox(void*, const char*, void* param)
         return PWIN_IDCANCEL;
     }
     try {
-        auto answer = uiServices().inputBox({box->prompt, box->title, box->text, nullptr});
+        auto answer =
+            uiServices().inputBox({box->prompt, box->title, box->text, handleWindow(box->owner)});
         if (!answer) {
             return PWIN_IDCANCEL;
         }

@@ -1,6 +1,7 @@
 #include "platform/qt/QtUiServices.h"
 
 #include "platform/qt/BrowserLaunch.h"
+#include "platform/qt/HandleWindows.h"
 #include "platform/win/System.h"
 
 #include <QApplication>
@@ -81,9 +82,10 @@ QMessageBox::Icon boxIcon(unsigned flags)
     }
 }
 
+// A box or dialog is owned by a window on the screen, so the window manager keeps it above.
 QWidget* ownerOrActive(QWidget* owner)
 {
-    return owner != nullptr ? owner : QApplication::activeWindow();
+    return boxOwner(owner);
 }
 
 } // namespace

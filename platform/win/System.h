@@ -6,6 +6,7 @@
 
 #include "platform/win/c/pwin_system.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -87,21 +88,23 @@ inline int DialogHookState(const char* dialogName)
 }
 
 // The parameter of the named dialog "InputBox", which asks the user for a line of text: the
-// hook shows prompt, title and text, and on IDOK leaves the line entered in text.
+// hook shows prompt, title and text, owned by the window of handle owner (0: none named), and
+// on IDOK leaves the line entered in text.
 struct InputBoxParam
 {
     std::string prompt;
     std::string title;
     std::string text;
+    uint32_t owner = 0;
 };
 inline constexpr const char* kInputBoxDialog = "InputBox";
 
 // Asks for a line of text through the "InputBox" dialog hook; nothing when it was cancelled
 // or no hook could show it.
 inline std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
-                                           const std::string& defaultText)
+                                           const std::string& defaultText, uint32_t owner = 0)
 {
-    InputBoxParam param{prompt, title, defaultText};
+    InputBoxParam param{prompt, title, defaultText, owner};
     if (DialogBoxParam(kInputBoxDialog, &param) != IDOK) {
         return std::nullopt;
     }

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -24,6 +25,9 @@ namespace platform::basic::ide {
 using automation::Variant;
 
 namespace {
+
+// The caption of the editor's own questions.
+constexpr const char* kBoxCaption = "Harlune Scripting";
 
 QColor colourOf(const Variant& v)
 {
@@ -88,6 +92,7 @@ BasicEditorWindow::BasicEditorWindow(BasicEngine& engine, QWidget* parent,
     // Typing clears the error mark; the engine gets the text when it runs or saves.
     connect(m_text, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_updating) {
+            m_changed = true;
             markLine(0);
         }
     });
@@ -125,6 +130,10 @@ QString BasicEditorWindow::askScriptPath(bool open)
 
 bool BasicEditorWindow::openFile(const QString& path)
 {
+    // A changed script the user keeps stays as it is, and so does the status line.
+    if (!querySaveChanges()) {
+        return false;
+    }
     const bool ok = m_engine.openScript(path.toStdString());
     statusBar()->showMessage(ok ? path : QStringLiteral("Cannot open %1").arg(path));
     return ok;
@@ -138,6 +147,9 @@ bool BasicEditorWindow::saveFile(const QString& path)
     const bool ok = m_engine.saveScript(path.toStdString());
     statusBar()->showMessage(ok ? QStringLiteral("Saved %1").arg(path)
                                 : QStringLiteral("Cannot save %1").arg(path));
+    if (ok) {
+        m_changed = false;
+    }
     return ok;
 }
 
@@ -153,7 +165,47 @@ bool BasicEditorWindow::syncCodeToEngine()
                                                 "changed code"));
         return false;
     }
+    // The engine shows its code again: the typed changes are still not saved.
+    m_syncing = true;
     m_engine.setCode(text);
+    m_syncing = false;
+    return true;
+}
+
+bool BasicEditorWindow::querySaveChanges()
+{
+    if (!m_changed) {
+        return true;
+    }
+    namespace pq = platform::qt;
+    const std::string file = m_engine.fileName();
+    const QString name = QFileInfo(QString::fromStdString(file)).fileName();
+    const QString question = name.isEmpty() ? QStringLiteral("Save the changes to the script?")
+                                            : QStringLiteral("Save the changes to %1?").arg(name);
+    m_engine.editorDialog(true);
+    const int answer = pq::uiServices().messageBox(question.toStdString(), kBoxCaption,
+                                                   pq::kMbYesNoCancel | pq::kMbIconQuestion, this);
+    m_engine.editorDialog(false);
+    if (answer == pq::kIdNo) {
+        // The changes go with the script that replaces them.
+        m_changed = false;
+        return true;
+    }
+    if (answer != pq::kIdYes) {
+        return false;
+    }
+    const QString path = file.empty() ? askScriptPath(false) : QString::fromStdString(file);
+    if (path.isEmpty()) {
+        return false;
+    }
+    if (!saveFile(path)) {
+        m_engine.editorDialog(true);
+        pq::uiServices().messageBox(
+            QStringLiteral("The script could not be saved to %1.").arg(path).toStdString(),
+            kBoxCaption, pq::kMbOk | pq::kMbIconWarning, this);
+        m_engine.editorDialog(false);
+        return false;
+    }
     return true;
 }
 
@@ -304,6 +356,9 @@ void BasicEditorWindow::resizeEvent(QResizeEvent* event)
 
 void BasicEditorWindow::codeChanged()
 {
+    if (!m_syncing) {
+        m_changed = false;
+    }
     m_updating = true;
     m_text->setPlainText(QString::fromStdString(m_engine.code()));
     m_updating = false;

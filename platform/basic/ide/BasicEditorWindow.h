@@ -51,6 +51,10 @@ public:
     void debugOutput(const std::string& text) override;
     void runReported(const std::string& text) override;
     int32_t windowHandle() override;
+    bool querySaveChanges() override;
+
+    // Whether the script was changed by typing since it was opened, saved or replaced.
+    bool scriptChanged() const { return m_changed; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -82,6 +86,9 @@ private:
     QLabel* m_statusText;
     QAction* m_pause = nullptr;
     int m_errorLine = 0;
+    // Typed changes not saved yet; kept while the typed code is handed to the engine.
+    bool m_changed = false;
+    bool m_syncing = false;
     bool m_tabAsSpaces = false;
     int m_tabWidth = 4;
     int m_debugHeight = 100;

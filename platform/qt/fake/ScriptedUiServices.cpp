@@ -27,9 +27,9 @@ void ScriptedUiServices::clear()
 }
 
 int ScriptedUiServices::messageBox(const std::string& text, const std::string& caption,
-                                   unsigned flags, QWidget*)
+                                   unsigned flags, QWidget* owner)
 {
-    MessageBoxCall call{text, caption, flags, 0};
+    MessageBoxCall call{text, caption, flags, 0, owner};
     if (!m_boxAnswers.empty()) {
         call.answer = m_boxAnswers.front();
         m_boxAnswers.pop_front();

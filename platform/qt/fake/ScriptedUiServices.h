@@ -21,6 +21,8 @@ public:
         std::string caption;
         unsigned flags = 0;
         int answer = 0;
+        // The window the caller named as the box's owner.
+        QWidget* owner = nullptr;
     };
 
     // Queues the answer of the next message box.

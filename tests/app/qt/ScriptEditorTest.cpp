@@ -29,8 +29,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -100,18 +102,25 @@ protected:
     {
         return std::string(std::getenv("HARLUNE_TEST_DIR")) + "/" + name;
     }
-    // The Script menu's item of a command, as the user finds it once the menu opened.
+    // The Script menu's item of a command, as the user finds it once the menu (and the
+    // sub-menu that holds it) opened.
     QAction* scriptMenuItem(unsigned id)
     {
-        for (QAction* top : frame->menuBar()->actions()) {
-            QMenu* menu = top->menu();
-            if (!menu || top->text() != "S&cript")
-                continue;
+        const std::function<QAction*(QMenu*)> find = [&](QMenu* menu) -> QAction* {
             emit menu->aboutToShow();
-            for (QAction* action : menu->actions())
-                if (action->data().toUInt() == id)
+            for (QAction* action : menu->actions()) {
+                if (action->menu() != nullptr) {
+                    if (QAction* inner = find(action->menu()))
+                        return inner;
+                } else if (action->data().toUInt() == id) {
                     return action;
-        }
+                }
+            }
+            return nullptr;
+        };
+        for (QAction* top : frame->menuBar()->actions())
+            if (top->menu() && top->text() == "S&cript")
+                return find(top->menu());
         return nullptr;
     }
     // Chooses the Script menu's item of a command.
@@ -459,4 +468,350 @@ TEST_F(ScriptEditorTest, PlaceAndSizeTheUserLeavesComeBackAtTheNextStart)
     ASSERT_TRUE(editor->isVisible());
     EXPECT_EQ(editor->frameGeometry().topLeft(), QPoint(130, 90));
     EXPECT_EQ(editor->size(), QSize(520, 380));
+}
+
+namespace {
+
+std::string fileText(const std::string& file)
+{
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+} // namespace
+
+// Every road that replaces the script in the editor asks first whether to save the typed
+// changes: Yes saves them to the script's file, No lets them go, Cancel leaves the script, its
+// file, the editor, the mode and the recent scripts as they were.
+TEST_F(ScriptEditorTest, RoadsThatReplaceAChangedScriptAskToSaveItFirst)
+{
+    const std::string mine = path("mine.bas");
+    const std::string other = path("other.bas");
+    const std::string event = path("event.bas");
+    const std::string mineText = "Sub Main\nDebug.Print \"mine\"\nEnd Sub\n";
+    const std::string otherText = "Sub Main\nDebug.Print \"other\"\nEnd Sub\n";
+    const std::string eventText = "Sub EventGenerator_TimerTick(id As Integer)\nEnd Sub\n";
+    std::ofstream(other) << otherText;
+    std::ofstream(event) << eventText;
+    enum class Road
+    {
+        EditorOpen,
+        OpenAndExecute,
+        OpenAndExecuteSwitchingMode,
+        RecentScripts,
+    };
+    struct RoadCase
+    {
+        const char* name;
+        Road road;
+        const std::string* target;
+        const std::string* targetText;
+    };
+    const RoadCase roads[] = {
+        {"the editor's Open", Road::EditorOpen, &other, &otherText},
+        {"Open and Execute Script", Road::OpenAndExecute, &other, &otherText},
+        {"Open and Execute Script of the other kind, switching", Road::OpenAndExecuteSwitchingMode,
+         &event, &eventText},
+        {"Recent Scripts", Road::RecentScripts, &other, &otherText},
+    };
+    struct AnswerCase
+    {
+        const char* name;
+        int answer;
+    };
+    const AnswerCase answers[] = {
+        {"Yes", platform::qt::kIdYes},
+        {"No", platform::qt::kIdNo},
+        {"Cancel", platform::qt::kIdCancel},
+    };
+    for (const RoadCase& road : roads) {
+        for (const AnswerCase& answer : answers) {
+            SCOPED_TRACE(std::string(road.name) + ", " + answer.name);
+            frame->scriptObject().setEventMode(false);
+            std::ofstream(mine) << mineText;
+            frame->addRecentScript(other);
+            frame->addRecentScript(mine);
+            ASSERT_TRUE(frame->executeCommand(kShowIde));
+            ui.clear();
+            ui.answerFileDialog(std::vector<std::string>{mine});
+            click("Open");
+            ASSERT_EQ(editor->editor()->toPlainText().toStdString(), mineText);
+            type({"' typed"});
+            const std::string typed = editor->editor()->toPlainText().toStdString();
+            ASSERT_NE(typed, mineText);
+
+            ui.clear();
+            if (road.road != Road::RecentScripts)
+                ui.answerFileDialog(std::vector<std::string>{*road.target});
+            ui.answerMessageBox(answer.answer);
+            // The switch question follows once the typed changes are saved or let go.
+            ui.answerMessageBox(platform::qt::kIdYes);
+            switch (road.road) {
+            case Road::EditorOpen:
+                click("Open");
+                break;
+            case Road::OpenAndExecute:
+            case Road::OpenAndExecuteSwitchingMode:
+                choose(app::res::ID_SCRIPT_OPEN_AND_EXECUTE);
+                break;
+            case Road::RecentScripts:
+                ASSERT_EQ(frame->recentScripts()[1], other);
+                choose(app::res::ID_RECENT_SCRIPT_FIRST + 1);
+                break;
+            }
+            ASSERT_FALSE(ui.messageBoxes().empty());
+            EXPECT_EQ(ui.messageBoxes()[0].text, "Save the changes to mine.bas?");
+            EXPECT_EQ(ui.messageBoxes()[0].caption, "Harlune Scripting");
+            EXPECT_EQ(ui.messageBoxes()[0].flags & platform::qt::kMbTypeMask,
+                      platform::qt::kMbYesNoCancel);
+            EXPECT_EQ(fileText(mine), answer.answer == platform::qt::kIdYes ? typed : mineText);
+            if (answer.answer == platform::qt::kIdCancel) {
+                EXPECT_EQ(ui.messageBoxes().size(), 1u);
+                EXPECT_EQ(editor->editor()->toPlainText().toStdString(), typed);
+                EXPECT_EQ(frame->scriptObject().GetStringProperty(16), mine);
+                EXPECT_TRUE(editor->isVisible());
+                EXPECT_FALSE(frame->scriptObject().GetBoolProperty(32));
+                EXPECT_EQ(frame->recentScripts()[0], mine);
+                // Still changed: the next road asks again.
+                EXPECT_TRUE(editor->scriptChanged());
+            } else {
+                EXPECT_EQ(editor->editor()->toPlainText().toStdString(), *road.targetText);
+                EXPECT_EQ(frame->scriptObject().GetStringProperty(16), *road.target);
+                EXPECT_EQ(frame->scriptObject().GetBoolProperty(32),
+                          road.road == Road::OpenAndExecuteSwitchingMode);
+                EXPECT_FALSE(editor->scriptChanged());
+            }
+            // The script opened as it is asks nothing when it is replaced.
+            ASSERT_TRUE(frame->executeCommand(kShowIde));
+            ui.clear();
+            ui.answerFileDialog(std::vector<std::string>{mine});
+            if (answer.answer == platform::qt::kIdCancel)
+                ui.answerMessageBox(platform::qt::kIdNo);
+            click("Open");
+            EXPECT_EQ(editor->editor()->toPlainText().toStdString(), fileText(mine));
+            EXPECT_EQ(ui.messageBoxes().size(), answer.answer == platform::qt::kIdCancel ? 1u : 0u);
+        }
+    }
+}
+
+// A script typed into the new editor has no file yet: Yes asks where to save it, and a
+// cancelled file dialog keeps the script as Cancel does.
+TEST_F(ScriptEditorTest, TypedScriptWithoutAFileIsSavedWhereTheUserChooses)
+{
+    const std::string other = path("other.bas");
+    const std::string chosen = path("typed-new.bas");
+    std::ofstream(other) << "Sub Main\nDebug.Print \"other\"\nEnd Sub\n";
+    type({"Sub Main", "Debug.Print \"new\"", "End Sub"});
+    const std::string typed = editor->editor()->toPlainText().toStdString();
+
+    ui.clear();
+    ui.answerFileDialog(std::vector<std::string>{other});
+    ui.answerMessageBox(platform::qt::kIdYes);
+    ui.answerFileDialog(std::nullopt);
+    choose(app::res::ID_SCRIPT_OPEN_AND_EXECUTE);
+    ASSERT_EQ(ui.messageBoxes().size(), 1u);
+    EXPECT_EQ(ui.messageBoxes()[0].text, "Save the changes to the script?");
+    ASSERT_EQ(ui.fileDialogs().size(), 2u);
+    EXPECT_FALSE(ui.fileDialogs()[1].open);
+    EXPECT_EQ(editor->editor()->toPlainText().toStdString(), typed);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->debugPane()->toPlainText(), "");
+
+    ui.clear();
+    ui.answerFileDialog(std::vector<std::string>{other});
+    ui.answerMessageBox(platform::qt::kIdYes);
+    ui.answerFileDialog(std::vector<std::string>{chosen});
+    choose(app::res::ID_SCRIPT_OPEN_AND_EXECUTE);
+    EXPECT_EQ(fileText(chosen), typed);
+    EXPECT_EQ(editor->editor()->toPlainText().toStdString(),
+              "Sub Main\nDebug.Print \"other\"\nEnd Sub\n");
+    EXPECT_EQ(editor->debugPane()->toPlainText(), "other");
+}
+
+// Closing the program asks about a changed script after the windows' own questions: Yes saves
+// it, No lets it go, Cancel keeps the program running with the script as it was. A script that
+// was saved asks nothing.
+TEST_F(ScriptEditorTest, ProgramExitAsksToSaveAChangedScript)
+{
+    const std::string mine = path("exit.bas");
+    const std::string mineText = "Sub Main\nDebug.Print \"exit\"\nEnd Sub\n";
+    struct Case
+    {
+        const char* name;
+        bool typed;
+        int answer;
+        bool closes;
+    };
+    const Case cases[] = {
+        {"changed, Cancel", true, platform::qt::kIdCancel, false},
+        {"changed, No", true, platform::qt::kIdNo, true},
+        {"changed, Yes", true, platform::qt::kIdYes, true},
+        {"unchanged", false, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(mine) << mineText;
+        if (!app) {
+            app = std::make_unique<CHarluneApp>(driver);
+            ASSERT_TRUE(app->InitInstance({}));
+            frame = app->mainFrameWidget();
+            ASSERT_TRUE(frame->executeCommand(kShowIde));
+            editor = dynamic_cast<BasicEditorWindow*>(frame->scriptEditor());
+            ASSERT_NE(editor, nullptr);
+        }
+        frame->show();
+        ui.clear();
+        ui.answerFileDialog(std::vector<std::string>{mine});
+        click("Open");
+        if (c.typed)
+            type({"' typed"});
+        const std::string text = editor->editor()->toPlainText().toStdString();
+        ui.clear();
+        if (c.answer != 0)
+            ui.answerMessageBox(c.answer);
+        EXPECT_EQ(frame->close(), c.closes);
+        EXPECT_EQ(ui.messageBoxes().size(), c.typed ? 1u : 0u);
+        if (c.typed) {
+            EXPECT_EQ(ui.messageBoxes()[0].text, "Save the changes to exit.bas?");
+        }
+        EXPECT_EQ(fileText(mine), c.answer == platform::qt::kIdYes ? text : mineText);
+        if (!c.closes) {
+            EXPECT_TRUE(frame->isVisible());
+            EXPECT_EQ(editor->editor()->toPlainText().toStdString(), text);
+            // Answered No the second time, the program closes.
+            ui.clear();
+            ui.answerMessageBox(platform::qt::kIdNo);
+            EXPECT_TRUE(frame->close());
+        }
+        app.reset();
+        frame = nullptr;
+        editor = nullptr;
+    }
+}
+
+// Stop Script stops a running macro and disarms an armed event-driven script; the Event-driven
+// Mode toggle disarms it too. After each the script answers no events, the typed script stays
+// as it was, and the editor's title, its status line and the Script menu's items agree.
+TEST_F(ScriptEditorTest, StopScriptAndTheModeToggleDisarmAnArmedScript)
+{
+    using platform::automation::CEventGenerator;
+    struct Case
+    {
+        const char* name;
+        unsigned command;
+        bool eventModeAfter;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"Stop Script", app::res::ID_SCRIPT_STOP, true,
+         "Stopped: the script no longer answers events"},
+        {"Event-driven Mode, off", app::res::ID_SCRIPT_EVENT_MODE, false,
+         "Procedural Mode: the script was disarmed and answers no events"},
+    };
+    const auto tick = [&](int16_t id) {
+        frame->scriptObject().fire(CEventGenerator::TimerTick, {Variant(id)});
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!frame->scriptObject().GetBoolProperty(32))
+            choose(app::res::ID_SCRIPT_EVENT_MODE);
+        ASSERT_TRUE(frame->scriptObject().GetBoolProperty(32));
+        editor->editor()->selectAll();
+        editor->debugPane()->clear();
+        type(
+            {"Sub EventGenerator_TimerTick(id As Integer)", "Debug.Print \"tick\"; id", "End Sub"});
+        const QString typed = editor->editor()->toPlainText();
+        QAction* stop = scriptMenuItem(app::res::ID_SCRIPT_STOP);
+        ASSERT_NE(stop, nullptr);
+        EXPECT_FALSE(stop->isEnabled());
+        click("Run");
+        ASSERT_TRUE(frame->scriptObject().IsArmed());
+        tick(1);
+        EXPECT_EQ(editor->debugPane()->toPlainText(), "tick 1");
+        stop = scriptMenuItem(app::res::ID_SCRIPT_STOP);
+        EXPECT_TRUE(stop->isEnabled());
+
+        ui.clear();
+        choose(c.command);
+        tick(2);
+        EXPECT_EQ(editor->debugPane()->toPlainText(), "tick 1");
+        EXPECT_FALSE(frame->scriptObject().IsArmed());
+        EXPECT_EQ(ui.messageBoxes().size(), 0u);
+        EXPECT_EQ(editor->editor()->toPlainText(), typed);
+        EXPECT_EQ(frame->scriptObject().GetBoolProperty(32), c.eventModeAfter);
+        EXPECT_EQ(editor->windowTitle().toStdString(),
+                  c.eventModeAfter ? "Harlune Scripting in Event Mode"
+                                   : "Harlune Scripting in Procedural Mode");
+        EXPECT_EQ(editor->statusLine()->text().toStdString(), c.status);
+        QAction* mode = scriptMenuItem(app::res::ID_SCRIPT_EVENT_MODE);
+        ASSERT_NE(mode, nullptr);
+        EXPECT_EQ(mode->isChecked(), c.eventModeAfter);
+        EXPECT_FALSE(scriptMenuItem(app::res::ID_SCRIPT_STOP)->isEnabled());
+    }
+
+    // A running macro: Stop Script is there while it runs, and stops it.
+    frame->scriptObject().setEventMode(false);
+    editor->editor()->selectAll();
+    editor->debugPane()->clear();
+    type({"Sub Main", "Do", "DoEvents", "Loop", "End Sub"});
+    bool enabledWhileRunning = false;
+    QTimer::singleShot(0, editor, [&] {
+        QAction* stop = scriptMenuItem(app::res::ID_SCRIPT_STOP);
+        enabledWhileRunning = stop != nullptr && stop->isEnabled();
+        if (enabledWhileRunning)
+            stop->trigger();
+    });
+    click("Run");
+    EXPECT_TRUE(enabledWhileRunning);
+    EXPECT_EQ(frame->scriptObject().GetMacroState(), 0);
+    EXPECT_EQ(editor->statusLine()->text().toStdString(), "Sub Main stopped");
+    EXPECT_FALSE(scriptMenuItem(app::res::ID_SCRIPT_STOP)->isEnabled());
+}
+
+// A script's MsgBox and InputBox are owned by the program's main window, whether the script was
+// run from the editor or opened and run from the Script menu with the editor hidden.
+TEST_F(ScriptEditorTest, AScriptsBoxesAreOwnedByTheMainWindow)
+{
+    const std::string file = path("boxes.bas");
+    const std::string code = "Sub Main\nMsgBox \"hello\"\nx = InputBox(\"name?\")\nEnd Sub\n";
+    std::ofstream(file) << code;
+    struct Case
+    {
+        const char* name;
+        bool fromEditor;
+    };
+    const Case cases[] = {
+        {"the editor's Run, the editor shown", true},
+        {"Open and Execute Script, the editor hidden", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.clear();
+        if (!c.fromEditor) {
+            // The typed script of the case before goes unsaved.
+            ui.answerMessageBox(platform::qt::kIdNo);
+        }
+        ui.answerMessageBox(platform::qt::kIdOk);
+        ui.answerInputBox(std::string("me"));
+        if (c.fromEditor) {
+            ASSERT_TRUE(frame->executeCommand(kShowIde));
+            editor->editor()->selectAll();
+            type({"Sub Main", "MsgBox \"hello\"", "x = InputBox(\"name?\")", "End Sub"});
+            click("Run");
+            EXPECT_TRUE(editor->isVisible());
+        } else {
+            ui.answerFileDialog(std::vector<std::string>{file});
+            choose(app::res::ID_SCRIPT_OPEN_AND_EXECUTE);
+            EXPECT_FALSE(editor->isVisible());
+        }
+        const auto& boxes = ui.messageBoxes();
+        const auto hello = std::find_if(boxes.begin(), boxes.end(),
+                                        [](const auto& box) { return box.text == "hello"; });
+        ASSERT_NE(hello, boxes.end());
+        EXPECT_EQ(hello->owner, frame);
+        ASSERT_EQ(ui.inputBoxes().size(), 1u);
+        EXPECT_EQ(ui.inputBoxes()[0].owner, frame);
+    }
 }

@@ -1223,15 +1223,15 @@ TEST_F(ShellWindowTest, EditorSettingsRoundTripThroughTheStore)
         engine->properties[106] = Variant("/other");
         engine->calls.clear();
         app.mainFrameWidget()->close();
-        // The macro state is asked, the settings are read, then the objects go and the engine
-        // is closed.
+        // The macro state is asked, a changed script is offered for saving (command 38), the
+        // settings are read, then the objects go and the engine is closed.
         std::vector<std::string> calls;
         for (const std::string& call : engine->calls)
             if (call != "call 43")
                 calls.push_back(call.rfind("get ", 0) == 0 ? "get" : call);
         calls.erase(std::unique(calls.begin(), calls.end()), calls.end());
-        EXPECT_EQ(calls, (std::vector<std::string>{"get", "call 48 EventGenerator", "call 48 {}",
-                                                   "call 39"}));
+        EXPECT_EQ(calls, (std::vector<std::string>{"call 28 38", "get", "call 48 EventGenerator",
+                                                   "call 48 {}", "call 39"}));
     }
     CINIFileSupport store(nullptr, 1);
     EXPECT_EQ(store.GetStringDefault(section, "Left", "?"), "-5");

@@ -469,6 +469,20 @@ TEST_F(EngineTest, FileNameOpensTheScriptAndAddModuleLoadsAClass)
     EXPECT_TRUE(method(40, {dir + "/missing.cls"}) == Variant(false));
 }
 
+// Code the host puts (a deciphered script) belongs to no file, so that saving it never writes it
+// over the file opened before.
+TEST_F(EngineTest, CodePutByTheHostBelongsToNoFile)
+{
+    const std::string dir = std::getenv("HARLUNE_TEST_DIR") ? std::getenv("HARLUNE_TEST_DIR") : ".";
+    const std::string script = dir + "/Opened.bas";
+    std::ofstream(script) << "Sub Main\nEnd Sub\n";
+    put(16, script);
+    ASSERT_TRUE(get(16) == Variant(script));
+    put(8, "Sub Main\nDebug.Print \"deciphered\"\nEnd Sub\n");
+    EXPECT_TRUE(get(16) == Variant(std::string()));
+    EXPECT_TRUE(get(8) == Variant("Sub Main\nDebug.Print \"deciphered\"\nEnd Sub\n"));
+}
+
 TEST_F(EngineTest, CodeIsNotReplacedUnderARunningMacro)
 {
     const std::string dir = std::getenv("HARLUNE_TEST_DIR") ? std::getenv("HARLUNE_TEST_DIR") : ".";

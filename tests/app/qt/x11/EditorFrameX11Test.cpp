@@ -1,27 +1,41 @@
 // The script editor's frame on a real X server under a window manager (openbox, started by the
 // test): the frame, title bar included, opens on the screen at the stored place, and where the
 // user drags it by its title bar is kept at the close and comes back at the next start. The
-// frame's place is asked of the X server, not of Qt.
+// frame's place is asked of the X server, not of Qt. A script's boxes stay above the program's
+// main window when the user clicks the main window's title bar.
 #include "app/qt/HarluneApp.h"
 #include "app/qt/MainFrameWidget.h"
 #include "app/res/ResourceIds.h"
 #include "app/shell/INIFileSupport.h"
+#include "platform/basic/ide/BasicEditorWindow.h"
 #include "platform/qt/QtHooks.h"
+#include "platform/qt/QtUiServices.h"
 #include "platform/qt/fake/ScriptedUiServices.h"
 #include "tests/app/shell/ShellFakes.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QRect>
 #include <QTest>
+#include <QTimer>
+#include <QToolBar>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unistd.h>
+#include <vector>
 #include <xcb/xcb.h>
 
 namespace {
@@ -85,6 +99,49 @@ xcb_window_t frameOf(xcb_window_t client)
     }
 }
 
+xcb_atom_t atom(const char* name)
+{
+    xcb_connection_t* c = connection();
+    Reply<xcb_intern_atom_reply_t> reply(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr));
+    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+// The windows of a WINDOW-typed property.
+std::vector<xcb_window_t> windowsOf(xcb_window_t window, xcb_atom_t property)
+{
+    xcb_connection_t* c = connection();
+    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, window, property, XCB_ATOM_WINDOW, 0, 1024), nullptr));
+    if (!reply)
+        return {};
+    const auto* first = static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
+    return std::vector<xcb_window_t>(first, first + xcb_get_property_value_length(reply.get()) /
+                                                        sizeof(xcb_window_t));
+}
+
+// The window manager's clients from the bottom of the stack to its top.
+std::vector<xcb_window_t> stacking()
+{
+    return windowsOf(rootWindow(), atom("_NET_CLIENT_LIST_STACKING"));
+}
+
+// The window the window manager has made active.
+xcb_window_t activeWindow()
+{
+    const std::vector<xcb_window_t> active = windowsOf(rootWindow(), atom("_NET_ACTIVE_WINDOW"));
+    return active.empty() ? xcb_window_t{XCB_WINDOW_NONE} : active.front();
+}
+
+// Whether window a is stacked above window b (both managed).
+bool stackedAbove(xcb_window_t a, xcb_window_t b)
+{
+    const std::vector<xcb_window_t> list = stacking();
+    const auto ia = std::find(list.begin(), list.end(), a);
+    const auto ib = std::find(list.begin(), list.end(), b);
+    return ia != list.end() && ib != list.end() && ia > ib;
+}
+
 // Runs xdotool with the arguments while the program's event loop goes on, as a user's hand
 // acts on a program that answers.
 bool xdotool(const QStringList& arguments)
@@ -144,6 +201,139 @@ protected:
 };
 
 constexpr const char* kSection = "Scripting\\BasicIDE";
+
+// A script's boxes on the screen as Qt's dialogs; the program's other questions (the first
+// start's) answered as scripted, and the file dialog answering with the path it was given.
+class BoxesOnScreenUi : public platform::qt::ScriptedUiServices
+{
+public:
+    static constexpr const char* kScriptText = "from the script";
+    std::string file;
+    int messageBox(const std::string& text, const std::string& caption, unsigned flags,
+                   QWidget* owner) override
+    {
+        if (text == kScriptText)
+            return m_onScreen.messageBox(text, caption, flags, owner);
+        return ScriptedUiServices::messageBox(text, caption, flags, owner);
+    }
+    std::optional<std::string> inputBox(const platform::qt::InputBoxRequest& request) override
+    {
+        return m_onScreen.inputBox(request);
+    }
+    std::optional<platform::qt::FileDialogResult>
+    fileDialog(const platform::qt::FileDialogRequest&) override
+    {
+        return platform::qt::FileDialogResult{{file}, 1};
+    }
+
+private:
+    platform::qt::QtUiServices m_onScreen;
+};
+
+class ScriptBoxX11Test : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!connection())
+            GTEST_SKIP() << "no X display";
+        ASSERT_TRUE(windowManagerRunning());
+        app = std::make_unique<CHarluneApp>(driver);
+        ASSERT_TRUE(app->InitInstance({}));
+        frame = app->mainFrameWidget();
+        frame->scriptObject().setEventMode(false);
+        frame->resize(900, 600);
+        frame->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+        main = static_cast<xcb_window_t>(frame->winId());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return frameOf(main) != main; }, 10000));
+    }
+    void TearDown() override
+    {
+        helper.reset();
+        app.reset();
+    }
+
+    platform::qt::QtHooks hooks;
+    BoxesOnScreenUi ui;
+    platform::qt::ScopedUiServices scopedUi{ui};
+    RecordingDriver driver;
+    std::unique_ptr<CHarluneApp> app;
+    MainFrameWidget* frame = nullptr;
+    xcb_window_t main = 0;
+    // A window of another program's kind, above the main window until the user clicks it.
+    std::unique_ptr<QWidget> helper;
+};
+
+// The user clicks the main window's title bar while a script's MsgBox waits, the editor hidden:
+// the box is the main window's transient and stays above it.
+TEST_F(ScriptBoxX11Test, ScriptsBoxStaysAboveTheMainWindow)
+{
+    struct Case
+    {
+        const char* name;
+        const char* call;
+    };
+    const Case cases[] = {
+        {"MsgBox, Open and Execute Script", "MsgBox \"from the script\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string code = std::string("Sub Main\n") + c.call + "\nEnd Sub\n";
+        ui.file = std::string(std::getenv("HARLUNE_TEST_DIR")) + "/box.bas";
+        std::ofstream(ui.file) << code;
+
+        bool checked = false;
+        QTimer::singleShot(0, frame, [&] {
+            // The box is up and framed by the window manager.
+            QWidget* box = nullptr;
+            const bool shown = QTest::qWaitFor(
+                [&] {
+                    for (QWidget* w : QApplication::topLevelWidgets())
+                        if (w->isVisible() &&
+                            (qobject_cast<QMessageBox*>(w) || qobject_cast<QInputDialog*>(w)))
+                            box = w;
+                    return box != nullptr;
+                },
+                10000);
+            EXPECT_TRUE(shown);
+            if (!shown)
+                return;
+            const auto client = static_cast<xcb_window_t>(box->winId());
+            EXPECT_TRUE(QTest::qWaitFor([&] { return frameOf(client) != client; }, 10000));
+            EXPECT_EQ(windowsOf(client, XCB_ATOM_WM_TRANSIENT_FOR),
+                      std::vector<xcb_window_t>{main});
+            // Another window is brought to the front, above the program's main window.
+            helper = std::make_unique<QWidget>();
+            helper->resize(300, 200);
+            helper->move(1200, 700);
+            helper->show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(helper.get()));
+            const auto other = static_cast<xcb_window_t>(helper->winId());
+            EXPECT_TRUE(QTest::qWaitFor([&] { return frameOf(other) != other; }, 10000));
+            EXPECT_TRUE(xdotool({"windowactivate", "--sync", QString::number(other)}));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return stackedAbove(other, main); }, 10000));
+            // The user clicks the main window's title bar: the window manager takes the focus
+            // from the other window and raises the main window above it, and the box with it.
+            const QRect outer = onScreen(frameOf(main));
+            const QRect inner = onScreen(main);
+            const QPoint titleBar(outer.left() + outer.width() / 4,
+                                  (outer.top() + inner.top()) / 2);
+            EXPECT_TRUE(xdotool({"mousemove", "--sync", QString::number(titleBar.x()),
+                                 QString::number(titleBar.y()), "click", "1"}));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return activeWindow() != other; }, 10000));
+            EXPECT_TRUE(stackedAbove(main, other));
+            EXPECT_TRUE(stackedAbove(client, main));
+            checked = true;
+            if (auto* dialog = qobject_cast<QDialog*>(box))
+                dialog->reject();
+        });
+        ASSERT_TRUE(frame->executeCommand(app::res::ID_SCRIPT_OPEN_AND_EXECUTE));
+        EXPECT_TRUE(checked);
+        EXPECT_EQ(frame->scriptObject().GetMacroState(), 0);
+        helper.reset();
+    }
+}
 
 TEST_F(EditorFrameX11Test, FrameOpensOnTheScreenAtTheStoredPlace)
 {
