@@ -29,6 +29,7 @@ constexpr const char* kBeginMarker = ">>>>>Begin Spectral Data<<<<<";
 constexpr const char* kEndMarker = ">>>>>End Spectral Data<<<<<";
 constexpr const char* kGridFileTitle = "Open Grid File";
 constexpr const char* kSaveSheetTitle = "Save Current Grid Sheet";
+constexpr const char* kSaveAllSheetsTitle = "Save All Grid Sheets";
 
 std::string& listSeparatorSetting()
 {
@@ -1531,8 +1532,8 @@ bool CHarluneGridView::runSaveCommand(bool all)
     return guarded(__LINE__, false, [&] {
         // The current sheet goes to the name chosen, which the dialog asks about; Save All
         // writes names made from it and asks about those, once, before it writes any.
-        const std::optional<std::string> chosen =
-            m_host.chooseSaveFile(kSaveSheetTitle, csvFilters(), "csv", !all);
+        const std::optional<std::string> chosen = m_host.chooseSaveFile(
+            all ? kSaveAllSheetsTitle : kSaveSheetTitle, csvFilters(), "csv", !all);
         if (!chosen)
             return false;
         const auto names = all ? saveAllNames(*chosen) : std::vector<std::pair<int, std::string>>{};

@@ -333,7 +333,7 @@ TEST(GridCsvSaveTest, SaveAllNamesEverySheetInADottedFolder)
     files.host.saveAnswer = (folder / "run.csv").string();
     ASSERT_TRUE(view.OnCommand(CHarluneGridView::ID_FILE_SAVE_ALL_SHEETS));
     ASSERT_EQ(files.host.dialogs.size(), 1u);
-    EXPECT_EQ(files.host.dialogs[0].title, "Save Current Grid Sheet");
+    EXPECT_EQ(files.host.dialogs[0].title, "Save All Grid Sheets");
     EXPECT_EQ(files.host.dialogs[0].extension, "csv");
     // The dialog asks nothing about the chosen name, which is not written; with no sheet file
     // there, the window asks nothing either.
