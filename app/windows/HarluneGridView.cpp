@@ -29,6 +29,7 @@ constexpr const char* kBeginMarker = ">>>>>Begin Spectral Data<<<<<";
 constexpr const char* kEndMarker = ">>>>>End Spectral Data<<<<<";
 constexpr const char* kGridFileTitle = "Open Grid File";
 constexpr const char* kSaveSheetTitle = "Save Current Grid Sheet";
+constexpr const char* kSaveAllSheetsTitle = "Save All Grid Sheets";
 
 std::string& listSeparatorSetting()
 {
@@ -200,7 +201,10 @@ CHarluneGridView::CHarluneGridView(GridViewHost& host)
     m_grid->CreateGrid();
 }
 
-CHarluneGridView::~CHarluneGridView() = default;
+CHarluneGridView::~CHarluneGridView()
+{
+    forgetSheets();
+}
 
 template <typename Result, typename Body>
 Result CHarluneGridView::guarded(int line, Result failure, Body body)
@@ -311,6 +315,8 @@ bool CHarluneGridView::InitGrid(int columns, int rows, int sheets, const char* t
         if (columns < 0 || columns > CGridControl::kMaxCols || rows < 0 || sheets < 1 ||
             sheets > CGridControl::kMaxSheets)
             return false;
+        forgetSheets();
+        m_keptSheets.clear();
         const int fontA = g.AddFont("Arial", 14, 0);
         const int fontB = g.AddFont("Arial", 16, 900);
         bool stored = g.SetNumberCols(columns, 0) == 0;
@@ -337,7 +343,6 @@ bool CHarluneGridView::InitGrid(int columns, int rows, int sheets, const char* t
         g.RedrawAll();
         if (title)
             m_host.setTitle(title);
-        m_keptSheets.clear();
         keepSheets();
         return stored;
     });
@@ -346,31 +351,39 @@ bool CHarluneGridView::InitGrid(int columns, int rows, int sheets, const char* t
 bool CHarluneGridView::InsertSheet(int columns, long rows, const char* label)
 {
     return guarded(__LINE__, false, [&] {
-        CHarluneGridCtrl& g = *m_grid;
-        // Counts the control would refuse are refused before a sheet is added, so that no
-        // half set-up sheet is left behind.
-        if (columns < 0 || columns > CGridControl::kMaxCols || rows < 0 || rows >= INT32_MAX)
-            return false;
-        if (g.SetNumberSheets(g.GetNumberSheets() + 1) != 0)
-            return false;
-        const int n = g.GetNumberSheets();
-        g.AddTab(label ? label : "", n - 1);
-        g.SelectSheet(n - 1, 0);
-        bool stored = g.SetNumberCols(columns, 0) == 0;
-        stored = g.SetNumberRows(rows, 0) == 0 && stored;
-        g.SetCurrentTab(n - 1);
-        const int fontB = g.AddFont("Arial", 16, 900);
-        const int fontA = g.AddFont("Arial", 14, 0);
-        g.SetDefaultFont(fontA);
-        g.SetUniformRowHeight(1);
-        g.GetHeadingDefault(&m_scratch);
-        m_scratch.SetFont(g.GetFont(fontB));
-        g.SetMultiSelectMode(1);
-        g.SetHeadingDefault(&m_scratch);
-        stored = setUpSheet(columns, rows) && stored;
-        keepSheet(n - 1);
+        const int before = m_grid->GetNumberSheets();
+        const bool stored = addSheet(columns, rows, label);
+        if (m_grid->GetNumberSheets() > before)
+            keepSheet(m_grid->GetNumberSheets() - 1);
         return stored;
     });
+}
+
+bool CHarluneGridView::addSheet(int columns, long rows, const char* label)
+{
+    CHarluneGridCtrl& g = *m_grid;
+    // Counts the control would refuse are refused before a sheet is added, so that no
+    // half set-up sheet is left behind.
+    if (columns < 0 || columns > CGridControl::kMaxCols || rows < 0 || rows >= INT32_MAX)
+        return false;
+    if (g.SetNumberSheets(g.GetNumberSheets() + 1) != 0)
+        return false;
+    const int n = g.GetNumberSheets();
+    g.AddTab(label ? label : "", n - 1);
+    g.SelectSheet(n - 1, 0);
+    bool stored = g.SetNumberCols(columns, 0) == 0;
+    stored = g.SetNumberRows(rows, 0) == 0 && stored;
+    g.SetCurrentTab(n - 1);
+    const int fontB = g.AddFont("Arial", 16, 900);
+    const int fontA = g.AddFont("Arial", 14, 0);
+    g.SetDefaultFont(fontA);
+    g.SetUniformRowHeight(1);
+    g.GetHeadingDefault(&m_scratch);
+    m_scratch.SetFont(g.GetFont(fontB));
+    g.SetMultiSelectMode(1);
+    g.SetHeadingDefault(&m_scratch);
+    stored = setUpSheet(columns, rows) && stored;
+    return stored;
 }
 
 // ---- rows, columns and sheets ---------------------------------------------------------------
@@ -1243,6 +1256,9 @@ std::string CHarluneGridView::sheetText(int sheet)
         const long rows = g.GetNumberRows();
         const int cols = g.GetNumberCols();
         std::string text;
+        // A cell of its own, not the view's scratch cell: the digest of a kept sheet is taken
+        // in the middle of a write that may be storing the scratch cell.
+        CGridCellInfo cell;
         for (long r = -1; r < rows; ++r) {
             for (int k = -1; k < cols; ++k) {
                 if (k > -1)
@@ -1251,11 +1267,11 @@ std::string CHarluneGridView::sheetText(int sheet)
                     bytes += "\"\"";
                     continue;
                 }
-                m_scratch.ClearInfo();
-                g.GetCell(k, r, &m_scratch);
+                cell.ClearInfo();
+                g.GetCell(k, r, &cell);
                 text.clear();
-                m_scratch.GetText(text);
-                const bool bare = m_scratch.GetFormat() == CGridCellInfo::kFormatNumber;
+                cell.GetText(text);
+                const bool bare = cell.GetFormat() == CGridCellInfo::kFormatNumber;
                 bytes += app::windows::csvField(text, bare, separator);
             }
             bytes += "\r\n";
@@ -1316,7 +1332,7 @@ bool CHarluneGridView::OpenSheetIntoNew(const std::string& path, const char* lab
             return false;
         const int cols = static_cast<int>(lines->front().size()) - 1;
         const long rows = static_cast<long>(lines->size()) - 1;
-        if (!InsertSheet(cols, rows, label ? label : path.c_str()))
+        if (!addSheet(cols, rows, label ? label : path.c_str()))
             return false;
         fillSheet(*lines, false);
         keepSheet(g.GetCurrentSheet());
@@ -1337,6 +1353,9 @@ bool CHarluneGridView::OpenSheet(int sheet, const std::string& path)
             return false;
         const int cols = static_cast<int>(lines->front().size()) - 1;
         const long rows = static_cast<long>(lines->size()) - 1;
+        // The sheet is kept again once it holds the file; what it held before needs no digest.
+        m_grid->watchSheetChange(sheet, {});
+        m_keptSheets.erase(sheet);
         {
             SheetRestorer restore(g);
             if (sheet != g.GetCurrentSheet())
@@ -1410,7 +1429,7 @@ bool CHarluneGridView::OpenSpectrumIntoNew(const std::string& path, const char* 
         if (lines.empty())
             return false;
         const long rows = static_cast<long>(lines.size());
-        if (!InsertSheet(3, rows, (label && *label) ? label : path.c_str()))
+        if (!addSheet(3, rows, (label && *label) ? label : path.c_str()))
             return false;
         const auto storeText = [&](long row, std::string_view text) {
             cellSet(0, row, [&](CGridCellInfo& c) { c.SetText(text); });
@@ -1513,8 +1532,8 @@ bool CHarluneGridView::runSaveCommand(bool all)
     return guarded(__LINE__, false, [&] {
         // The current sheet goes to the name chosen, which the dialog asks about; Save All
         // writes names made from it and asks about those, once, before it writes any.
-        const std::optional<std::string> chosen =
-            m_host.chooseSaveFile(kSaveSheetTitle, csvFilters(), "csv", !all);
+        const std::optional<std::string> chosen = m_host.chooseSaveFile(
+            all ? kSaveAllSheetsTitle : kSaveSheetTitle, csvFilters(), "csv", !all);
         if (!chosen)
             return false;
         const auto names = all ? saveAllNames(*chosen) : std::vector<std::pair<int, std::string>>{};
@@ -1559,7 +1578,34 @@ bool CHarluneGridView::saveAllSheetsCommand()
 
 void CHarluneGridView::keepSheet(int sheet)
 {
-    m_keptSheets[sheet] = std::hash<std::string>{}(sheetText(sheet));
+    KeptSheet& kept = m_keptSheets[sheet];
+    kept.changes = m_grid->sheetChangeCount(sheet);
+    kept.digest.reset();
+    m_grid->watchSheetChange(
+        sheet, [this, sheet, changes = kept.changes] { digestKeptSheet(sheet, changes); });
+}
+
+void CHarluneGridView::digestKeptSheet(int sheet, std::uint64_t changes)
+{
+    const auto kept = m_keptSheets.find(sheet);
+    if (kept == m_keptSheets.end() || kept->second.changes != changes ||
+        m_grid->sheetChangeCount(sheet) != changes)
+        return;
+    // Another sheet cannot be selected in the middle of a write: without a digest the sheet
+    // counts as changed, so the close asks rather than loses it.
+    if (sheet != m_grid->GetCurrentSheet())
+        return;
+    try {
+        kept->second.digest = std::hash<std::string>{}(sheetText(sheet));
+    } catch (...) {
+        kept->second.digest.reset();
+    }
+}
+
+void CHarluneGridView::forgetSheets()
+{
+    for (int sheet = 0; sheet < m_grid->GetNumberSheets(); ++sheet)
+        m_grid->watchSheetChange(sheet, {});
 }
 
 void CHarluneGridView::keepSheets()
@@ -1583,8 +1629,13 @@ bool CHarluneGridView::sheetsChanged()
             if (g.tabBar().findTab(sheet) < 0)
                 continue;
             const auto kept = m_keptSheets.find(sheet);
-            if (kept == m_keptSheets.end() ||
-                kept->second != std::hash<std::string>{}(sheetText(sheet)))
+            if (kept == m_keptSheets.end())
+                return true;
+            // Unchanged since kept: nothing to compare.
+            if (g.sheetChangeCount(sheet) == kept->second.changes)
+                continue;
+            if (!kept->second.digest ||
+                *kept->second.digest != std::hash<std::string>{}(sheetText(sheet)))
                 return true;
         }
         return false;

@@ -6,6 +6,7 @@
 #include "gridctrl/model/HarluneGridCtrl.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -248,7 +249,8 @@ public:
     bool OpenSheet(int sheet, const std::string& path);
 
     // Whether a sheet with a tab differs from what it was when it was last saved, opened or
-    // made: what a save would write now is compared. A cell being edited is stored first.
+    // made: what a save would write now is compared (a sheet changed and changed back, or
+    // changed only in looks, is not). A cell being edited is stored first.
     bool sheetsChanged();
     // Takes what every sheet holds now as saved (the user chose to drop the changes).
     void keepSheets();
@@ -272,6 +274,9 @@ private:
     template <typename Setter> bool headingSet(Setter setter);
     template <typename Getter> auto headingGet(Getter getter);
     bool setUpSheet(int columns, long rows);
+    // InsertSheet without its catch-all and without taking the new sheet as saved (the opens
+    // fill it first).
+    bool addSheet(int columns, long rows, const char* label);
     // A CSV sheet file's lines, or nothing when it cannot be read, is empty or too wide.
     std::optional<std::vector<app::windows::CsvLine>> readSheetFile(const std::string& path) const;
     // Stores the lines in the current sheet's headings and cells (sized to them already); the
@@ -287,16 +292,28 @@ private:
     bool runSaveCommand(bool all);
     // The CSV text a save of the sheet writes.
     std::string sheetText(int sheet);
-    // Takes what the sheet holds now as saved.
+    // Takes what the sheet holds now as saved: its change count, and a watch that takes the
+    // digest of its text before the next change is made.
     void keepSheet(int sheet);
+    // The watch of keepSheet, run inside the control's write before the sheet changes.
+    void digestKeptSheet(int sheet, std::uint64_t changes);
+    // Drops every watch of keepSheet.
+    void forgetSheets();
 
     GridViewHost& m_host;
     gridctrl::model::CGridCellInfo m_scratch;
     std::unique_ptr<gridctrl::model::CHarluneGridCtrl> m_grid;
     std::map<COLORREF, std::unique_ptr<gridctrl::model::GridPen>> m_pens;
-    // A digest of each sheet's text as last saved, opened or made, by sheet id (a digest,
-    // so that a large sheet is not held twice).
-    std::map<int, std::size_t> m_keptSheets;
+    // Each sheet as last saved, opened or made, by sheet id: the control's change count then,
+    // and a digest of its text (a digest, so that a large sheet is not held twice). The digest
+    // is taken only when the sheet is about to change for the first time since: an open or a
+    // save costs no second pass over the sheet, and an unchanged sheet is known by its count.
+    struct KeptSheet
+    {
+        std::uint64_t changes = 0;
+        std::optional<std::size_t> digest; // none: not taken (yet, or it failed)
+    };
+    std::map<int, KeptSheet> m_keptSheets;
     std::function<void()> m_faultHook;
 };
 

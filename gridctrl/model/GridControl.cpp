@@ -537,6 +537,7 @@ int CGridControl::SetDefDataSource(int index)
     if (!source) {
         return 1;
     }
+    S().m_ownDataSource->markChanged();
     S().m_currentDataSource = source;
     S().m_currentDataSourceIndex = index;
     for (GridColumnInfo& info : S().m_colInfo) {
@@ -581,6 +582,7 @@ int CGridControl::SetColDataSource(int col, CGridDataSource* source)
     if (!source || col < 0 || col >= S().m_numCols) {
         return 1;
     }
+    S().m_ownDataSource->markChanged();
     S().m_colInfo[static_cast<std::size_t>(col)].dataSource = source;
     return 0;
 }
@@ -598,6 +600,19 @@ CGridSheetState* CGridControl::sheet(int index) const
         return nullptr;
     }
     return m_sheets[static_cast<std::size_t>(index)].get();
+}
+
+std::uint64_t CGridControl::sheetChangeCount(int index) const
+{
+    const CGridSheetState* found = sheet(index);
+    return found ? found->m_ownDataSource->changeCount() : 0;
+}
+
+void CGridControl::watchSheetChange(int index, std::function<void()> watch)
+{
+    if (CGridSheetState* found = sheet(index)) {
+        found->m_ownDataSource->watchNextChange(std::move(watch));
+    }
 }
 
 int CGridControl::SetNumberSheets(int count)
@@ -807,6 +822,9 @@ int CGridControl::SetNumberRows(long rows, int redraw)
     redraw = redraw && m_paintEnabled;
     CGridSheetState& s = S();
     const int count = static_cast<int>(rows);
+    if (count != s.m_numRows) {
+        s.m_ownDataSource->markChanged();
+    }
     if (count >= 1 && count <= s.m_lockedRows) {
         s.m_lockedRows = count - 1;
     }
@@ -865,6 +883,9 @@ int CGridControl::SetNumberCols(int cols, int redraw)
     }
     redraw = redraw && m_paintEnabled;
     CGridSheetState& s = S();
+    if (cols != s.m_numCols) {
+        s.m_ownDataSource->markChanged();
+    }
     if (cols >= 1 && cols <= s.m_lockedCols) {
         s.m_lockedCols = cols - 1;
     }
@@ -1178,6 +1199,7 @@ int CGridControl::MoveColPosition(int fromCol, int toCol, int before)
     if (target == fromCol || target == fromCol + 1) {
         return 0;
     }
+    S().m_ownDataSource->markChanged();
     auto& info = S().m_colInfo;
     const auto from = info.begin() + fromCol;
     if (target > fromCol) {

@@ -116,6 +116,14 @@ public:
     int GetCurrentSheet() const { return m_currentSheet; }
     int SelectSheet(int index, int redraw = 1);
     CGridSheetState* sheet(int index) const;
+    // How many times what the sheet holds changed: its own store written (typing, paste, cut,
+    // sorts, rows and columns inserted or deleted, any cell set) or its size or column order
+    // changed. Only ever grows while the sheet exists; 0 for a sheet that does not.
+    std::uint64_t sheetChangeCount(int index) const;
+    // Calls `watch` once, before the sheet's next change is made (see sheetChangeCount), then
+    // forgets it; an empty function forgets the watch that waits. The watch may read the
+    // sheet's cells but must not change the control.
+    void watchSheetChange(int index, std::function<void()> watch);
     int AddTab(std::string_view label, long id);
     int InsertTab(int position, std::string_view label, long id);
     int DeleteTab(long id);

@@ -297,6 +297,7 @@ int CGridMemDataSource::InsertRow(int row)
     if (!findRow(row)) {
         return 1;
     }
+    changing();
     // The rows from `row` on move down one place; the rows above keep their indices.
     m_rows.insert(m_rows.begin() + (row - m_firstRow), Row());
     return 0;
@@ -307,6 +308,7 @@ int CGridMemDataSource::DeleteRow(int row)
     if (!findRow(row)) {
         return 0;
     }
+    changing();
     m_rows.erase(m_rows.begin() + (row - m_firstRow));
     if (m_rows.empty()) {
         m_firstRow = 0;
@@ -319,6 +321,7 @@ int CGridMemDataSource::InsertCol(int col)
     if (m_rows.empty()) {
         return 1;
     }
+    changing();
     CGridSheetState* sheet = host() ? host()->currentSheet() : nullptr;
     // The place to insert at: the grid column that shows this data column (the control gives
     // a new column its grid position as its data column).
@@ -358,6 +361,7 @@ int CGridMemDataSource::DeleteCol(int col)
     if (m_rows.empty()) {
         return 1;
     }
+    changing();
     for (Row& row : m_rows) {
         StoredCell* place = row.place(col);
         if (!place) {
@@ -391,12 +395,14 @@ int CGridMemDataSource::DeleteCell(int col, int row)
     if (!place) {
         return 1;
     }
+    changing();
     place->clear();
     return 0;
 }
 
 int CGridMemDataSource::RemoveAll()
 {
+    changing();
     m_rows.clear();
     m_rows.shrink_to_fit();
     m_firstRow = 0;
@@ -415,6 +421,7 @@ int CGridMemDataSource::GetCell(int col, int row, CGridCellInfo& cell)
 
 int CGridMemDataSource::SetCell(int col, int row, const CGridCellInfo& cell)
 {
+    changing();
     ensurePlace(ensureRow(row), col).store(cell);
     return 0;
 }
@@ -511,6 +518,7 @@ int CGridMemDataSource::SortBy(const int* cols, int count, int flags)
     if (!cols || count <= 0 || !findRow(0)) {
         return 1;
     }
+    changing();
     const std::size_t firstData = static_cast<std::size_t>(-m_firstRow);
     const std::size_t rowCount = m_rows.size() - firstData;
 

@@ -3,6 +3,8 @@
 #include "gridctrl/model/GridCellInfo.h"
 #include "gridctrl/model/GridDataSource.h"
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -53,6 +55,16 @@ public:
     // The nearest data column left of `col` in `row` whose text is not empty.
     int GetPrevNonBlankCol(int& col, int row) override;
 
+    // How many times the store was written (a cell set or emptied, rows or places inserted
+    // or deleted, a sort) or told of a change by markChanged. Only ever grows.
+    std::uint64_t changeCount() const { return m_changes; }
+    // Counts a change made outside the store that alters what the sheet holds (its size).
+    void markChanged() { changing(); }
+    // Calls `watch` once, before the next change is made (the store still holds what it held),
+    // then forgets it; an empty function forgets a watch that is waiting. The watch may read
+    // the store but must not write it.
+    void watchNextChange(std::function<void()> watch) { m_watch = std::move(watch); }
+
 private:
     struct StoredCell;
     struct Row;
@@ -63,11 +75,23 @@ private:
     StoredCell& ensurePlace(Row& row, int col);
     int widestRow() const;
     int compareCells(const CGridCellInfo* first, const CGridCellInfo* second, int flags);
+    // Before each change: the waiting watch, then the count.
+    void changing()
+    {
+        if (m_watch) {
+            std::function<void()> watch = std::move(m_watch);
+            m_watch = nullptr;
+            watch();
+        }
+        ++m_changes;
+    }
 
     std::vector<Row> m_rows;
     int m_firstRow = 0; // the index of m_rows.front()
     int m_searchCol = 0;
     int m_searchRow = 0;
+    std::uint64_t m_changes = 0;
+    std::function<void()> m_watch;
 };
 
 } // namespace gridctrl::model

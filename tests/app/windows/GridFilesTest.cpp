@@ -12,6 +12,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -332,7 +333,7 @@ TEST(GridCsvSaveTest, SaveAllNamesEverySheetInADottedFolder)
     files.host.saveAnswer = (folder / "run.csv").string();
     ASSERT_TRUE(view.OnCommand(CHarluneGridView::ID_FILE_SAVE_ALL_SHEETS));
     ASSERT_EQ(files.host.dialogs.size(), 1u);
-    EXPECT_EQ(files.host.dialogs[0].title, "Save Current Grid Sheet");
+    EXPECT_EQ(files.host.dialogs[0].title, "Save All Grid Sheets");
     EXPECT_EQ(files.host.dialogs[0].extension, "csv");
     // The dialog asks nothing about the chosen name, which is not written; with no sheet file
     // there, the window asks nothing either.
@@ -459,3 +460,110 @@ TEST(GridSpectrumImportTest, MoreThan4096PointsAreRead)
 }
 
 } // namespace
+
+// What the close question asks about, over the view's members: each member that changes what
+// a save writes leaves the sheet changed; a change in looks only, a change made and undone, a
+// save and an open leave it unchanged; an open or a save takes only its own sheet as saved.
+TEST(GridChangedSheetsTest, EveryWriteCountsAndSavesAndOpensClearTheirSheet)
+{
+    const fs::path folder = freshFolder("changed");
+    const fs::path file = folder / "sheet.csv";
+    writeBytes(file, "\"\",\"A\",\"B\"\r\n\"1\",\"b\",2\r\n\"2\",\"a\",1\r\n");
+    const fs::path spectrum = folder / "run.sample";
+    writeBytes(spectrum,
+               ">>>>>Begin Spectral Data<<<<<\n500.0\t1.0\n>>>>>End Spectral Data<<<<<\n");
+    double values[] = {8.0, 9.0};
+    char buffer[CHarluneGridView::kTextBufferSize];
+
+    struct Case
+    {
+        const char* name;
+        std::function<bool(CHarluneGridView&)> act;
+        bool changed;
+    };
+    const Case cases[] = {
+        {"nothing", [](CHarluneGridView&) { return true; }, false},
+        {"SetCellText", [](CHarluneGridView& v) { return v.SetCellText(1, 1, "x"); }, true},
+        {"SetCellValue", [](CHarluneGridView& v) { return v.SetCellValue(2, 2, 3.5); }, true},
+        {"PutArrayInRow", [&](CHarluneGridView& v) { return v.PutArrayInRow(1, 1, values, 2); },
+         true},
+        {"RenameColumn", [](CHarluneGridView& v) { return v.RenameColumn(1, "W"); }, true},
+        {"RenameRow", [](CHarluneGridView& v) { return v.RenameRow(1, "R"); }, true},
+        {"InsertRow", [](CHarluneGridView& v) { return v.InsertRow(1); }, true},
+        {"DeleteColumn", [](CHarluneGridView& v) { return v.DeleteColumn(2); }, true},
+        {"CopyCell with cut", [](CHarluneGridView& v) { return v.CopyCell(1, 1, true); }, true},
+        {"Paste", [](CHarluneGridView& v) { return v.CopyCell(1, 1, false) && v.Paste(2, 2); },
+         true},
+        {"SetColumnFormat to text",
+         [](CHarluneGridView& v) { return v.SetColumnFormat(2, CGridCellInfo::kFormatText); },
+         true},
+        {"OpenSheet of another file",
+         [&](CHarluneGridView& v) {
+             const fs::path other = folder / "other.csv";
+             writeBytes(other, "\"\",\"A\"\r\n\"1\",\"c\"\r\n");
+             return v.OpenSheet(1, other.string());
+         },
+         false},
+        {"changed, then back",
+         [](CHarluneGridView& v) { return v.SetCellText(1, 1, "x") && v.SetCellText(1, 1, "b"); },
+         false},
+        {"looks only",
+         [](CHarluneGridView& v) {
+             return v.SetSheetBackgroundColor(0xFF) && v.SetCellBorder(1, 1, 15) &&
+                    v.SetColumnAlignment(1, 2) && v.SetHeadingTextColor(0xFF00);
+         },
+         false},
+        {"reads only",
+         [&](CHarluneGridView& v) {
+             return v.GetCellText(1, 1, buffer) && v.GetArrayFromColumn(2, 1, values, 2) &&
+                    v.CopyRange(1, 1, 2, 2, false);
+         },
+         false},
+        {"SetCellText, then SaveSheet",
+         [&](CHarluneGridView& v) {
+             return v.SetCellText(1, 1, "x") && v.SaveSheet(1, (folder / "s.csv").string());
+         },
+         false},
+        {"SetCellText, then SaveAllSheets",
+         [&](CHarluneGridView& v) {
+             return v.SetCellText(1, 1, "x") && v.SaveAllSheets((folder / "all.csv").string());
+         },
+         false},
+        {"SetCellText, then another sheet saved",
+         [&](CHarluneGridView& v) {
+             return v.SetCellText(1, 1, "x") && v.SaveSheet(0, (folder / "s0.csv").string());
+         },
+         true},
+        {"SetCellText, then a file opened into a new sheet",
+         [&](CHarluneGridView& v) {
+             return v.SetCellText(1, 1, "x") && v.OpenSheetIntoNew(file.string(), "again");
+         },
+         true},
+        {"a spectrum imported",
+         [&](CHarluneGridView& v) { return v.OpenSpectrumIntoNew(spectrum.string(), "s"); }, false},
+        {"SetCellText, then the changes dropped",
+         [](CHarluneGridView& v) {
+             v.SetCellText(1, 1, "x");
+             v.keepSheets();
+             return true;
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GridFiles files(QLocale::c(), ",");
+        CHarluneGridView& view = *files.view;
+        grid_test::FakeClipboard clipboard;
+        view.grid().setClipboard(&clipboard);
+        ASSERT_TRUE(view.InitGrid(2, 2, 1, nullptr));
+        EXPECT_FALSE(view.sheetsChanged());
+        ASSERT_TRUE(view.OpenSheetIntoNew(file.string(), "sheet"));
+        ASSERT_EQ(view.grid().GetCurrentSheet(), 1);
+        EXPECT_FALSE(view.sheetsChanged());
+        ASSERT_TRUE(c.act(view));
+        EXPECT_EQ(view.sheetsChanged(), c.changed);
+        // Asked again, the answer stands.
+        EXPECT_EQ(view.sheetsChanged(), c.changed);
+        EXPECT_TRUE(files.host.logged.empty());
+    }
+}

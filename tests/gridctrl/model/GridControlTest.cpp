@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -939,6 +941,96 @@ TEST(GridControlCellTypes, BuiltInsAndLookUp)
     EXPECT_EQ(grid.GetCellType(4), grid.GetCellType(0));
     EXPECT_EQ(grid.AddCellType(nullptr), -1);
     EXPECT_EQ(grid.SetCellTypeOption(9, 1), 1);
+}
+
+// Every change of what a sheet holds counts once and runs the waiting watch first, while the
+// sheet still holds what it held; reads and looks-free moves count nothing. The watch runs
+// once and only for its own sheet.
+TEST_F(GridControlTest, EveryChangeOfASheetCountsAndRunsItsWatchBeforehand)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<int(CGridControl&)> act;
+        bool changes;
+    };
+    const Case cases[] = {
+        {"QuickSetText", [](CGridControl& g) { return g.QuickSetText(1, 1, "new"); }, true},
+        {"QuickSetNumber", [](CGridControl& g) { return g.QuickSetNumber(1, 1, 2.5); }, true},
+        {"QuickSetBackColor", [](CGridControl& g) { return g.QuickSetBackColor(1, 1, 0xFF); },
+         true},
+        {"heading text", [](CGridControl& g) { return g.QuickSetText(-1, 1, "h"); }, true},
+        {"InsertRow", [](CGridControl& g) { return g.InsertRow(1); }, true},
+        {"DeleteRow", [](CGridControl& g) { return g.DeleteRow(1); }, true},
+        {"InsertCol", [](CGridControl& g) { return g.InsertCol(1); }, true},
+        {"DeleteCol", [](CGridControl& g) { return g.DeleteCol(1); }, true},
+        {"SortBy", [](CGridControl& g) { return g.SortBy(1, kSortDescending); }, true},
+        {"SetNumberRows", [](CGridControl& g) { return g.SetNumberRows(4); }, true},
+        {"SetNumberCols", [](CGridControl& g) { return g.SetNumberCols(4); }, true},
+        {"MoveColPosition", [](CGridControl& g) { return g.MoveColPosition(0, 2, 0); }, true},
+        {"Paste", [](CGridControl& g) { return g.PasteText("p\tq"); }, true},
+        {"the same row count", [](CGridControl& g) { return g.SetNumberRows(10); }, false},
+        {"GetCell",
+         [](CGridControl& g) {
+             CGridCellInfo cell;
+             return g.GetCell(1, 1, &cell);
+         },
+         false},
+        {"QuickGetText", [](CGridControl& g) { return g.QuickGetText(1, 1) == "r1" ? 0 : 1; },
+         false},
+        {"SelectRange", [](CGridControl& g) { return g.SelectRange(0, 0, 2, 2); }, false},
+        {"SetColWidth", [](CGridControl& g) { return g.SetColWidth(1, 90); }, false},
+        {"a move to the other sheet and back",
+         [](CGridControl& g) { return g.SelectSheet(1, 0) + g.SelectSheet(0, 0); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingControl grid;
+        grid.setWindows(&m_windows);
+        grid.setEditors(&m_edit, &m_masked);
+        grid.setClipboard(&m_clipboard);
+        grid.CreateGrid();
+        ASSERT_EQ(grid.SetNumberSheets(2), 0);
+        ASSERT_EQ(grid.SetNumberCols(10), 0);
+        ASSERT_EQ(grid.SetNumberRows(10), 0);
+        for (long row = 0; row < 3; ++row)
+            for (int col = 0; col < 3; ++col)
+                grid.QuickSetText(col, row, "r" + std::to_string(row));
+        ASSERT_EQ(grid.SelectCell(0, 0), 0);
+        const std::uint64_t before = grid.sheetChangeCount(0);
+        const std::uint64_t otherBefore = grid.sheetChangeCount(1);
+        int watched = 0;
+        std::string seen;
+        grid.watchSheetChange(0, [&] {
+            ++watched;
+            // What the sheet held: the count not yet moved, the cells as they were.
+            EXPECT_EQ(grid.sheetChangeCount(0), before);
+            seen = grid.QuickGetText(1, 1) + "," + std::to_string(grid.GetNumberRows()) + "," +
+                   std::to_string(grid.GetNumberCols());
+        });
+        int otherWatched = 0;
+        grid.watchSheetChange(1, [&] { ++otherWatched; });
+
+        ASSERT_EQ(c.act(grid), 0);
+        EXPECT_EQ(grid.sheetChangeCount(0) > before, c.changes);
+        EXPECT_EQ(watched, c.changes ? 1 : 0);
+        if (c.changes) {
+            EXPECT_EQ(seen, "r1,10,10");
+            // Once: the next change runs nothing.
+            grid.QuickSetText(2, 2, "again");
+            EXPECT_EQ(watched, 1);
+        }
+        EXPECT_EQ(grid.sheetChangeCount(1), otherBefore);
+        EXPECT_EQ(otherWatched, 0);
+        // A watch forgotten does not run.
+        grid.watchSheetChange(0, {});
+        grid.watchSheetChange(1, {});
+        grid.QuickSetText(2, 2, "later");
+        EXPECT_EQ(otherWatched, 0);
+    }
+    EXPECT_EQ(m_grid.sheetChangeCount(-1), 0u);
+    EXPECT_EQ(m_grid.sheetChangeCount(5), 0u);
+    m_grid.watchSheetChange(5, [] { FAIL(); });
 }
 
 } // namespace

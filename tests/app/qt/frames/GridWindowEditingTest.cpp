@@ -11,8 +11,10 @@
 #include "gridctrl/widgets/GridTopHeading.h"
 #include "gridctrl/widgets/GridVScrollBar.h"
 #include "gridctrl/widgets/GridWidget.h"
+#include "platform/automation/ClassRegistry.h"
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/Document.h"
+#include "tests/app/automation/AutomationCall.h"
 #include "tests/app/dialogs/AnswerModal.h"
 #include "tests/app/qt/RunUntil.h"
 #include "tests/app/qt/frames/MainFrameFixture.h"
@@ -573,6 +575,196 @@ TEST_F(GridWindowEditingTest, ChangedSheetsAskBeforeTheWindowCloses)
         }
     }
     EXPECT_FALSE(frame->isVisible());
+}
+
+// Every road that changes what a sheet holds leaves the window asking before it closes, and
+// only those: typing, the clipboard's paste and cut by key and menu, a sort, and a script's
+// writes, fills and inserted or deleted rows and columns. A sheet just opened, imported from a
+// spectrum file or saved asks nothing, nor one changed only in looks or typed back to what it
+// held; an open or a save takes only the sheets it reads or writes as saved.
+TEST_F(GridWindowEditingTest, EveryRoadThatChangesASheetMakesTheCloseAsk)
+{
+    const char* dir = std::getenv("HARLUNE_TEST_DIR");
+    const fs::path folder = fs::path(dir ? dir : ".") / "grid-roads";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    // Two columns, two rows, unsorted: column 1 "b" over "a", column 2 2 over 1.
+    const fs::path sheetFile = folder / "base.csv";
+    std::ofstream(sheetFile, std::ios::binary)
+        << "\"\",\"A\",\"B\"\r\n\"1\",\"b\",2\r\n\"2\",\"a\",1\r\n";
+    const fs::path spectrumFile = folder / "run.sample";
+    std::ofstream(spectrumFile, std::ios::binary)
+        << "Harlune\n>>>>>Begin Spectral Data<<<<<\n500.000000\t1.000000\n"
+           ">>>>>End Spectral Data<<<<<\n";
+
+    // A script's object of the given class on the active grid window.
+    const auto script = [](const char* progId) {
+        platform::automation::DispatchPtr object;
+        EXPECT_EQ(platform::automation::ClassRegistry::instance().CreateInstance(progId, object),
+                  platform::automation::S_OK)
+            << progId;
+        if (object) {
+            EXPECT_TRUE(asBool(call(*object, "SetGridActive")));
+        }
+        return object;
+    };
+    const auto put = [](platform::automation::IDispatch& object, const char* name,
+                        std::vector<platform::automation::Variant> args) {
+        invokeMember(object, name, platform::automation::DISPATCH_PROPERTYPUT, std::move(args));
+    };
+    const auto type = [&](int col, long row, const char* text) {
+        ASSERT_NO_FATAL_FAILURE(clickCell(col, row));
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(text));
+        ASSERT_NE(editor(), nullptr);
+        press(Qt::Key_Return);
+    };
+    int saves = 0;
+    const auto save = [&](unsigned command) {
+        const fs::path chosen = folder / ("saved" + std::to_string(++saves) + ".csv");
+        ui.answerFileDialog({chosen.string()});
+        ASSERT_NO_FATAL_FAILURE(runMenuItem(command));
+        EXPECT_EQ(ui.fileDialogs().back().title,
+                  command == CHarluneGridView::ID_FILE_SAVE_ALL_SHEETS ? "Save All Grid Sheets"
+                                                                       : "Save Current Grid Sheet");
+    };
+
+    struct Road
+    {
+        const char* name;
+        std::function<void()> act; // on the sheet just opened from the file, current
+        bool asks;
+    };
+    const Road roads[] = {
+        {"nothing after the open", [] {}, false},
+        {"typing", [&] { type(0, 0, "x"); }, true},
+        {"typing, then the same text back",
+         [&] {
+             type(0, 1, "z");
+             type(0, 1, "a");
+         },
+         false},
+        {"Ctrl+V",
+         [&] {
+             QApplication::clipboard()->setText(QStringLiteral("p"));
+             ASSERT_NO_FATAL_FAILURE(clickCell(0, 0));
+             press(Qt::Key_V, Qt::ControlModifier);
+         },
+         true},
+        {"Edit > Paste",
+         [&] {
+             QApplication::clipboard()->setText(QStringLiteral("p"));
+             ASSERT_NO_FATAL_FAILURE(clickCell(0, 0));
+             ASSERT_NO_FATAL_FAILURE(chooseFromEditMenu(CHarluneGridView::ID_EDIT_PASTE));
+         },
+         true},
+        {"Ctrl+X",
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(clickCell(0, 0));
+             press(Qt::Key_X, Qt::ControlModifier);
+         },
+         true},
+        {"Edit > Cut",
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(clickCell(0, 0));
+             ASSERT_NO_FATAL_FAILURE(chooseFromEditMenu(CHarluneGridView::ID_EDIT_CUT));
+         },
+         true},
+        {"sort", [&] { ASSERT_EQ(control().SortBy(0, 0), 0); }, true},
+        {"script's Text",
+         [&] {
+             put(*script("Harlune.GridData"), "Text", {1, 1, "s"});
+         },
+         true},
+        {"script's Value",
+         [&] {
+             put(*script("Harlune.GridData"), "Value", {2, 2, 7.5});
+         },
+         true},
+        {"script's PutArrayInColumn",
+         [&] {
+             double values[] = {3.0, 4.0};
+             EXPECT_TRUE(asBool(call(*script("Harlune.GridData"), "PutArrayInColumn",
+                                     {2, 1, platform::automation::Variant::byRef(values, 2), 2})));
+         },
+         true},
+        {"script's InsertRow",
+         [&] { EXPECT_TRUE(asBool(call(*script("Harlune.GridGeneral"), "InsertRow", {1}))); },
+         true},
+        {"script's DeleteRow",
+         [&] { EXPECT_TRUE(asBool(call(*script("Harlune.GridGeneral"), "DeleteRow", {1}))); },
+         true},
+        {"script's InsertColumn",
+         [&] { EXPECT_TRUE(asBool(call(*script("Harlune.GridGeneral"), "InsertColumn", {1}))); },
+         true},
+        {"script's DeleteColumn",
+         [&] { EXPECT_TRUE(asBool(call(*script("Harlune.GridGeneral"), "DeleteColumn", {1}))); },
+         true},
+        {"script's background colour only",
+         [&] {
+             put(*script("Harlune.GridFormat"), "CellBackgroundColor", {1, 1, 0x00FF00});
+         },
+         false},
+        {"File > Open Spectrum File",
+         [&] {
+             ui.answerFileDialog({spectrumFile.string()});
+             ASSERT_NO_FATAL_FAILURE(runMenuItem(CHarluneGridView::ID_FILE_OPEN_SPECTRUM));
+             ASSERT_EQ(control().GetNumberSheets(), 3);
+         },
+         false},
+        {"typing, then Save Current Sheet",
+         [&] {
+             type(0, 0, "x");
+             save(CHarluneGridView::ID_FILE_SAVE_CURRENT_SHEET);
+         },
+         false},
+        {"typing, then Save All Sheets",
+         [&] {
+             type(0, 0, "x");
+             save(CHarluneGridView::ID_FILE_SAVE_ALL_SHEETS);
+         },
+         false},
+        {"typing, then another file opened",
+         [&] {
+             type(0, 0, "x");
+             ui.answerFileDialog({sheetFile.string()});
+             ASSERT_NO_FATAL_FAILURE(runMenuItem(CHarluneGridView::ID_FILE_OPEN_CSV));
+             ASSERT_EQ(control().GetNumberSheets(), 3);
+         },
+         true},
+        {"typing, then another sheet saved",
+         [&] {
+             type(0, 0, "x");
+             ASSERT_TRUE(grid->core().SetActiveSheet(1));
+             save(CHarluneGridView::ID_FILE_SAVE_CURRENT_SHEET);
+         },
+         true},
+    };
+
+    // Whatever asks is answered No, so that every window closes.
+    ui.setMessageBoxHandler([](const auto&) { return platform::qt::kIdNo; });
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        ASSERT_NO_FATAL_FAILURE(openGrid());
+        QPointer<fw::ChildFrame> window = frame->MDIGetActive();
+        const std::string title = window->GetActiveDocument()->GetTitle();
+        ui.answerFileDialog({sheetFile.string()});
+        ASSERT_NO_FATAL_FAILURE(runMenuItem(CHarluneGridView::ID_FILE_OPEN_CSV));
+        ASSERT_EQ(control().GetNumberSheets(), 2);
+        ASSERT_EQ(control().GetCurrentSheet(), 1);
+        ASSERT_EQ(control().QuickGetText(0, 0), "b");
+        cells->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(runUntil([&] { return QApplication::focusWidget() == cells; }, 5000));
+
+        ASSERT_NO_FATAL_FAILURE(road.act());
+
+        const size_t boxes = ui.messageBoxes().size();
+        window->close();
+        ASSERT_TRUE(runUntil([&] { return window.isNull(); }, 5000));
+        ASSERT_EQ(ui.messageBoxes().size(), boxes + (road.asks ? 1 : 0));
+        if (road.asks) {
+            EXPECT_EQ(ui.messageBoxes().back().text, "Save changes to " + title + "?");
+        }
+    }
 }
 
 } // namespace
