@@ -149,8 +149,9 @@ TEST_F(SpectrometerConfigurationTest, ConfigureHardwareChoiceIsKept)
                 const uint16_t adc = c.kept ? driver.adcType : VYK_ADC_NONE;
                 EXPECT_EQ(config->GetSpectrometerType(), type);
                 EXPECT_EQ(config->GetADCType(), adc);
-                if (c.kept)
+                if (c.kept) {
                     EXPECT_EQ(config->GetSerialPort(), driver.serialPort);
+                }
                 // The next push sends what the configuration holds, and asks nothing again.
                 driver.calls.clear();
                 config->ApplyToDriver();
