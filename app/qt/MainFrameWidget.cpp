@@ -829,6 +829,8 @@ bool MainFrameWidget::eventFilter(QObject* watched, QEvent* event)
 {
     if (m_lookingForStopKey && filterStopKey(watched, event))
         return true;
+    if (event->type() == QEvent::KeyPress && stopKeyStopsScript(watched, event))
+        return true;
     // A scan's text names its window: once a spectrum window closes, the text is no longer
     // true, and the next scan writes its own.
     if (event->type() == QEvent::Hide && dynamic_cast<CChildFrameSpectrum*>(watched) != nullptr &&
@@ -1391,14 +1393,24 @@ bool MainFrameWidget::filterStopKey(QObject* receiver, QEvent* event)
 {
     if (event->type() != QEvent::KeyPress || !receiver->isWidgetType())
         return false;
-    const auto* key = static_cast<QKeyEvent*>(event);
-    // Ctrl+Break: X11 reports Break as Pause with Ctrl held, some keyboards as Cancel.
-    const bool stop = (key->modifiers() & Qt::ControlModifier) &&
-                      (key->key() == Qt::Key_Pause || key->key() == Qt::Key_Cancel);
-    if (stop)
+    if (platform::qt::isStopKey(*static_cast<QKeyEvent*>(event)))
         m_stopKeySeen = true;
     else
         m_heldKeys.emplace_back(receiver, std::unique_ptr<QEvent>(event->clone()));
+    return true;
+}
+
+bool MainFrameWidget::stopKeyStopsScript(QObject* receiver, QEvent* event)
+{
+    // Ctrl+Break pressed in one of the program's windows while the event loop runs (nothing
+    // runs, or a macro waits in DoEvents or is paused) is Stop Script: a macro stops, an armed
+    // event-driven script is disarmed. Not past a modal box, as no accelerator is; the key
+    // stays the focused widget's while Stop Script is disabled.
+    if (!receiver->isWidgetType() || QApplication::activeModalWidget() != nullptr ||
+        !platform::qt::isStopKey(*static_cast<QKeyEvent*>(event)) ||
+        !platform::framework::queryCommandState(*this, app::res::ID_SCRIPT_STOP).enabled)
+        return false;
+    executeCommand(app::res::ID_SCRIPT_STOP);
     return true;
 }
 

@@ -227,6 +227,9 @@ private:
     void openPendingScript();
     // Key presses held back while the statement hook looked for the stop key.
     bool filterStopKey(QObject* receiver, QEvent* event);
+    // Ctrl+Break delivered by the event loop runs Stop Script while it is enabled (true: the
+    // key was taken).
+    bool stopKeyStopsScript(QObject* receiver, QEvent* event);
     bool m_lookingForStopKey = false;
     // The status bar's message when no prompt shows: "Ready", or the last scan's text.
     QString m_statusText = QStringLiteral("Ready");

@@ -1,6 +1,7 @@
 #include "platform/qt/KeyState.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QTimer>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
@@ -223,6 +224,16 @@ bool stopKeyHeld()
     if (!keymap)
         return false;
     return anyDown(keymap->keys, codes.control) && anyDown(keymap->keys, codes.stop);
+}
+
+bool isStopKey(const QKeyEvent& key)
+{
+    if (!(key.modifiers() & Qt::ControlModifier))
+        return false;
+    if (key.key() == Qt::Key_Pause || key.key() == Qt::Key_Cancel)
+        return true;
+    const quint32 symbol = key.nativeVirtualKey();
+    return symbol == kPause || symbol == kCancel || symbol == kBreak;
 }
 
 } // namespace platform::qt

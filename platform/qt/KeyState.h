@@ -1,6 +1,13 @@
 #pragma once
 
+class QKeyEvent;
+
 namespace platform::qt {
+
+// Whether a key event the program's event loop delivers is Ctrl+Break: Ctrl held with Pause or
+// Cancel, or, on X11, with the Break symbol the Pause key gives while Ctrl is held, which Qt
+// names no key.
+bool isStopKey(const QKeyEvent& key);
 
 // Whether Ctrl+Break is held down on the keyboard at this moment, asked of the display server
 // directly, so it is seen while the GUI thread is busy and no key event has been read yet

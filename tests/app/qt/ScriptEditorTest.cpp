@@ -697,17 +697,29 @@ TEST_F(ScriptEditorTest, ProgramExitAsksToSaveAChangedScript)
 TEST_F(ScriptEditorTest, StopScriptAndTheModeToggleDisarmAnArmedScript)
 {
     using platform::automation::CEventGenerator;
+    // The widget Ctrl+Break is pressed on, or none: the Script menu's item of the command.
+    enum class Road
+    {
+        Menu,
+        KeyOnMainWindow,
+        KeyOnCodePane,
+    };
     struct Case
     {
         const char* name;
         unsigned command;
+        Road road;
         bool eventModeAfter;
         const char* status;
     };
     const Case cases[] = {
-        {"Stop Script", app::res::ID_SCRIPT_STOP, true,
+        {"Stop Script", app::res::ID_SCRIPT_STOP, Road::Menu, true,
          "Stopped: the script no longer answers events"},
-        {"Event-driven Mode, off", app::res::ID_SCRIPT_EVENT_MODE, false,
+        {"Ctrl+Break on the main window", app::res::ID_SCRIPT_STOP, Road::KeyOnMainWindow, true,
+         "Stopped: the script no longer answers events"},
+        {"Ctrl+Break on the editor's code pane", app::res::ID_SCRIPT_STOP, Road::KeyOnCodePane,
+         true, "Stopped: the script no longer answers events"},
+        {"Event-driven Mode, off", app::res::ID_SCRIPT_EVENT_MODE, Road::Menu, false,
          "Procedural Mode: the script was disarmed and answers no events"},
     };
     const auto tick = [&](int16_t id) {
@@ -734,7 +746,12 @@ TEST_F(ScriptEditorTest, StopScriptAndTheModeToggleDisarmAnArmedScript)
         EXPECT_TRUE(stop->isEnabled());
 
         ui.clear();
-        choose(c.command);
+        if (c.road == Road::Menu)
+            choose(c.command);
+        else
+            QTest::keyClick(c.road == Road::KeyOnMainWindow ? static_cast<QWidget*>(frame)
+                                                            : editor->editor(),
+                            Qt::Key_Pause, Qt::ControlModifier);
         tick(2);
         EXPECT_EQ(editor->debugPane()->toPlainText(), "tick 1");
         EXPECT_FALSE(frame->scriptObject().IsArmed());
@@ -751,23 +768,33 @@ TEST_F(ScriptEditorTest, StopScriptAndTheModeToggleDisarmAnArmedScript)
         EXPECT_FALSE(scriptMenuItem(app::res::ID_SCRIPT_STOP)->isEnabled());
     }
 
-    // A running macro: Stop Script is there while it runs, and stops it.
+    // A running macro: Stop Script is there while it runs, and stops it; so does Ctrl+Break
+    // pressed while the macro's DoEvents runs the event loop.
     frame->scriptObject().setEventMode(false);
     editor->editor()->selectAll();
     editor->debugPane()->clear();
-    type({"Sub Main", "Do", "DoEvents", "Loop", "End Sub"});
-    bool enabledWhileRunning = false;
-    QTimer::singleShot(0, editor, [&] {
-        QAction* stop = scriptMenuItem(app::res::ID_SCRIPT_STOP);
-        enabledWhileRunning = stop != nullptr && stop->isEnabled();
-        if (enabledWhileRunning)
-            stop->trigger();
-    });
-    click("Run");
-    EXPECT_TRUE(enabledWhileRunning);
-    EXPECT_EQ(frame->scriptObject().GetMacroState(), 0);
-    EXPECT_EQ(editor->statusLine()->text().toStdString(), "Sub Main stopped");
-    EXPECT_FALSE(scriptMenuItem(app::res::ID_SCRIPT_STOP)->isEnabled());
+    // Bounded, so that a stop that does not come ends the macro on its own, as the status says.
+    type({"Sub Main", "Do While n < 200000", "DoEvents", "n = n + 1", "Loop", "End Sub"});
+    for (const Road road : {Road::Menu, Road::KeyOnMainWindow}) {
+        SCOPED_TRACE(road == Road::Menu ? "a running macro, Stop Script"
+                                        : "a running macro, Ctrl+Break");
+        bool enabledWhileRunning = false;
+        QTimer::singleShot(0, editor, [&] {
+            QAction* stop = scriptMenuItem(app::res::ID_SCRIPT_STOP);
+            enabledWhileRunning = stop != nullptr && stop->isEnabled();
+            if (!enabledWhileRunning)
+                return;
+            if (road == Road::Menu)
+                stop->trigger();
+            else
+                QTest::keyClick(frame, Qt::Key_Pause, Qt::ControlModifier);
+        });
+        click("Run");
+        EXPECT_TRUE(enabledWhileRunning);
+        EXPECT_EQ(frame->scriptObject().GetMacroState(), 0);
+        EXPECT_EQ(editor->statusLine()->text().toStdString(), "Sub Main stopped");
+        EXPECT_FALSE(scriptMenuItem(app::res::ID_SCRIPT_STOP)->isEnabled());
+    }
 }
 
 // A script's MsgBox and InputBox are owned by the program's main window, whether the script was

@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -250,8 +251,30 @@ protected:
     }
     void TearDown() override
     {
-        helper.reset();
+        closeOtherProgram();
         app.reset();
+    }
+    // Starts another program that shows a window and names it: the window, once framed.
+    xcb_window_t startOtherProgram()
+    {
+        other = std::make_unique<QProcess>();
+        other->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--other-program")});
+        if (!other->waitForStarted(10000) ||
+            !QTest::qWaitFor([&] { return other->canReadLine(); }, 20000))
+            return XCB_WINDOW_NONE;
+        const auto window = static_cast<xcb_window_t>(other->readLine().trimmed().toULong());
+        if (!QTest::qWaitFor([&] { return frameOf(window) != window; }, 10000))
+            return XCB_WINDOW_NONE;
+        return window;
+    }
+    void closeOtherProgram()
+    {
+        if (!other)
+            return;
+        other->terminate();
+        if (!other->waitForFinished(10000))
+            other->kill();
+        other.reset();
     }
 
     platform::qt::QtHooks hooks;
@@ -261,27 +284,55 @@ protected:
     std::unique_ptr<CHarluneApp> app;
     MainFrameWidget* frame = nullptr;
     xcb_window_t main = 0;
-    // A window of another program's kind, above the main window until the user clicks it.
-    std::unique_ptr<QWidget> helper;
+    // Another program's window, above the program's windows until the user clicks one.
+    std::unique_ptr<QProcess> other;
 };
 
-// The user clicks the main window's title bar while a script's MsgBox waits, the editor hidden:
-// the box is the main window's transient and stays above it.
-TEST_F(ScriptBoxX11Test, ScriptsBoxStaysAboveTheMainWindow)
+// The user clicks the title bar of a window of the program: the window manager takes the focus
+// from the window that had it and raises the clicked one.
+void clickTitleBar(xcb_window_t client, xcb_window_t before)
+{
+    const QRect outer = onScreen(frameOf(client));
+    const QRect inner = onScreen(client);
+    const QPoint titleBar(outer.left() + outer.width() / 4, (outer.top() + inner.top()) / 2);
+    EXPECT_TRUE(xdotool({"mousemove", "--sync", QString::number(titleBar.x()),
+                         QString::number(titleBar.y()), "click", "1"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return activeWindow() != before; }, 10000));
+}
+
+// A script's MsgBox or InputBox waits, the script editor hidden or shown, and another program's
+// window is in front. The user clicks the main window's title bar: the box, the main window's
+// transient, is above the main window (and the editor) again.
+TEST_F(ScriptBoxX11Test, ScriptsBoxStaysAboveTheProgramsWindows)
 {
     struct Case
     {
         const char* name;
         const char* call;
+        bool editorShown;
     };
     const Case cases[] = {
-        {"MsgBox, Open and Execute Script", "MsgBox \"from the script\""},
+        {"MsgBox, the editor hidden", "MsgBox \"from the script\"", false},
+        {"InputBox, the editor hidden", "x = InputBox(\"from the script\")", false},
+        {"MsgBox, the editor shown", "MsgBox \"from the script\"", true},
+        {"InputBox, the editor shown", "x = InputBox(\"from the script\")", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string code = std::string("Sub Main\n") + c.call + "\nEnd Sub\n";
         ui.file = std::string(std::getenv("HARLUNE_TEST_DIR")) + "/box.bas";
         std::ofstream(ui.file) << code;
+        xcb_window_t editor = XCB_WINDOW_NONE;
+        if (c.editorShown) {
+            ASSERT_TRUE(frame->executeCommand(app::res::ID_SCRIPT_SHOW_IDE));
+            auto* window =
+                dynamic_cast<platform::basic::ide::BasicEditorWindow*>(frame->scriptEditor());
+            ASSERT_NE(window, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+            editor = static_cast<xcb_window_t>(window->winId());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return frameOf(editor) != editor; }, 10000));
+            ASSERT_TRUE(window->openFile(QString::fromStdString(ui.file)));
+        }
 
         bool checked = false;
         QTimer::singleShot(0, frame, [&] {
@@ -303,35 +354,27 @@ TEST_F(ScriptBoxX11Test, ScriptsBoxStaysAboveTheMainWindow)
             EXPECT_TRUE(QTest::qWaitFor([&] { return frameOf(client) != client; }, 10000));
             EXPECT_EQ(windowsOf(client, XCB_ATOM_WM_TRANSIENT_FOR),
                       std::vector<xcb_window_t>{main});
-            // Another window is brought to the front, above the program's main window.
-            helper = std::make_unique<QWidget>();
-            helper->resize(300, 200);
-            helper->move(1200, 700);
-            helper->show();
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(helper.get()));
-            const auto other = static_cast<xcb_window_t>(helper->winId());
-            EXPECT_TRUE(QTest::qWaitFor([&] { return frameOf(other) != other; }, 10000));
-            EXPECT_TRUE(xdotool({"windowactivate", "--sync", QString::number(other)}));
-            EXPECT_TRUE(QTest::qWaitFor([&] { return stackedAbove(other, main); }, 10000));
-            // The user clicks the main window's title bar: the window manager takes the focus
-            // from the other window and raises the main window above it, and the box with it.
-            const QRect outer = onScreen(frameOf(main));
-            const QRect inner = onScreen(main);
-            const QPoint titleBar(outer.left() + outer.width() / 4,
-                                  (outer.top() + inner.top()) / 2);
-            EXPECT_TRUE(xdotool({"mousemove", "--sync", QString::number(titleBar.x()),
-                                 QString::number(titleBar.y()), "click", "1"}));
-            EXPECT_TRUE(QTest::qWaitFor([&] { return activeWindow() != other; }, 10000));
-            EXPECT_TRUE(stackedAbove(main, other));
+            // Another program's window is brought to the front, above the program's windows.
+            const xcb_window_t helper = startOtherProgram();
+            EXPECT_NE(helper, xcb_window_t{XCB_WINDOW_NONE});
+            EXPECT_TRUE(xdotool({"windowactivate", "--sync", QString::number(helper)}));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return stackedAbove(helper, main); }, 10000));
+            clickTitleBar(main, helper);
+            EXPECT_TRUE(stackedAbove(main, helper));
             EXPECT_TRUE(stackedAbove(client, main));
+            if (c.editorShown)
+                EXPECT_TRUE(stackedAbove(client, editor));
             checked = true;
             if (auto* dialog = qobject_cast<QDialog*>(box))
                 dialog->reject();
         });
-        ASSERT_TRUE(frame->executeCommand(app::res::ID_SCRIPT_OPEN_AND_EXECUTE));
+        if (c.editorShown)
+            ASSERT_TRUE(frame->executeCommand(app::res::ID_SCRIPT_RUN));
+        else
+            ASSERT_TRUE(frame->executeCommand(app::res::ID_SCRIPT_OPEN_AND_EXECUTE));
         EXPECT_TRUE(checked);
         EXPECT_EQ(frame->scriptObject().GetMacroState(), 0);
-        helper.reset();
+        closeOtherProgram();
     }
 }
 
@@ -415,6 +458,18 @@ TEST_F(EditorFrameX11Test, PlaceTheUserDragsTheFrameToComesBackAtTheNextStart)
 
 int main(int argc, char** argv)
 {
+    // The other program of the tests: a window, and its handle on the standard output.
+    if (argc > 1 && std::strcmp(argv[1], "--other-program") == 0) {
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        QApplication application(argc, argv);
+        QWidget window;
+        window.resize(300, 200);
+        window.move(1200, 700);
+        window.show();
+        std::printf("%llu\n", static_cast<unsigned long long>(window.winId()));
+        std::fflush(stdout);
+        return application.exec();
+    }
     if (const char* dir = std::getenv("HARLUNE_TEST_DIR"))
         if (chdir(dir) != 0)
             return 2;

@@ -4,6 +4,7 @@
 #include "app/qt/HarluneApp.h"
 #include "app/qt/MainFrameWidget.h"
 #include "platform/automation/Variant.h"
+#include "platform/basic/BasicEngine.h"
 #include "platform/qt/QtHooks.h"
 #include "platform/qt/fake/ScriptedUiServices.h"
 #include "tests/app/shell/ShellFakes.h"
@@ -183,6 +184,30 @@ TEST_F(StopKeyX11Test, TapWhileIdleDoesNotStopTheNextMacro)
     EXPECT_EQ(frame->scriptObject().GetMacroState(), 0);
     EXPECT_TRUE(fs::exists(marker));
     EXPECT_TRUE(fs::exists(done)) << "the macro was stopped";
+}
+
+// An event-driven script armed while the program waits in its event loop: a tap of Ctrl+Break
+// on the main window disarms it, as Stop Script does, and its handlers answer no more events.
+TEST_F(StopKeyX11Test, TapWhileArmedDisarmsTheScript)
+{
+    using platform::automation::CEventGenerator;
+    CSaxBasicObj& script = frame->scriptObject();
+    script.PutProperty(32, Variant(true));
+    const std::string ticks = dir + "/ticks";
+    fs::remove(ticks);
+    script.PutProperty(8, Variant("Sub EventGenerator_TimerTick(id As Integer)\nOpen \"" + ticks +
+                                  "\" For Append As #1\nPrint #1, id\nClose #1\nEnd Sub\n"));
+    ASSERT_TRUE(script.ExecuteCommand(platform::basic::BasicEngine::CommandRun));
+    ASSERT_TRUE(script.IsArmed());
+    script.fire(CEventGenerator::TimerTick, {Variant(int16_t{1})});
+    ASSERT_TRUE(fs::exists(ticks));
+
+    ASSERT_TRUE(xdotool("keydown --delay 0 ctrl+Pause keyup --delay 0 ctrl+Pause"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !script.IsArmed(); }, 5000));
+    fs::remove(ticks);
+    script.fire(CEventGenerator::TimerTick, {Variant(int16_t{2})});
+    EXPECT_FALSE(fs::exists(ticks)) << "a handler still answered";
+    EXPECT_EQ(script.GetMacroState(), 0);
 }
 
 } // namespace
