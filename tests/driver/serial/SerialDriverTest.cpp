@@ -262,6 +262,42 @@ TEST_P(SerialDriver, AFailingConverterAbortsTheScan)
     }
 }
 
+// A converter with nothing answering at all: the first command finds it out; the scan starts
+// after it are reported aborted on every channel without a scan sent to the converter, the
+// strobe export answers 0, and a configuration push finds the converter answering again.
+TEST_P(SerialDriver, ASilentConverterIsFoundOutOnceNotAtEveryCall)
+{
+    Client& client = *m_client;
+    s_simulator->setFault(SerialFault::Silence);
+    s_simulator->clearCommands();
+    EXPECT_EQ(VYK_StrobeEnable(1), 0);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        std::memset(client.full, 0, sizeof client.full);
+        std::memset(client.aborted, 0, sizeof client.aborted);
+        ASSERT_EQ(VYK_SingleScan(kKey), VYK_SUCCESS);
+        ASSERT_TRUE(
+            loopUntil(client, [&] { return client.aborted[0] >= 1 && client.aborted[1] >= 1; }));
+        drain();
+        EXPECT_EQ(client.full[0] + client.full[1], 0);
+        EXPECT_EQ(client.wrongState, 0);
+        DoScanBlock block;
+        EXPECT_EQ(blockingScan(block), VYK_ABORTED);
+        EXPECT_EQ(VYK_StrobeEnable(1), 0);
+    }
+    int scans = 0;
+    for (const std::vector<std::uint8_t>& command : s_simulator->commands())
+        scans += !command.empty() && command[0] == 'S';
+    EXPECT_EQ(scans, 0);
+
+    s_simulator->clearFaults();
+    ASSERT_EQ(VYK_Config(GetParam().spectrometer, VYK_ADC_SERIAL, 0, 0), VYK_SUCCESS);
+    EXPECT_EQ(VYK_StrobeEnable(1), 1);
+    std::memset(client.full, 0, sizeof client.full);
+    ASSERT_EQ(VYK_SingleScan(kKey), VYK_SUCCESS);
+    ASSERT_TRUE(loopUntil(client, [&] { return bothFull(1); }));
+}
+
 INSTANTIATE_TEST_SUITE_P(Sets, SerialDriver,
                          testing::Values(SetCase{"Istrel", VYK_SPEC_ISTREL},
                                          SetCase{"Lemmik", VYK_SPEC_LEMMIK}),
