@@ -262,7 +262,9 @@ std::int16_t SerialAdc::init(int port, int baudIndex)
     m_serial->setLine(9600, 8, 1, 0);
     m_baud = 9600;
     m_type = 0;
-    for (int type = 1; type <= 3 && m_type.load() == 0; ++type) {
+    // A converter that answers a probe with nothing at all is not probed further: it would
+    // answer the next letters no more (a type-0 converter answers them with NAK).
+    for (int type = 1; type <= 3 && m_type.load() == 0 && !m_silent; ++type) {
         const char letter = "=-_"[type - 1];
         const std::vector<std::uint8_t> bytes = encodeCommand(letter, {});
         if (sendWithAckLocked(bytes, true, 0) == kKalDone)
@@ -298,6 +300,8 @@ std::int16_t SerialAdc::determineType()
             m_type = type;
             break;
         }
+        if (m_silent)
+            break;
     }
     return static_cast<std::int16_t>(m_type);
 }

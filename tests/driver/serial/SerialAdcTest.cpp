@@ -549,6 +549,18 @@ TEST(SerialAdcSilence, OnlyASilentConverterIsSkippedAndANewLinkAsksAgain)
         EXPECT_FALSE(serialAdc().converterSilent());
         EXPECT_EQ(KAL_SetStrobeEnable(1), 1);
     }
+
+    // A new link onto a silent converter probes its type once, not three times over.
+    simulator.setFault(SerialFault::Silence);
+    KAL_Close(0);
+    simulator.clearCommands();
+    EXPECT_EQ(KAL_Init(1, 2), 1);
+    EXPECT_EQ(simulator.commands().size(), 1u);
+    EXPECT_TRUE(serialAdc().converterSilent());
+    simulator.clearCommands();
+    EXPECT_EQ(KAL_DetermineSerialADCType(), 0);
+    EXPECT_EQ(simulator.commands().size(), 1u);
+    simulator.clearFaults();
     KAL_Close(0);
 }
 
