@@ -107,19 +107,24 @@ std::int16_t SerialAdc::sendWithAckLocked(std::span<const std::uint8_t> bytes, b
         m_status = 1;
     }
     if (!m_serial->write(bytes, lineTimeMs(bytes.size(), m_baud))) {
+        // Nothing takes the bytes off the line.
         core::debugLog("NO BYTE\n");
+        noteAnswerLocked(false);
         return kKalNoAck;
     }
     pause(ackDelayMs);
     if (!m_serial->waitReadable(kAckTimeoutMs)) {
         core::debugLog("NO BYTE\n");
+        noteAnswerLocked(false);
         return kKalNoAck;
     }
     std::uint8_t reply = 0;
     if (m_serial->read({&reply, 1}) != 1) {
         core::debugLog("NO BYTE\n");
+        noteAnswerLocked(false);
         return kKalNoAck;
     }
+    noteAnswerLocked(true);
     if (reply != kAck) {
         core::debugLog("NO ACK - 0x%02x\n", reply);
         // Whatever else the converter is sending would spoil the next command's reply.
@@ -129,6 +134,29 @@ std::int16_t SerialAdc::sendWithAckLocked(std::span<const std::uint8_t> bytes, b
         return kKalNoAck;
     }
     return kKalDone;
+}
+
+void SerialAdc::noteAnswerLocked(bool answered)
+{
+    if (!answered && m_serial)
+        m_silentAt = m_serial->now();
+    m_silent = !answered;
+}
+
+bool SerialAdc::answeringLocked(bool probe)
+{
+    if (!m_silent || !m_serial)
+        return true;
+    if (m_serial->now() - m_silentAt < std::chrono::milliseconds(kSilentRetryMs))
+        return false;
+    if (!probe)
+        return true; // the call itself asks again, within its own ACK time-out
+    const std::vector<std::uint8_t> bytes = encodeCommand('v', {});
+    if (sendWithAckLocked(bytes, true, 0) == kKalDone) {
+        std::array<std::uint8_t, 2> reply{};
+        readExactLocked(reply, kReplyTimeoutMs);
+    }
+    return !m_silent;
 }
 
 bool SerialAdc::readExactLocked(std::span<std::uint8_t> bytes, int timeoutMs)
@@ -168,6 +196,8 @@ std::int16_t SerialAdc::command(char letter, std::initializer_list<std::uint16_t
         return refused;
     const std::vector<std::uint8_t> bytes = encodeCommand(letter, args);
     std::lock_guard lock(m_port);
+    if (!answeringLocked(false))
+        return kKalNoAck;
     return sendWithAckLocked(bytes, true, ackDelayMs);
 }
 
@@ -180,7 +210,7 @@ std::int16_t SerialAdc::query(char letter, std::initializer_list<std::uint16_t> 
     const std::vector<std::uint8_t> bytes =
         prefixed ? encodeQuery(letter, args) : encodeCommand(letter, args);
     std::lock_guard lock(m_port);
-    if (sendWithAckLocked(bytes, true, 0) != kKalDone)
+    if (!answeringLocked(false) || sendWithAckLocked(bytes, true, 0) != kKalDone)
         return kKalNoAck;
     std::array<std::uint8_t, 2> reply{};
     if (!readExactLocked(reply, kReplyTimeoutMs)) {
@@ -210,6 +240,7 @@ std::int16_t SerialAdc::init(int port, int baudIndex)
     m_type = 0;
     m_status = 0;
     m_lastScanFailed = false;
+    m_silent = false;
     ramanMode = 0;
     interpolateMissingPixels = true;
     int baud = baudOfIndex(baudIndex);
@@ -231,7 +262,9 @@ std::int16_t SerialAdc::init(int port, int baudIndex)
     m_serial->setLine(9600, 8, 1, 0);
     m_baud = 9600;
     m_type = 0;
-    for (int type = 1; type <= 3 && m_type.load() == 0; ++type) {
+    // A converter that answers a probe with nothing at all is not probed further: it would
+    // answer the next letters no more (a type-0 converter answers them with NAK).
+    for (int type = 1; type <= 3 && m_type.load() == 0 && !m_silent; ++type) {
         const char letter = "=-_"[type - 1];
         const std::vector<std::uint8_t> bytes = encodeCommand(letter, {});
         if (sendWithAckLocked(bytes, true, 0) == kKalDone)
@@ -267,6 +300,8 @@ std::int16_t SerialAdc::determineType()
             m_type = type;
             break;
         }
+        if (m_silent)
+            break;
     }
     return static_cast<std::int16_t>(m_type);
 }
@@ -280,7 +315,7 @@ std::int16_t SerialAdc::setBaudRateLocked(int index)
         return kKalPortClosed;
     }
     const std::vector<std::uint8_t> bytes = encodeCommand('K', {static_cast<std::uint16_t>(index)});
-    if (sendWithAckLocked(bytes, true, 0) != kKalDone)
+    if (!answeringLocked(false) || sendWithAckLocked(bytes, true, 0) != kKalDone)
         return kKalNoAck;
     pause(100);
     const int baud = baudOfIndex(index);
@@ -320,11 +355,14 @@ std::int16_t SerialAdc::close(int mode)
     std::lock_guard lock(m_port);
     m_initialised = false;
     m_initialisedView = false;
+    // Closing asks the converter again even when it was found silent: one that answers again
+    // must be brought back to 9600 baud, where the next link starts.
+    m_silent = false;
     setBaudRateLocked(2);
     if (mode >= 1 && mode <= 3) {
         const std::vector<std::uint8_t> bytes =
             encodeCommand('C', {static_cast<std::uint16_t>(mode)});
-        m_status = sendWithAckLocked(bytes, true, 0);
+        m_status = answeringLocked(false) ? sendWithAckLocked(bytes, true, 0) : kKalNoAck;
     } else if (m_serial && m_serial->setBaud(9600)) {
         m_baud = 9600;
     }
@@ -486,6 +524,8 @@ std::int16_t SerialAdc::setPixelMode(const PixelModeRecord* record)
         return kKalNoAck; // an unknown form is never sent
     }
     std::lock_guard lock(m_port);
+    if (!answeringLocked(false))
+        return kKalNoAck;
     return sendWithAckLocked(bytes, true, 0);
 }
 
@@ -498,7 +538,7 @@ std::int16_t SerialAdc::getFullPixelMode(PixelModeRecord* record)
         return refused;
     std::lock_guard lock(m_port);
     const std::vector<std::uint8_t> bytes = encodeQuery('p');
-    m_status = sendWithAckLocked(bytes, false, 0);
+    m_status = answeringLocked(false) ? sendWithAckLocked(bytes, false, 0) : kKalNoAck;
     if (m_status != kKalDone)
         return m_status;
     pause(20);
@@ -545,6 +585,8 @@ std::int16_t SerialAdc::readSlowMemory(std::uint16_t high, std::uint16_t low, st
         return refused;
     std::lock_guard lock(m_port);
     const std::vector<std::uint8_t> bytes = encodeCommand('r', {high, low});
+    if (!answeringLocked(false))
+        return kKalNoAck;
     const std::int16_t ack = sendWithAckLocked(bytes, true, 0);
     if (ack != kKalDone)
         return ack;
@@ -571,6 +613,8 @@ std::int16_t SerialAdc::setStoredString(std::uint16_t slot, const char* text)
     bytes.insert(bytes.end(), text, text + length);
     bytes.push_back(0x0A);
     std::lock_guard lock(m_port);
+    if (!answeringLocked(false))
+        return kKalNoAck;
     const std::int16_t ack = sendWithAckLocked(bytes, true, 0);
     if (ack != kKalDone)
         return ack;
@@ -589,7 +633,7 @@ std::int16_t SerialAdc::getStoredString(std::uint16_t slot, char* text)
         return refused;
     std::lock_guard lock(m_port);
     const std::vector<std::uint8_t> bytes = encodeQuery('x', {slot});
-    if (sendWithAckLocked(bytes, true, 0) != kKalDone)
+    if (!answeringLocked(false) || sendWithAckLocked(bytes, true, 0) != kKalDone)
         return kKalNoAck;
     pause(10);
     std::array<std::uint8_t, 256> reply{};
@@ -611,7 +655,7 @@ std::int16_t SerialAdc::enterHiddenMode(int code)
         return refused;
     std::lock_guard lock(m_port);
     const std::uint8_t bytes[] = {'{', '~'};
-    const std::int16_t ack = sendWithAckLocked(bytes, true, 0);
+    const std::int16_t ack = answeringLocked(false) ? sendWithAckLocked(bytes, true, 0) : kKalNoAck;
     m_hidden = ack == kKalDone;
     return ack;
 }
@@ -762,6 +806,11 @@ std::int16_t SerialAdc::scan(std::uint16_t* buffer)
         m_lastScanFailed = true;
         return kKalTimeout;
     }
+    if (!answeringLocked(true)) {
+        // A converter that left a command unanswered is not waited for a whole scan time.
+        m_lastScanFailed = true;
+        return kKalTimeout;
+    }
     return scanLocked(buffer, hold.token());
 }
 
@@ -782,6 +831,8 @@ std::int16_t SerialAdc::readoutOneScan(std::uint16_t memory, std::uint16_t* buff
         return kKalPortClosed;
     }
     const std::vector<std::uint8_t> bytes = encodeCommand('Z', {memory});
+    if (!answeringLocked(false))
+        return kKalNoAck;
     const std::int16_t ack = sendWithAckLocked(bytes, true, 0);
     if (ack != kKalDone)
         return ack;
@@ -888,6 +939,12 @@ std::int16_t SerialAdc::statusWord() const
 {
     std::lock_guard lock(m_port);
     return m_status;
+}
+
+bool SerialAdc::converterSilent() const
+{
+    std::lock_guard lock(m_port);
+    return m_silent;
 }
 
 SerialAdc& serialAdc()

@@ -3,6 +3,7 @@
 #include "driver/serial/SerialPort.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -43,6 +44,9 @@ inline constexpr unsigned kType3 = 0x8;
 inline constexpr int kAckTimeoutMs = 100;
 inline constexpr int kReplyTimeoutMs = 1000;
 inline constexpr int kQuietGapMs = 50;
+// A converter that left a command without any reply is not asked again for this long: the
+// calls meanwhile fail at once instead of each waiting out its time-out.
+inline constexpr int kSilentRetryMs = 1000;
 
 // The link to the serial A/D converter and its commands, one at a time on the one port.
 // Every method may be called from any thread: a port lock serialises the commands, and
@@ -112,6 +116,8 @@ public:
     int currentBaud() const;
     bool lastScanFailed() const;
     std::int16_t statusWord() const;
+    // Whether the last command found no converter answering (and calls now fail at once).
+    bool converterSilent() const;
 
 private:
     struct Link;
@@ -124,6 +130,12 @@ private:
     // Reads until no byte arrives for `gapMs` (bounded by `capacity` and `timeoutMs`).
     std::size_t readUntilQuietLocked(std::span<std::uint8_t> bytes, int gapMs, int timeoutMs);
     std::int16_t setBaudRateLocked(int index);
+    // Notes whether the converter answered a command at all.
+    void noteAnswerLocked(bool answered);
+    // False while a converter found silent is not to be asked again yet; after kSilentRetryMs
+    // the next call asks it again. With `probe`, that call first sends the version query
+    // (bounded by the ACK time-out), for calls whose own time-out is long (scans).
+    bool answeringLocked(bool probe);
     std::int16_t scanLocked(std::uint16_t* buffer, std::uint64_t token);
     std::int16_t readFrameLocked(bool skipFirst, std::uint16_t* buffer, int firstByteTimeoutMs,
                                  bool untilTrigger, std::uint64_t token);
@@ -146,6 +158,8 @@ private:
     std::uint32_t m_scanEpoch = 0; // the core's cancel epoch when the scan began
     int m_triggerTimeoutMs = 0;    // the configured trigger time-out then (0: none)
     bool m_lastScanFailed = false;
+    bool m_silent = false;                 // no reply at all to the last command
+    std::chrono::nanoseconds m_silentAt{}; // port time when the converter was last asked
     // Copies for AbortSerialScan, which must not wait for the port lock a scan holds.
     std::atomic<bool> m_initialisedView{false};
     std::atomic<std::uint32_t> m_scanTimeView{0};

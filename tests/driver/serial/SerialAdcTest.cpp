@@ -16,6 +16,7 @@
 #include <functional>
 #include <locale.h>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -289,7 +290,8 @@ TEST_P(SerialAdcFaults, RefusalsAndBrokenRepliesAreReportedNotTrusted)
     EXPECT_EQ(KAL_SetIntegrationTime(77), 1);
     EXPECT_EQ(serialAdc().integrationTime(), 77);
 
-    // A silent converter: 0 within the bound of the ACK and reply waits.
+    // A silent converter: 0 within the bound of the ACK and reply waits; once found silent,
+    // the calls after it answer 0 at once without a word on the line.
     struct Silent
     {
         const char* name;
@@ -305,18 +307,30 @@ TEST_P(SerialAdcFaults, RefusalsAndBrokenRepliesAreReportedNotTrusted)
          }},
     };
     m_simulator->setFault(SerialFault::Silence);
+    bool first = true;
     for (const Silent& c : silent) {
         SCOPED_TRACE(c.name);
         const auto start = Clock::now();
         const auto lineStart = lineTime(*m_simulator);
+        m_simulator->clearCommands();
         EXPECT_EQ(c.call(), 0);
         EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(kReplyTimeoutMs + 1000));
-        // On the line's clock, the ACK's wait ran out in full.
-        EXPECT_GE(lineTime(*m_simulator) - lineStart, std::chrono::milliseconds(kAckTimeoutMs));
-        EXPECT_LT(lineTime(*m_simulator) - lineStart,
-                  std::chrono::milliseconds(kReplyTimeoutMs + 1000));
+        if (first) {
+            // On the line's clock, the ACK's wait ran out in full.
+            EXPECT_GE(lineTime(*m_simulator) - lineStart, std::chrono::milliseconds(kAckTimeoutMs));
+            EXPECT_LT(lineTime(*m_simulator) - lineStart,
+                      std::chrono::milliseconds(kReplyTimeoutMs + 1000));
+        } else {
+            EXPECT_EQ(lineTime(*m_simulator), lineStart);
+            EXPECT_TRUE(m_simulator->commands().empty());
+        }
+        first = false;
     }
+    EXPECT_TRUE(serialAdc().converterSilent());
     m_simulator->clearFaults();
+    // The type probe always asks, and finds the converter answering again.
+    EXPECT_EQ(KAL_DetermineSerialADCType(), 0);
+    EXPECT_FALSE(serialAdc().converterSilent());
 
     // Garbage: no ACK, and the next command works.
     m_simulator->setFault(SerialFault::Garbage, 1);
@@ -325,6 +339,230 @@ TEST_P(SerialAdcFaults, RefusalsAndBrokenRepliesAreReportedNotTrusted)
 }
 
 INSTANTIATE_TEST_SUITE_P(Type0, SerialAdcFaults, testing::Values(0));
+
+// A call that reaches the converter, what it answers while the converter is silent, and what
+// it answers once the converter is back.
+struct SilentCall
+{
+    const char* name;
+    std::function<std::int16_t()> call;
+    std::int16_t failed;
+    std::int16_t answered;
+};
+
+void PrintTo(const SilentCall& call, std::ostream* out)
+{
+    *out << call.name;
+}
+
+std::int16_t scanOnce()
+{
+    std::uint16_t buffer[kScanBufferWords] = {};
+    return KAL_Scan(buffer);
+}
+
+const SilentCall kSilentCalls[] = {
+    {"VYK_StrobeEnable", [] { return VYK_StrobeEnable(1); }, 0, 1},
+    {"KAL_SetStrobeEnable", [] { return KAL_SetStrobeEnable(0); }, 0, 1},
+    {"KAL_Scan", scanOnce, -2, 1},
+    {"KAL_ScanWithAverage",
+     [] {
+         std::uint16_t buffer[kScanBufferWords] = {};
+         std::vector<float> average(kFramePixels);
+         return KAL_ScanWithAverage(buffer, 3, average.data());
+     },
+     -2, 1},
+    {"KAL_ReadoutOneScan",
+     [] {
+         std::uint16_t buffer[kScanBufferWords] = {};
+         return KAL_ReadoutOneScan(1, buffer);
+     },
+     0, 1},
+    {"KAL_SetIntegrationTime", [] { return KAL_SetIntegrationTime(50); }, 0, 1},
+    {"KAL_GetVersion", [] { return KAL_GetVersion(); }, 0, 3000},
+    {"KAL_SetBaudRate", [] { return KAL_SetBaudRate(3); }, 0, 1},
+    {"KAL_SetPixelMode",
+     [] {
+         KalPixelMode mode{};
+         mode.mode = 1;
+         mode.args[0] = 2;
+         return KAL_SetPixelMode(&mode);
+     },
+     0, 1},
+    {"KAL_GetFullPixelMode",
+     [] {
+         KalPixelMode mode{};
+         return KAL_GetFullPixelMode(&mode);
+     },
+     0, 1},
+    {"KAL_SetStoredString", [] { return KAL_SetStoredString(2, "abc"); }, 0, 1},
+    {"KAL_GetStoredString",
+     [] {
+         char text[15];
+         return KAL_GetStoredString(2, text);
+     },
+     0, 1},
+    {"KAL_ReadSlowMemory",
+     [] {
+         std::uint8_t data[256];
+         std::uint8_t trailer[16];
+         return KAL_ReadSlowMemory(0, 1, data, trailer);
+     },
+     0, 1},
+    {"KAL_EnterDoubleSecretMode", [] { return KAL_EnterDoubleSecretMode(5817); }, 0, 1},
+};
+
+// A converter with nothing answering: found out once, within a command's ACK time-out; the
+// calls after it fail at once without a word on the line (the scans: -2, no answer); the
+// converter is asked again at most once a second, and once it answers, calls work again.
+class SerialAdcSilent : public testing::TestWithParam<SilentCall>
+{
+protected:
+    void SetUp() override
+    {
+        m_simulator = std::make_unique<SerialAdcSimulator>(0);
+        m_simulator->setScansInMemory(1);
+        pointPortAtAhead(*m_simulator, m_ahead);
+        ASSERT_EQ(KAL_Init(1, 2), 1);
+        std::lock_guard lock(core::driverState().mutex);
+        m_adcType = core::driverState().adcType;
+        core::driverState().adcType = VYK_ADC_SERIAL;
+    }
+    void TearDown() override
+    {
+        {
+            std::lock_guard lock(core::driverState().mutex);
+            core::driverState().adcType = m_adcType;
+        }
+        scanBusyFlag().forceClear();
+        m_simulator->clearFaults();
+        KAL_Close(0);
+        m_simulator.reset();
+    }
+    void aSecondPasses() { *m_ahead += std::chrono::nanoseconds(std::chrono::seconds(1)).count(); }
+
+    // Calls once; the line's time that passed and the commands that reached the converter.
+    struct Outcome
+    {
+        std::int16_t result;
+        std::chrono::milliseconds lineTime;
+        std::size_t commands;
+    };
+    Outcome callOnce()
+    {
+        m_simulator->clearCommands();
+        const auto lineStart = lineTime(*m_simulator);
+        const std::int16_t result = GetParam().call();
+        return {result, lineTime(*m_simulator) - lineStart, m_simulator->commands().size()};
+    }
+
+    std::unique_ptr<SerialAdcSimulator> m_simulator;
+    std::shared_ptr<std::atomic<std::int64_t>> m_ahead =
+        std::make_shared<std::atomic<std::int64_t>>(0);
+    std::uint16_t m_adcType = 0;
+};
+
+TEST_P(SerialAdcSilent, IsFoundOutOnceAndAskedAgainAtMostOnceASecond)
+{
+    const SilentCall& c = GetParam();
+    m_simulator->setFault(SerialFault::Silence);
+    // Found out by the first command, within its ACK time-out.
+    const auto lineStart = lineTime(*m_simulator);
+    EXPECT_EQ(KAL_SetStrobeEnable(1), 0);
+    EXPECT_GE(lineTime(*m_simulator) - lineStart, std::chrono::milliseconds(kAckTimeoutMs));
+    EXPECT_LT(lineTime(*m_simulator) - lineStart, std::chrono::milliseconds(kReplyTimeoutMs));
+    EXPECT_TRUE(serialAdc().converterSilent());
+
+    // At once, without a word on the line.
+    Outcome o = callOnce();
+    EXPECT_EQ(o.result, c.failed);
+    EXPECT_EQ(o.lineTime.count(), 0);
+    EXPECT_EQ(o.commands, 0u);
+
+    // A second later it is asked once more, within one ACK time-out, and still silent.
+    aSecondPasses();
+    o = callOnce();
+    EXPECT_EQ(o.result, c.failed);
+    EXPECT_EQ(o.commands, 1u);
+    EXPECT_GE(o.lineTime, std::chrono::milliseconds(kAckTimeoutMs));
+    EXPECT_LT(o.lineTime, std::chrono::milliseconds(kReplyTimeoutMs));
+    o = callOnce();
+    EXPECT_EQ(o.result, c.failed);
+    EXPECT_EQ(o.commands, 0u);
+    EXPECT_TRUE(serialAdc().converterSilent());
+
+    // The converter answers again: not asked before the second is up, then found.
+    m_simulator->clearFaults();
+    o = callOnce();
+    EXPECT_EQ(o.result, c.failed);
+    EXPECT_EQ(o.commands, 0u);
+    aSecondPasses();
+    o = callOnce();
+    EXPECT_EQ(o.result, c.answered);
+    EXPECT_GE(o.commands, 1u);
+    EXPECT_FALSE(serialAdc().converterSilent());
+    EXPECT_EQ(callOnce().result, c.answered);
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, SerialAdcSilent, testing::ValuesIn(kSilentCalls),
+                         [](const testing::TestParamInfo<SilentCall>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A converter that answers, if only with NAK, is asked on every call; a new link and the
+// type probe ask a silent one again at once.
+TEST(SerialAdcSilence, OnlyASilentConverterIsSkippedAndANewLinkAsksAgain)
+{
+    SerialAdcSimulator simulator(0);
+    pointPortAt(simulator);
+    ASSERT_EQ(KAL_Init(1, 2), 1);
+    simulator.setFault(SerialFault::Nak);
+    for (int k = 1; k <= 3; ++k) {
+        SCOPED_TRACE(k);
+        simulator.clearCommands();
+        EXPECT_EQ(KAL_SetStrobeEnable(1), 0);
+        EXPECT_EQ(simulator.commands().size(), 1u);
+        EXPECT_FALSE(serialAdc().converterSilent());
+    }
+
+    struct Push
+    {
+        const char* name;
+        std::function<void()> push;
+    };
+    const Push pushes[] = {
+        {"KAL_Init",
+         [] {
+             KAL_Close(0);
+             EXPECT_EQ(KAL_Init(1, 2), 1);
+         }},
+        {"KAL_DetermineSerialADCType", [] { EXPECT_EQ(KAL_DetermineSerialADCType(), 0); }},
+    };
+    for (const Push& p : pushes) {
+        SCOPED_TRACE(p.name);
+        simulator.setFault(SerialFault::Silence);
+        EXPECT_EQ(KAL_SetStrobeEnable(1), 0);
+        ASSERT_TRUE(serialAdc().converterSilent());
+        simulator.clearFaults();
+        EXPECT_EQ(KAL_SetStrobeEnable(1), 0); // not asked yet
+        p.push();
+        EXPECT_FALSE(serialAdc().converterSilent());
+        EXPECT_EQ(KAL_SetStrobeEnable(1), 1);
+    }
+
+    // A new link onto a silent converter probes its type once, not three times over.
+    simulator.setFault(SerialFault::Silence);
+    KAL_Close(0);
+    simulator.clearCommands();
+    EXPECT_EQ(KAL_Init(1, 2), 1);
+    EXPECT_EQ(simulator.commands().size(), 1u);
+    EXPECT_TRUE(serialAdc().converterSilent());
+    simulator.clearCommands();
+    EXPECT_EQ(KAL_DetermineSerialADCType(), 0);
+    EXPECT_EQ(simulator.commands().size(), 1u);
+    simulator.clearFaults();
+    KAL_Close(0);
+}
 
 class SerialAdcStored : public SerialAdcTest
 {};

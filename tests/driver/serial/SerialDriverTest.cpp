@@ -44,7 +44,8 @@ struct Client
     int aborted[8]{};
     int timeouts = 0;
     int wrongState = 0;
-    int stopAfter = 0; // VYK_Stop once channel 0 was delivered this often
+    int stopAfter = 0;        // VYK_Stop once channel 0 was delivered this often
+    int stopAfterAborted = 0; // VYK_Stop once channel 1 was reported aborted this often
     bool timedOut = false;
 };
 
@@ -65,6 +66,9 @@ PWIN_LRESULT handler(void* context, PWIN_HWND, PWIN_UINT message, PWIN_WPARAM wP
         ++(full ? client.full : client.aborted)[channel];
         VYK_BufferEmpty(kKey, static_cast<int16_t>(channel));
         if (full && channel == 0 && client.stopAfter != 0 && client.full[0] == client.stopAfter)
+            VYK_Stop(kKey);
+        if (!full && channel == 1 && client.stopAfterAborted != 0 &&
+            client.aborted[1] == client.stopAfterAborted)
             VYK_Stop(kKey);
         break;
     }
@@ -260,6 +264,58 @@ TEST_P(SerialDriver, AFailingConverterAbortsTheScan)
         ASSERT_TRUE(loopUntil(client, [&] { return bothFull(1); }));
         EXPECT_EQ(blockingScan(block), VYK_SUCCESS);
     }
+}
+
+// A converter with nothing answering at all: the first command finds it out; the scan starts
+// after it are reported aborted on every channel without a scan sent to the converter, the
+// strobe export answers 0, and a configuration push finds the converter answering again.
+TEST_P(SerialDriver, ASilentConverterIsFoundOutOnceNotAtEveryCall)
+{
+    struct Start
+    {
+        const char* name;
+        int16_t (*start)(uint32_t);
+        int rounds; // aborted deliveries of each channel awaited
+    };
+    const Start starts[] = {
+        {"single", VYK_SingleScan, 1},
+        {"continuous", VYK_ContinuousScan, 3},
+        {"single_again", VYK_SingleScan, 1},
+    };
+    Client& client = *m_client;
+    s_simulator->setFault(SerialFault::Silence);
+    s_simulator->clearCommands();
+    EXPECT_EQ(VYK_StrobeEnable(1), 0);
+    for (const Start& s : starts) {
+        SCOPED_TRACE(s.name);
+        std::memset(client.full, 0, sizeof client.full);
+        std::memset(client.aborted, 0, sizeof client.aborted);
+        // A continuous scan runs in this thread; the handler stops it from the loop it pumps.
+        client.stopAfterAborted = s.rounds;
+        ASSERT_EQ(s.start(kKey), VYK_SUCCESS);
+        ASSERT_TRUE(loopUntil(client, [&] {
+            return client.aborted[0] >= s.rounds && client.aborted[1] >= s.rounds;
+        }));
+        VYK_Stop(kKey);
+        drain();
+        EXPECT_EQ(client.full[0] + client.full[1], 0);
+        EXPECT_EQ(client.wrongState, 0);
+        DoScanBlock block;
+        EXPECT_EQ(blockingScan(block), VYK_ABORTED);
+        EXPECT_EQ(VYK_StrobeEnable(1), 0);
+    }
+    // No scan was sent: the scans do not wait for a converter that left a command unanswered.
+    int scans = 0;
+    for (const std::vector<std::uint8_t>& command : s_simulator->commands())
+        scans += !command.empty() && command[0] == 'S';
+    EXPECT_EQ(scans, 0);
+
+    s_simulator->clearFaults();
+    ASSERT_EQ(VYK_Config(GetParam().spectrometer, VYK_ADC_SERIAL, 0, 0), VYK_SUCCESS);
+    EXPECT_EQ(VYK_StrobeEnable(1), 1);
+    std::memset(client.full, 0, sizeof client.full);
+    ASSERT_EQ(VYK_SingleScan(kKey), VYK_SUCCESS);
+    ASSERT_TRUE(loopUntil(client, [&] { return bothFull(1); }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sets, SerialDriver,
