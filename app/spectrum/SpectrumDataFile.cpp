@@ -576,9 +576,11 @@ std::string fileErrorText(int error)
     return out + ".";
 }
 
-// Reads a whole regular file; the reason it cannot, empty when it could.
-std::string readWholeFile(const std::string& path, std::string& bytes)
+// Opens a regular file for reading; the reason it cannot, empty when it could (then `file`
+// is open and the caller closes it).
+std::string openRegularFile(const std::string& path, std::FILE*& file)
 {
+    file = nullptr;
     // Only regular files: a folder reads as an error and a pipe would wait for a writer.
     struct stat entry
     {};
@@ -590,9 +592,18 @@ std::string readWholeFile(const std::string& path, std::string& bytes)
         return "It is a folder, not a file.";
     if (!S_ISREG(entry.st_mode))
         return "It is not a regular file.";
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    file = std::fopen(path.c_str(), "rb");
     if (file == nullptr)
         return fileErrorText(errno);
+    return {};
+}
+
+// Reads a whole regular file; the reason it cannot, empty when it could.
+std::string readWholeFile(const std::string& path, std::string& bytes)
+{
+    std::FILE* file = nullptr;
+    if (std::string reason = openRegularFile(path, file); !reason.empty())
+        return reason;
     char buffer[65536];
     while (bytes.size() < kMaxReadBytes) {
         const std::size_t got = std::fread(buffer, 1, sizeof buffer, file);
@@ -705,21 +716,11 @@ std::string fileWriteFailure(const std::string& path, int error)
 
 std::string fileOpenFailure(const std::string& path)
 {
-    struct stat entry
-    {};
-    if (path.empty())
-        return "No file was named.";
-    if (::stat(path.c_str(), &entry) != 0)
-        return fileErrorText(errno);
-    if (S_ISDIR(entry.st_mode))
-        return "It is a folder, not a file.";
-    if (!S_ISREG(entry.st_mode))
-        return "It is not a regular file.";
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return fileErrorText(errno);
-    std::fclose(file);
-    return {};
+    std::FILE* file = nullptr;
+    std::string reason = openRegularFile(path, file);
+    if (file != nullptr)
+        std::fclose(file);
+    return reason;
 }
 
 std::string saveFailureText(SavedFile file, const std::string& path, int error)
