@@ -362,8 +362,9 @@ TEST_F(ScriptBoxX11Test, ScriptsBoxStaysAboveTheProgramsWindows)
             clickTitleBar(main, helper);
             EXPECT_TRUE(stackedAbove(main, helper));
             EXPECT_TRUE(stackedAbove(client, main));
-            if (c.editorShown)
+            if (c.editorShown) {
                 EXPECT_TRUE(stackedAbove(client, editor));
+            }
             checked = true;
             if (auto* dialog = qobject_cast<QDialog*>(box))
                 dialog->reject();
