@@ -110,10 +110,11 @@ bool scanOnce(std::uint32_t key, const std::function<bool()>& stopping)
         std::unique_lock lock(state.mutex);
         // Ends when end-of-scan processing or the watchdog clears the flag, or at once
         // when the key is stopped or released or the library goes away.
-        waitForScanEnd(lock, state.workerScanBusy, record, key, epoch, stopping, false);
+        const ScanWaitEnd end =
+            waitForScanEnd(lock, state.workerScanBusy, record, key, epoch, stopping, false);
         state.workerScanBusy = false;
         state.workerScanRecord = nullptr;
-        fired = state.watchdogExpiries != expiries;
+        fired = state.watchdogExpiries != expiries || end == ScanWaitEnd::Stranded;
     }
     if (fired)
         reportFailedScan(key);
@@ -124,6 +125,8 @@ bool scanOnce(std::uint32_t key, const std::function<bool()>& stopping)
 
 namespace {
 constexpr auto kSequencerLeavesBound = std::chrono::seconds(1);
+// How often a wait asks again whether its scan can still run, should no notification come.
+constexpr auto kStrandedCheck = std::chrono::milliseconds(250);
 } // namespace
 
 ScanWaitEnd waitForScanEnd(std::unique_lock<std::mutex>& lock, const bool& busy,
@@ -132,13 +135,21 @@ ScanWaitEnd waitForScanEnd(std::unique_lock<std::mutex>& lock, const bool& busy,
 {
     DriverState& state = driverState();
     const auto start = std::chrono::steady_clock::now();
+    // The scan can no longer run: the sequencer is idle, or serves another record while this
+    // one is neither current nor queued. Every ending of a scan serves the queued records, so
+    // this only bounds the wait should one be missed.
+    const auto stranded = [&] {
+        return !state.sequencerRunning || (state.current != record && (record->flags & 3) == 0);
+    };
     const auto done = [&] {
-        return !busy || recordWaitEpochLocked(state, record) != epoch || stopping();
+        return !busy || recordWaitEpochLocked(state, record) != epoch || stopping() || stranded();
     };
     for (;;) {
         if (done()) {
             if (busy)
-                return ScanWaitEnd::Cancelled;
+                return recordWaitEpochLocked(state, record) != epoch || stopping()
+                           ? ScanWaitEnd::Cancelled
+                           : ScanWaitEnd::Stranded;
             // End-of-scan processing clears the flag; the sequencer then steps off the record
             // (to a queued record, or idle), on another thread when the scan was served there.
             // Until it has, the same key's next scan would be refused as busy, so the wait
@@ -152,30 +163,37 @@ ScanWaitEnd waitForScanEnd(std::unique_lock<std::mutex>& lock, const bool& busy,
         const RegistrationRecord* keyed = state.table.find(key);
         const bool trigger = keyed && keyed->triggerMode >= 2 && state.trigTimeoutMs > 0;
         const auto deadline = start + std::chrono::milliseconds(state.trigTimeoutMs);
-        if (trigger && std::chrono::steady_clock::now() >= deadline) {
-            // The trigger did not come in time: give the scan up as the watchdog does.
-            RegistrationRecord* scanning = state.table.find(key);
+        if (trigger && state.current == keyed && std::chrono::steady_clock::now() >= deadline) {
+            // The trigger did not come in time: give the scan up as the watchdog does (its
+            // caller reports the failure), and serve the queued records.
+            RegistrationRecord* scanning = state.current;
             state.acquisitionStatus = kStatusTimedOut;
-            state.sequencerRunning = false;
-            state.currentChannel = -1;
             ++state.channelEpoch;
             ++state.watchdogExpiries;
-            if (scanning && scanning->instanceKey == kDoScanKey)
+            if (scanning->instanceKey == kDoScanKey)
                 scanning->window = VYK_HARDWARE_TIMEOUT;
-            if (scanning)
-                scanning->continuous = 0;
+            scanning->continuous = 0;
+            state.currentChannel = -1;
             clearScanBusyLocked(state);
+            PendingPosts posts;
+            leaveScanLocked(state, scanning, posts);
+            lock.unlock();
+            posts.postAll();
+            lock.lock();
             return ScanWaitEnd::TriggerTimedOut;
         }
         if (pump) {
             state.scanFinished.wait_for(lock, std::chrono::milliseconds(20), done);
+            if (done())
+                continue; // nothing is dispatched once the scan has ended
             lock.unlock();
             PumpMessages();
             lock.lock();
         } else if (trigger) {
-            state.scanFinished.wait_until(lock, deadline, done);
+            state.scanFinished.wait_until(
+                lock, std::min(deadline, std::chrono::steady_clock::now() + kStrandedCheck), done);
         } else {
-            state.scanFinished.wait(lock, done);
+            state.scanFinished.wait_for(lock, kStrandedCheck, done);
         }
     }
 }

@@ -129,11 +129,13 @@ enum class ScanWaitEnd
     Finished,        // end-of-scan processing or the watchdog cleared the busy flag
     Cancelled,       // VYK_Stop, VYK_UnRegister, unloading, or the caller's stop
     TriggerTimedOut, // an external-trigger scan outlasted the trigger time-out
+    Stranded,        // the scan can no longer run (the sequencer left it unserved)
 };
 
 // Waits while `busy` is set for the scan of `record` (key `key`), holding the scheduler mutex
 // through `lock` between wake-ups; it ends early once recordWaitEpochLocked for the record
-// differs from `epoch` or `stopping` holds. A scan waiting for an external trigger (trigger
+// differs from `epoch` or `stopping` holds, and as Stranded once the scan can no longer run
+// (neither being scanned nor queued). A scan waiting for an external trigger (trigger
 // mode 2 or 3) waits until the trigger comes, unless the trigger time-out
 // (VYK_SetTrigTimeout) is above 0: then the scan is failed as a hardware time-out once that
 // time has passed. `pump` pumps the calling thread's messages while waiting (the lock is

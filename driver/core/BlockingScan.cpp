@@ -209,11 +209,13 @@ int16_t runBlockingScan(const BlockingRequest& request, int32_t* output1, int32_
     // VYK_UnRegister of the blocking calls' key, or unloading. Pumping the caller's messages
     // when configured to.
     bool cancelled = false;
+    bool stranded = false;
     {
         std::unique_lock lock(state.mutex);
-        cancelled = waitForScanEnd(
-                        lock, state.doScanBusy, waited, kDoScanKey, epoch, [] { return false; },
-                        pump) == ScanWaitEnd::Cancelled;
+        const ScanWaitEnd end = waitForScanEnd(
+            lock, state.doScanBusy, waited, kDoScanKey, epoch, [] { return false; }, pump);
+        cancelled = end == ScanWaitEnd::Cancelled;
+        stranded = end == ScanWaitEnd::Stranded;
         if (cancelled) {
             // The scan is still queued, or runs on another thread (a board's interrupts, the
             // queued-scan runner). The record is released, as VYK_UnRegister does: a scan
@@ -239,6 +241,8 @@ int16_t runBlockingScan(const BlockingRequest& request, int32_t* output1, int32_
     if (state.watchdogExpiries != expiries)
         return VYK_HARDWARE_TIMEOUT;
     const auto slot = record->window;
+    if (stranded && slot == 0)
+        return VYK_ABORTED;
     return slot == VYK_MSG_BUFFER_FULL ? int16_t{VYK_SUCCESS} : static_cast<int16_t>(slot);
 }
 

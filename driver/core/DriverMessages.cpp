@@ -3,12 +3,14 @@
 #include "driver/core/DriverConfig.h"
 #include "driver/core/DriverPlatform.h"
 #include "driver/core/DriverStartup.h"
+#include "driver/core/Sequencer.h"
 #include "driver/core/SetupDialog.h"
 
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 namespace driver::core {
 
@@ -38,6 +40,8 @@ void PendingPosts::postAll()
         platform.postMessage(post.window, post.message, post.wParam, post.lParam);
     }
     m_count = 0;
+    if (RegistrationRecord* queued = std::exchange(m_queued, nullptr))
+        startQueuedScan(queued);
 }
 
 HeldPosts::HeldPosts() : m_outer(t_heldPosts)

@@ -26,13 +26,18 @@ class PendingPosts
 public:
     void add(std::uint32_t window, std::uint32_t message, std::uintptr_t wParam,
              const RegistrationRecord* record);
-    // Posts everything collected, in order. Call without the mutex held.
+    // A scan's ending made a queued record current (see leaveScanLocked): postAll() hands
+    // it to the queued-scan runner after the posts.
+    void startQueued(RegistrationRecord* record) { m_queued = record; }
+    // Posts everything collected, in order, then starts the queued record's scan. Call without
+    // the mutex held.
     void postAll();
     std::size_t size() const { return m_count; }
 
 private:
     std::array<PendingPost, kChannels + 2> m_posts{};
     std::size_t m_count = 0;
+    RegistrationRecord* m_queued = nullptr;
 };
 
 // While one is alive on a thread, the messages that thread's PendingPosts send are kept

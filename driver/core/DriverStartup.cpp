@@ -267,28 +267,40 @@ bool reconnectLostUsbDevice(std::uint32_t key)
     std::uint16_t adcType = 0;
     int periodMs = 1;
     std::uint32_t epoch = 0;
+    std::uint32_t recordEpoch = 0;
+    const RegistrationRecord* record = nullptr;
     {
         std::lock_guard lock(state.mutex);
         const auto missing = static_cast<std::uint16_t>(kStartupComplete & ~state.startupFlags);
         if (missing != kStartupInterruptHandler || state.connectedMarker != 0 || state.detaching)
             return false;
         adcType = state.adcType;
-        const RegistrationRecord* record = key == 0 ? state.current : state.table.find(key);
-        if (record)
+        record = key == 0 ? state.current : state.table.find(key);
+        // A key not registered (or released meanwhile) connects nothing.
+        if (key != 0 && !record)
+            return false;
+        if (record) {
             periodMs = usb::scanPeriodMsLocked(*record);
+            recordEpoch = recordWaitEpochLocked(state, record);
+        }
         epoch = state.cancelEpoch;
     }
     if (!usb::isUsbAdcType(adcType))
         return false;
     // Paced even when the connection failed before the looks were counted.
     usb::markUsbDeviceLost();
-    if (!usb::waitForUsbRelook(periodMs) || !usb::usbDeviceFindable(adcType))
+    // The record is not being scanned yet: its own stop or release ends the wait.
+    if (!usb::waitForUsbRelook(periodMs, record) || !usb::usbDeviceFindable(adcType))
         return false;
     {
-        // A push, a stop or the detach came meanwhile: that decides the connection.
+        // A push, a stop or release of the key or the detach came meanwhile: that decides the
+        // connection, and a released key connects nothing.
         std::lock_guard lock(state.mutex);
         if (state.cancelEpoch != epoch || state.detaching || state.connectedMarker != 0 ||
             state.adcType != adcType)
+            return false;
+        if (record && (recordWaitEpochLocked(state, record) != recordEpoch ||
+                       record->instanceKey == 0 || (key != 0 && state.table.find(key) != record)))
             return false;
     }
     ConnectHardware();

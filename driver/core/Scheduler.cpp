@@ -63,6 +63,14 @@ bool scanRunsOnThisThread()
 
 void PumpMessages()
 {
+    // A handler it dispatches runs inside a driver call of this thread (a scan, a blocking
+    // call's wait): a scan it asks for must not run on this stack.
+    DriverState& state = driverState();
+    ScanningThread pumping;
+    {
+        std::lock_guard lock(state.mutex);
+        pumping.enterLocked(state);
+    }
     driverPlatform().pumpMessages();
 }
 
@@ -145,8 +153,13 @@ int16_t startScan(std::uint32_t key, bool continuous)
 
     RegistrationRecord* record = nullptr;
     ScanningThread scanning;
+    // Asked from a message that a driver call of this thread dispatches (its scan, a blocking
+    // call's wait for its scan): the scan runs on the queued-scan runner, never on this stack,
+    // where it would hold the call below for as long as it lasts (a continuous scan for good).
+    bool nested = false;
     {
         std::lock_guard lock(state.mutex);
+        nested = scanRunsOnThisThreadLocked(state);
         if (state.sequencerRunning) {
             if (state.current && state.current->continuous)
                 return VYK_BUSY;
@@ -162,13 +175,10 @@ int16_t startScan(std::uint32_t key, bool continuous)
                 return VYK_BUSY;
             queued->flags = static_cast<int16_t>(
                 queued->flags | (continuous ? VYK_FLAG_CONTINUOUS_QUEUED : VYK_FLAG_SINGLE_QUEUED));
-            // A continuous scan asked from a message this thread's own scan pumps is recorded
-            // as queued by no thread, so the queued-scan runner serves it once that scan has
-            // ended: served here, it would hold the call below on this stack (a blocking
-            // scan's too) for good. A single scan asked so is served here, as one more scan.
-            state.queuedBy[queued] = continuous && scanRunsOnThisThreadLocked(state)
-                                         ? std::thread::id()
-                                         : std::this_thread::get_id();
+            // Asked from a message this thread's driver call dispatches, it is recorded as
+            // queued by no thread, so the queued-scan runner serves it once the running scan
+            // has ended.
+            state.queuedBy[queued] = nested ? std::thread::id() : std::this_thread::get_id();
             return VYK_SUCCESS;
         }
         record = FindRegistration(state, key);
@@ -189,14 +199,21 @@ int16_t startScan(std::uint32_t key, bool continuous)
     const std::uint32_t now = platform.timeMs();
     OperationSet ops;
     {
-        std::lock_guard lock(state.mutex);
+        std::unique_lock lock(state.mutex);
         if (!continuous && record->status >= 10 && record->status <= 13) {
-            state.sequencerRunning = false;
-            state.scanFinished.notify_all();
-            return record->status;
+            const int16_t status = record->status;
+            PendingPosts posts;
+            leaveScanLocked(state, record, posts);
+            lock.unlock();
+            posts.postAll();
+            return status;
         }
         state.scanTimes[1] = now;
         ops = state.ops;
+    }
+    if (nested) {
+        startQueuedScan(record);
+        return VYK_SUCCESS;
     }
     if (ops.AdvanceSequencer)
         ops.AdvanceSequencer();

@@ -58,6 +58,10 @@ Decision nextChannelLocked(DriverState& state)
     return decision;
 }
 
+// The one step every ending of a scan goes through: the next queued record round-robin, or
+// idle.
+Decision serveNextLocked(DriverState& state, RegistrationRecord* finished);
+
 // Steps 4 to 6: continuous restart, the next queued record round-robin, or idle.
 Decision afterScanLocked(DriverState& state, RegistrationRecord* finished, PendingPosts& posts)
 {
@@ -80,10 +84,19 @@ Decision afterScanLocked(DriverState& state, RegistrationRecord* finished, Pendi
     }
 
     state.lastFound = finished;
+    decision = serveNextLocked(state, finished);
+    if (decision.step == Step::Idle && (finished->flags & VYK_FLAG_STATUS_MESSAGES))
+        posts.add(finished->window, VYK_MSG_STATUS, 0, finished);
+    return decision;
+}
+
+Decision serveNextLocked(DriverState& state, RegistrationRecord* finished)
+{
+    Decision decision;
     const std::size_t count = state.table.size();
-    const std::size_t at = state.table.indexOf(finished);
+    const std::size_t at = finished ? state.table.indexOf(finished) : count;
     const std::size_t start = at < count ? at : count - 1;
-    for (std::size_t k = 1; k < count; ++k) {
+    for (std::size_t k = 1; k <= count; ++k) {
         RegistrationRecord& next = state.table.at((start + k) % count);
         if (&next == finished || (next.flags & 3) == 0)
             continue;
@@ -91,16 +104,20 @@ Decision afterScanLocked(DriverState& state, RegistrationRecord* finished, Pendi
         next.flags = static_cast<int16_t>(next.flags & ~3);
         next.scanCounter = 0;
         state.current = &next;
+        state.currentChannel = -1;
+        state.sequencerRunning = true;
+        state.watchdogFirstExpiry = false;
         state.scanEpoch = state.cancelEpoch;
         // The finished record's waiter may go on now (see waitForScanEnd).
         state.scanFinished.notify_all();
-        // Served here only when this thread queued it (or it is the runner's thread), and not
-        // as a continuous scan asked from a message its own scan pumped: a thread whose own
-        // scan has ended does not wait out another client's, nor scan on for good.
+        // Served here only when this thread queued it (or it is the runner's thread): a
+        // thread whose own scan has ended does not wait out another client's, and a scan asked
+        // from a message a driver call pumped (queued by no thread) never runs on that call's
+        // stack.
+        decision.handOff = !queuedScanRunner().isRunnerThread();
         const auto by = state.queuedBy.find(&next);
         if (by != state.queuedBy.end()) {
-            decision.handOff =
-                by->second != std::this_thread::get_id() && !queuedScanRunner().isRunnerThread();
+            decision.handOff = decision.handOff && by->second != std::this_thread::get_id();
             state.queuedBy.erase(by);
         }
         decision.step = Step::ApplyTiming;
@@ -110,8 +127,6 @@ Decision afterScanLocked(DriverState& state, RegistrationRecord* finished, Pendi
 
     state.sequencerRunning = false;
     state.scanFinished.notify_all();
-    if (finished->flags & VYK_FLAG_STATUS_MESSAGES)
-        posts.add(finished->window, VYK_MSG_STATUS, 0, finished);
     decision.step = Step::Idle;
     return decision;
 }
@@ -153,8 +168,30 @@ void giveUpScanLocked(DriverState& state, RegistrationRecord* record, int channe
 {
     failScanLocked(state, record, channel, posts);
     state.acquisitionStatus = kStatusTimedOut;
-    state.sequencerRunning = false;
     state.watchdogFirstExpiry = false;
+    leaveScanLocked(state, record, posts);
+}
+
+void leaveScanLocked(DriverState& state, RegistrationRecord* finished, PendingPosts& posts)
+{
+    state.currentChannel = -1;
+    const Decision decision = serveNextLocked(state, finished);
+    // The thread that ends the scan this way is inside a channel start, a timer callback or a
+    // wait for the scan: the next record's scan never runs on it.
+    if (decision.step == Step::ApplyTiming)
+        posts.startQueued(decision.record);
+}
+
+void startQueuedScan(RegistrationRecord* record)
+{
+    if (queuedScanRunner().handOff(record))
+        return;
+    DriverState& state = driverState();
+    {
+        std::lock_guard lock(state.mutex);
+        if (state.current == record)
+            state.sequencerRunning = false;
+    }
     state.scanFinished.notify_all();
 }
 
@@ -179,9 +216,13 @@ void runSequencer()
             continue;
         }
         if (decision.step == Step::Idle) {
-            std::lock_guard lock(state.mutex);
-            state.sequencerRunning = false;
-            state.scanFinished.notify_all();
+            // The record being scanned went away: the queued records are served all the same.
+            PendingPosts posts;
+            {
+                std::lock_guard lock(state.mutex);
+                leaveScanLocked(state, nullptr, posts);
+            }
+            posts.postAll();
             return;
         }
 
@@ -219,14 +260,19 @@ void runSequencer()
 void endScanQuietly()
 {
     DriverState& state = driverState();
-    std::lock_guard lock(state.mutex);
-    state.currentChannel = -1;
-    ++state.channelEpoch;
-    state.acquisitionStatus = core::kStatusStopped;
-    state.sequencerRunning = false;
-    if (state.current)
-        state.current->continuous = 0;
-    clearScanBusyLocked(state);
+    PendingPosts posts;
+    {
+        std::lock_guard lock(state.mutex);
+        state.currentChannel = -1;
+        ++state.channelEpoch;
+        state.acquisitionStatus = core::kStatusStopped;
+        RegistrationRecord* ended = state.current;
+        if (ended)
+            ended->continuous = 0;
+        clearScanBusyLocked(state);
+        leaveScanLocked(state, ended, posts);
+    }
+    posts.postAll();
 }
 
 void GenericAdvanceSequencer()
@@ -347,16 +393,7 @@ void ScanTimeoutCallback(std::uint32_t timerId, std::uint32_t, std::uintptr_t us
         } else {
             // Second expiry: give the scan up. The flag is cleared so that the next scan
             // gets its own restart.
-            state.watchdogFirstExpiry = false;
-            state.acquisitionStatus = kStatusTimedOut;
-            state.sequencerRunning = false;
-            if (record->window != 0)
-                posts.add(record->window, VYK_MSG_TIMEOUT, 0, record);
-            else
-                record->window = VYK_HARDWARE_TIMEOUT;
-            state.currentChannel = -1;
-            ++state.channelEpoch;
-            clearScanBusyLocked(state);
+            giveUpScanLocked(state, record, 0, posts);
         }
     }
     posts.postAll();

@@ -47,10 +47,23 @@ void failScanLocked(DriverState& state, RegistrationRecord* record, int channel,
                     PendingPosts& posts);
 
 // Gives the record's running scan up as timed out, as the watchdog's second expiry does:
-// failScanLocked, then status 5 and the sequencer idle. Call with the mutex held; post
-// `posts` after releasing it.
+// failScanLocked, status 5, then leaveScanLocked. Call with the mutex held; post `posts`
+// after releasing it.
 void giveUpScanLocked(DriverState& state, RegistrationRecord* record, int channel,
                       PendingPosts& posts);
+
+// The sequencer leaves a scan that ended other than through end-of-scan processing (a
+// failure, a lost device, a stop, a release, the watchdog, a trigger time-out): the next
+// queued record after `finished` (round-robin, as after end-of-scan processing) becomes
+// current and `posts` carries it to the queued-scan runner, or the sequencer goes idle. A
+// record queued behind a scan is served however that scan ended. Call with the mutex held;
+// post `posts` after releasing it.
+void leaveScanLocked(DriverState& state, RegistrationRecord* finished, PendingPosts& posts);
+
+// Starts the scan of a record made current by leaveScanLocked (or by a scan start asked from
+// a message a driver call of the calling thread dispatches) on the queued-scan runner; when
+// the library is going away, the sequencer goes idle instead. Not on the mutex.
+void startQueuedScan(RegistrationRecord* record);
 
 // Clears the scan-busy flags whose scan is the current record's (or any, when a flag names
 // no record) and wakes waiters. Call with the mutex held.

@@ -99,7 +99,7 @@ core::ChannelStart PellarStartChannel(RegistrationRecord* record)
                 invalid.add(record->window, VYK_MSG_DATA_VALIDITY, 1, record);
         }
         invalid.postAll();
-        waitOutScanPeriod(attemptStartMs, periodMs);
+        waitOutScanPeriod(attemptStartMs, periodMs, record);
         core::PendingPosts failed;
         {
             std::lock_guard lock(state.mutex);
@@ -113,7 +113,7 @@ core::ChannelStart PellarStartChannel(RegistrationRecord* record)
         return core::ChannelStart::Pending;
     };
     if (pellarHandle() == kNoHandle || usbDeviceLost()) {
-        if (!waitForUsbRelook(periodMs) || !reopenLostPellar())
+        if (!waitForUsbRelook(periodMs, record) || !reopenLostPellar())
             return fail();
         PellarProgramFrequency(record);
     }

@@ -144,7 +144,7 @@ core::ChannelStart acquireUsbChannel(RegistrationRecord* record, const UsbChanne
         }
         clearCurrentSerial();
         invalid.postAll();
-        waitOutScanPeriod(attemptStartMs, periodMs);
+        waitOutScanPeriod(attemptStartMs, periodMs, record);
         if (scanCancelled(record))
             return finish(true);
         core::PendingPosts failed;

@@ -42,7 +42,7 @@ bool openUsbDeviceFor(RegistrationRecord* record, const UsbOpenModel& model)
         std::lock_guard lock(core::driverState().mutex);
         periodMs = scanPeriodMsLocked(*record);
     }
-    if (!waitForUsbRelook(periodMs)) {
+    if (!waitForUsbRelook(periodMs, record)) {
         failOpen(record, model, "", "", false);
         return false;
     }

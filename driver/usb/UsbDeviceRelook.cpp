@@ -1,5 +1,6 @@
 #include "driver/usb/UsbDeviceRelook.h"
 
+#include "driver/core/AcquisitionWorker.h"
 #include "driver/core/DriverPlatform.h"
 #include "driver/core/DriverState.h"
 #include "driver/core/Scheduler.h"
@@ -24,21 +25,27 @@ RelookState& relookState()
     return instance;
 }
 
-// Waits `ms` on the driver clock; false when VYK_Stop, VYK_UnRegister, a device change (each
-// advances the cancel epoch) or the library's detach ended it early.
-bool waitUnlessCancelled(std::uint32_t ms)
+// Waits `ms` on the driver clock; false when VYK_Stop or VYK_UnRegister of `record` (its own
+// epoch) or of the record being scanned, a device change (each advances the cancel epoch) or
+// the library's detach ended it early.
+bool waitUnlessCancelled(std::uint32_t ms, const RegistrationRecord* record)
 {
     if (ms == 0)
         return true;
     core::DriverState& state = core::driverState();
     std::uint32_t epoch = 0;
+    std::uint32_t recordEpoch = 0;
     {
         std::lock_guard lock(state.mutex);
         epoch = state.cancelEpoch;
+        if (record)
+            recordEpoch = core::recordWaitEpochLocked(state, record);
     }
-    return !core::WaitMillisecondsUnless(static_cast<int>(ms), [&state, epoch] {
-        return state.cancelEpoch != epoch || state.detaching;
-    });
+    return !core::WaitMillisecondsUnless(
+        static_cast<int>(ms), [&state, epoch, record, recordEpoch] {
+            return state.cancelEpoch != epoch || state.detaching ||
+                   (record && core::recordWaitEpochLocked(state, record) != recordEpoch);
+        });
 }
 
 } // namespace
@@ -66,7 +73,7 @@ bool usbDeviceLost()
     return relookState().lost.load();
 }
 
-bool waitForUsbRelook(int periodMs)
+bool waitForUsbRelook(int periodMs, const RegistrationRecord* record)
 {
     RelookState& r = relookState();
     std::uint32_t dueMs = 0;
@@ -81,7 +88,7 @@ bool waitForUsbRelook(int periodMs)
     core::DriverPlatform& platform = core::driverPlatform();
     // Unsigned differences: the millisecond clock may wrap.
     const auto remaining = static_cast<std::int32_t>(dueMs - platform.timeMs());
-    if (remaining > 0 && !waitUnlessCancelled(static_cast<std::uint32_t>(remaining)))
+    if (remaining > 0 && !waitUnlessCancelled(static_cast<std::uint32_t>(remaining), record))
         return false;
     std::lock_guard lock(r.mutex);
     r.lastLookMs = platform.timeMs();
@@ -100,13 +107,13 @@ int scanPeriodMsLocked(const RegistrationRecord& record)
     return static_cast<int>(std::min<long long>(period, 60000));
 }
 
-void waitOutScanPeriod(std::uint32_t startMs, int periodMs)
+void waitOutScanPeriod(std::uint32_t startMs, int periodMs, const RegistrationRecord* record)
 {
     if (periodMs <= 0)
         return;
     const auto elapsed = static_cast<std::int32_t>(core::driverPlatform().timeMs() - startMs);
     if (elapsed >= 0 && elapsed < periodMs)
-        waitUnlessCancelled(static_cast<std::uint32_t>(periodMs - elapsed));
+        waitUnlessCancelled(static_cast<std::uint32_t>(periodMs - elapsed), record);
 }
 
 } // namespace driver::usb

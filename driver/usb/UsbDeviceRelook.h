@@ -10,7 +10,8 @@
 // sooner than its scan period after it began, so a client that restarts at each failure does
 // not spin. One USB device is in use at a time, so the state is process-wide. Any thread may
 // call, without the scheduler mutex held; the waits run on the driver's injected clock and
-// end early on VYK_Stop, VYK_UnRegister, a device change and the library's detach.
+// end early on VYK_Stop or VYK_UnRegister of the waiting record or of the one being scanned,
+// on a device change and on the library's detach.
 namespace driver::usb {
 
 // The least time between two looks for a lost device.
@@ -26,13 +27,17 @@ bool usbDeviceLost();
 // For a lost device, waits until the next look is due (kRelookIntervalMs or `periodMs`,
 // whichever is longer, after the last look), then counts the look as made. Returns at once
 // while the device is not lost. False when the wait was cancelled: the caller gives up.
-bool waitForUsbRelook(int periodMs);
+// `record` is the record whose scan waits (null: the running scan's): its VYK_Stop or
+// VYK_UnRegister ends the wait whether it is being scanned yet or not.
+bool waitForUsbRelook(int periodMs, const RegistrationRecord* record = nullptr);
 
 // The scan period a record asks for: integration time (ms) x scans to average x enabled
 // channels, at least 1 ms. Call with the scheduler mutex held.
 int scanPeriodMsLocked(const RegistrationRecord& record);
 
-// Waits until `periodMs` have passed on the driver clock since `startMs` (cancellable).
-void waitOutScanPeriod(std::uint32_t startMs, int periodMs);
+// Waits until `periodMs` have passed on the driver clock since `startMs` (cancellable as
+// waitForUsbRelook, `record` likewise).
+void waitOutScanPeriod(std::uint32_t startMs, int periodMs,
+                       const RegistrationRecord* record = nullptr);
 
 } // namespace driver::usb

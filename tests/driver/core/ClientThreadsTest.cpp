@@ -23,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <poll.h>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -583,6 +584,7 @@ struct NestedCase
 {
     Outer outer;
     Nested nested;
+    int outerMs; // the outer scan's exposure
 };
 
 std::string nestedCaseName(const ::testing::TestParamInfo<NestedCase>& info)
@@ -591,19 +593,38 @@ std::string nestedCaseName(const ::testing::TestParamInfo<NestedCase>& info)
     static const char* const nested[] = {"DoScan",    "FullScan",       "Threaded",
                                          "Single",    "Continuous",     "StopOwnKey",
                                          "StopOther", "UnRegisterOther"};
-    return std::string(outers[static_cast<int>(info.param.outer)]) + "Calls" +
+    return std::string(outers[static_cast<int>(info.param.outer)]) +
+           std::to_string(info.param.outerMs) + "msCalls" +
            nested[static_cast<int>(info.param.nested)];
 }
 
+// A short outer scan ends while its call still waits or dispatches: the nested call then
+// comes in either phase, so it is made in many rounds.
+int nestedRounds(int outerMs)
+{
+    return outerMs < 100 ? 12 : 1;
+}
+
 class NestedCallTest : public ClientThreadsTest, public ::testing::WithParamInterface<NestedCase>
-{};
+{
+protected:
+    void nestedRound(const NestedCase& c);
+};
 
 TEST_P(NestedCallTest, EveryCallReturnsAndTheOuterCallEndsWithItsOwnScan)
 {
+    const NestedCase c = GetParam();
+    for (int round = 0; round < nestedRounds(c.outerMs) && !HasFailure(); ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        nestedRound(c);
+    }
+}
+
+void NestedCallTest::nestedRound(const NestedCase& c)
+{
     constexpr std::uint32_t kOuterKey = 41;
     constexpr std::uint32_t kOtherKey = 42;
-    constexpr int kOuterMs = 200;
-    const NestedCase c = GetParam();
+    const int outerMs = c.outerMs;
     // The message runs inside the outer call's own scan on this thread.
     const bool insideOwnScan = c.outer != Outer::Threaded;
     const std::uint32_t ownKey =
@@ -611,10 +632,10 @@ TEST_P(NestedCallTest, EveryCallReturnsAndTheOuterCallEndsWithItsOwnScan)
 
     Inbox inbox; // A's window, which also gets the message that makes the nested call
     Inbox other; // B's window
-    Client a(kOuterKey, inbox.window(), kOuterMs);
+    Client a(kOuterKey, inbox.window(), outerMs);
     Client b(kOtherKey, other.window(), 5);
-    auto outerBlock = std::make_unique<DoScanBlock>(doScanBlock(kOuterMs));
-    FullScan outerFull(kOuterMs);
+    auto outerBlock = std::make_unique<DoScanBlock>(doScanBlock(outerMs));
+    FullScan outerFull(outerMs);
     auto nestedBlock = std::make_unique<DoScanBlock>(doScanBlock(5));
     FullScan nestedFull(5);
     Releaser releaser{{kOuterKey, kOtherKey}};
@@ -753,7 +774,7 @@ TEST_P(NestedCallTest, EveryCallReturnsAndTheOuterCallEndsWithItsOwnScan)
         EXPECT_EQ(nestedResult, 0);
         // Another key's stop leaves the outer scan's exposure whole.
         EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(),
-                  kOuterMs * 9 / 10);
+                  outerMs * 9 / 10);
         break;
     }
 
@@ -770,17 +791,107 @@ TEST_P(NestedCallTest, EveryCallReturnsAndTheOuterCallEndsWithItsOwnScan)
 std::vector<NestedCase> nestedCases()
 {
     std::vector<NestedCase> cases;
-    for (Outer outer : {Outer::SingleScan, Outer::DoScan, Outer::FullScan, Outer::Threaded}) {
-        for (Nested nested :
-             {Nested::DoScan, Nested::FullScan, Nested::Threaded, Nested::Single,
-              Nested::Continuous, Nested::StopOwn, Nested::StopOther, Nested::UnRegisterOther})
-            cases.push_back({outer, nested});
+    for (int outerMs : {1, 20, 200}) {
+        for (Outer outer : {Outer::SingleScan, Outer::DoScan, Outer::FullScan, Outer::Threaded}) {
+            for (Nested nested :
+                 {Nested::DoScan, Nested::FullScan, Nested::Threaded, Nested::Single,
+                  Nested::Continuous, Nested::StopOwn, Nested::StopOther, Nested::UnRegisterOther})
+                cases.push_back({outer, nested, outerMs});
+        }
     }
     return cases;
 }
 
 INSTANTIATE_TEST_SUITE_P(OuterByNested, NestedCallTest, ::testing::ValuesIn(nestedCases()),
                          nestedCaseName);
+
+// A blocking scan of 1 or 20 ms queues behind another client's threaded scan of 20 ms, and so
+// waits, dispatching this thread's messages, while its own scan runs elsewhere. Messages come
+// to this thread at random moments; each asks for a continuous scan of an idle key of this
+// thread, stopped after the blocking call has returned. The continuous scan never runs on the
+// blocking call's stack: that call returns each round, with its spectrum or busy (the
+// continuous scan runs). (Asked once the blocking call's own scan had ended but while its
+// wait still dispatched, the continuous scan ran inside it for good.)
+class QueuedBlockingScanTest : public ClientThreadsTest, public ::testing::WithParamInterface<int>
+{};
+
+TEST_P(QueuedBlockingScanTest, ContinuousScanAskedFromItsWaitNeverRunsInsideIt)
+{
+    constexpr std::uint32_t kAheadKey = 51;
+    constexpr std::uint32_t kIdleKey = 52;
+    constexpr int kRounds = 40;
+    const int outerMs = GetParam();
+
+    Inbox inbox; // this thread's window: the messages that ask for the continuous scan
+    Inbox ahead; // the window of the scan ahead
+    Inbox other; // the idle key's window
+    Client aheadClient(kAheadKey, ahead.window(), 20);
+    Client idle(kIdleKey, other.window(), 5);
+    Releaser releaser{{kAheadKey, kIdleKey}};
+    ASSERT_EQ(aheadClient.registerAndSet(true), 0); // status messages: its channel starts
+    ASSERT_EQ(idle.registerAndSet(), 0);
+    bool roundRuns = false;
+    inbox.onMessage = [&](unsigned message) {
+        if (message == kPoke && roundRuns)
+            timed("nested VYK_ContinuousScan", [] { return VYK_ContinuousScan(kIdleKey); });
+    };
+
+    // Posts messages to this thread's window at a random pace while the rounds run.
+    std::atomic<bool> posting{true};
+    std::thread poster([&] {
+        std::mt19937 random(static_cast<unsigned>(outerMs));
+        while (posting.load()) {
+            pwin_PostMessage(inbox.window(), kPoke, 0, 0);
+            // The pace of the messages, not a wait for anything.
+            std::this_thread::sleep_for(
+                std::chrono::microseconds(std::uniform_int_distribution<int>(200, 3000)(random)));
+        }
+    });
+
+    auto block = std::make_unique<DoScanBlock>();
+    int scanned = 0;
+    for (int round = 0; round < kRounds && !HasFailure(); ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ahead.pump();
+        bool started = false;
+        ahead.onMessage = [&](unsigned message) {
+            started = started || message == VYK_MSG_STATUS || message == VYK_MSG_TIMEOUT;
+        };
+        EXPECT_NE(
+            timed("VYK_SingleScan_Thread(ahead)", [] { return VYK_SingleScan_Thread(kAheadKey); }),
+            0);
+        // Its channel has started: the blocking scan queues behind it.
+        EXPECT_TRUE(ahead.pumpUntil([&] { return started; }, kCallBound));
+        roundRuns = true;
+        *block = doScanBlock(outerMs);
+        // Busy (3) when the continuous scan, asked before this call's scan began, runs.
+        const int16_t result = timed("VYK_DoScan", [&] { return VYK_DoScan(block.get()); });
+        roundRuns = false;
+        EXPECT_TRUE(result == VYK_SUCCESS || result == VYK_BUSY) << result;
+        if (result == VYK_SUCCESS) {
+            EXPECT_TRUE(synthetic(block->spectra[0]));
+            ++scanned;
+        }
+        EXPECT_EQ(timed("VYK_Stop(idle)", [] { return VYK_Stop(kIdleKey); }), 0);
+        // The scan ahead has ended (or failed) before the next round asks for another.
+        EXPECT_TRUE(ahead.pumpUntil(
+            [&] { return ahead.count(VYK_MSG_BUFFER_FULL) + ahead.count(VYK_MSG_TIMEOUT) > round; },
+            kCallBound));
+        inbox.pump();
+        other.pump();
+    }
+    posting = false;
+    poster.join();
+    inbox.pump();
+    other.pump();
+    EXPECT_EQ(timed("VYK_Stop(idle)", [] { return VYK_Stop(kIdleKey); }), 0);
+    EXPECT_GE(scanned, kRounds / 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(OuterMs, QueuedBlockingScanTest, ::testing::Values(1, 20),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::to_string(info.param) + "ms";
+                         });
 
 // Client Y stops or releases its own idle key while client X's 3 s exposure runs: X's call
 // comes back with its spectrum only once the whole exposure has passed (a cut exposure came
