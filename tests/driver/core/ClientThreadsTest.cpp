@@ -805,13 +805,14 @@ std::vector<NestedCase> nestedCases()
 INSTANTIATE_TEST_SUITE_P(OuterByNested, NestedCallTest, ::testing::ValuesIn(nestedCases()),
                          nestedCaseName);
 
-// A blocking scan of 1 or 20 ms queues behind another client's threaded scan of 20 ms, and so
-// waits, dispatching this thread's messages, while its own scan runs elsewhere. Messages come
-// to this thread at random moments; each asks for a continuous scan of an idle key of this
-// thread, stopped after the blocking call has returned. The continuous scan never runs on the
-// blocking call's stack: that call returns each round, with its spectrum or busy (the
-// continuous scan runs). (Asked once the blocking call's own scan had ended but while its
-// wait still dispatched, the continuous scan ran inside it for good.)
+// A blocking scan of 1 or 20 ms queues behind a threaded scan of 20 ms of another key of the
+// same thread, and so waits, dispatching this thread's messages, while its own scan runs on a
+// thread of the driver. The threaded scan's end message, which comes about when the blocking
+// scan's own scan begins or ends, asks for a continuous scan of an idle key of this thread,
+// stopped once the blocking call has returned. The continuous scan never runs on the blocking
+// call's stack: that call returns each round, with its spectrum or busy (the continuous scan
+// runs). (Asked once the blocking call's own scan had ended but while its wait still
+// dispatched, the continuous scan ran inside it for good.)
 class QueuedBlockingScanTest : public ClientThreadsTest, public ::testing::WithParamInterface<int>
 {};
 
@@ -822,8 +823,7 @@ TEST_P(QueuedBlockingScanTest, ContinuousScanAskedFromItsWaitNeverRunsInsideIt)
     constexpr int kRounds = 40;
     const int outerMs = GetParam();
 
-    Inbox inbox; // this thread's window: the messages that ask for the continuous scan
-    Inbox ahead; // the window of the scan ahead
+    Inbox ahead; // the window of the scan ahead, on this thread
     Inbox other; // the idle key's window
     Client aheadClient(kAheadKey, ahead.window(), 20);
     Client idle(kIdleKey, other.window(), 5);
@@ -831,32 +831,19 @@ TEST_P(QueuedBlockingScanTest, ContinuousScanAskedFromItsWaitNeverRunsInsideIt)
     ASSERT_EQ(aheadClient.registerAndSet(true), 0); // status messages: its channel starts
     ASSERT_EQ(idle.registerAndSet(), 0);
     bool roundRuns = false;
-    inbox.onMessage = [&](unsigned message) {
-        if (message == kPoke && roundRuns)
+    bool started = false;
+    ahead.onMessage = [&](unsigned message) {
+        started = started || message == VYK_MSG_STATUS || message == VYK_MSG_TIMEOUT;
+        if (message == VYK_MSG_BUFFER_FULL && roundRuns)
             timed("nested VYK_ContinuousScan", [] { return VYK_ContinuousScan(kIdleKey); });
     };
-
-    // Posts messages to this thread's window at a random pace while the rounds run.
-    std::atomic<bool> posting{true};
-    std::thread poster([&] {
-        std::mt19937 random(static_cast<unsigned>(outerMs));
-        while (posting.load()) {
-            pwin_PostMessage(inbox.window(), kPoke, 0, 0);
-            // The pace of the messages, not a wait for anything.
-            std::this_thread::sleep_for(
-                std::chrono::microseconds(std::uniform_int_distribution<int>(200, 3000)(random)));
-        }
-    });
 
     auto block = std::make_unique<DoScanBlock>();
     int scanned = 0;
     for (int round = 0; round < kRounds && !HasFailure(); ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         ahead.pump();
-        bool started = false;
-        ahead.onMessage = [&](unsigned message) {
-            started = started || message == VYK_MSG_STATUS || message == VYK_MSG_TIMEOUT;
-        };
+        started = false;
         EXPECT_NE(
             timed("VYK_SingleScan_Thread(ahead)", [] { return VYK_SingleScan_Thread(kAheadKey); }),
             0);
@@ -873,18 +860,14 @@ TEST_P(QueuedBlockingScanTest, ContinuousScanAskedFromItsWaitNeverRunsInsideIt)
             ++scanned;
         }
         EXPECT_EQ(timed("VYK_Stop(idle)", [] { return VYK_Stop(kIdleKey); }), 0);
-        // The scan ahead has ended (or failed) before the next round asks for another.
+        // The scan ahead has ended before the next round asks for another.
         EXPECT_TRUE(ahead.pumpUntil(
             [&] { return ahead.count(VYK_MSG_BUFFER_FULL) + ahead.count(VYK_MSG_TIMEOUT) > round; },
             kCallBound));
-        inbox.pump();
         other.pump();
     }
-    posting = false;
-    poster.join();
-    inbox.pump();
-    other.pump();
     EXPECT_EQ(timed("VYK_Stop(idle)", [] { return VYK_Stop(kIdleKey); }), 0);
+    other.pump();
     EXPECT_GE(scanned, kRounds / 2);
 }
 

@@ -499,6 +499,12 @@ TEST_P(RelookEndingTest, OwnStopOrReleaseEndsTheRelookWait)
     ASSERT_EQ(push(), VYK_SUCCESS);
     Client client(kSlowKey, kSlowMs);
     ASSERT_EQ(client.registerAndSet(), VYK_SUCCESS);
+    // Another client's scan last, so that this client's record is not the one scanned last.
+    {
+        Client last(kKey, kIntegrationMs);
+        ASSERT_EQ(last.registerAndSet(), VYK_SUCCESS);
+        ASSERT_TRUE(last.scanUntil([&] { return last.data >= 1; }));
+    }
     m_bus->unplug();
     ASSERT_EQ(push(), VYK_NOT_INITIALISED);
     m_bus->replug();
