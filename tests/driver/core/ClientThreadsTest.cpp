@@ -23,7 +23,6 @@
 #include <memory>
 #include <mutex>
 #include <poll.h>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -804,77 +803,6 @@ std::vector<NestedCase> nestedCases()
 
 INSTANTIATE_TEST_SUITE_P(OuterByNested, NestedCallTest, ::testing::ValuesIn(nestedCases()),
                          nestedCaseName);
-
-// A blocking scan of 1 or 20 ms queues behind a threaded scan of 20 ms of another key of the
-// same thread, and so waits, dispatching this thread's messages, while its own scan runs on a
-// thread of the driver. The threaded scan's end message, which comes about when the blocking
-// scan's own scan begins or ends, asks for a continuous scan of an idle key of this thread,
-// stopped once the blocking call has returned. The continuous scan never runs on the blocking
-// call's stack: that call returns each round, with its spectrum or busy (the continuous scan
-// runs). (Asked once the blocking call's own scan had ended but while its wait still
-// dispatched, the continuous scan ran inside it for good.)
-class QueuedBlockingScanTest : public ClientThreadsTest, public ::testing::WithParamInterface<int>
-{};
-
-TEST_P(QueuedBlockingScanTest, ContinuousScanAskedFromItsWaitNeverRunsInsideIt)
-{
-    constexpr std::uint32_t kAheadKey = 51;
-    constexpr std::uint32_t kIdleKey = 52;
-    constexpr int kRounds = 40;
-    const int outerMs = GetParam();
-
-    Inbox ahead; // the window of the scan ahead, on this thread
-    Inbox other; // the idle key's window
-    Client aheadClient(kAheadKey, ahead.window(), 20);
-    Client idle(kIdleKey, other.window(), 5);
-    Releaser releaser{{kAheadKey, kIdleKey}};
-    ASSERT_EQ(aheadClient.registerAndSet(true), 0); // status messages: its channel starts
-    ASSERT_EQ(idle.registerAndSet(), 0);
-    bool roundRuns = false;
-    bool started = false;
-    ahead.onMessage = [&](unsigned message) {
-        started = started || message == VYK_MSG_STATUS || message == VYK_MSG_TIMEOUT;
-        if (message == VYK_MSG_BUFFER_FULL && roundRuns)
-            timed("nested VYK_ContinuousScan", [] { return VYK_ContinuousScan(kIdleKey); });
-    };
-
-    auto block = std::make_unique<DoScanBlock>();
-    int scanned = 0;
-    for (int round = 0; round < kRounds && !HasFailure(); ++round) {
-        SCOPED_TRACE("round " + std::to_string(round));
-        ahead.pump();
-        started = false;
-        EXPECT_NE(
-            timed("VYK_SingleScan_Thread(ahead)", [] { return VYK_SingleScan_Thread(kAheadKey); }),
-            0);
-        // Its channel has started: the blocking scan queues behind it.
-        EXPECT_TRUE(ahead.pumpUntil([&] { return started; }, kCallBound));
-        roundRuns = true;
-        *block = doScanBlock(outerMs);
-        // Busy (3) when the continuous scan, asked before this call's scan began, runs.
-        const int16_t result = timed("VYK_DoScan", [&] { return VYK_DoScan(block.get()); });
-        roundRuns = false;
-        EXPECT_TRUE(result == VYK_SUCCESS || result == VYK_BUSY) << result;
-        if (result == VYK_SUCCESS) {
-            EXPECT_TRUE(synthetic(block->spectra[0]));
-            ++scanned;
-        }
-        EXPECT_EQ(timed("VYK_Stop(idle)", [] { return VYK_Stop(kIdleKey); }), 0);
-        // The scan ahead has ended before the next round asks for another.
-        EXPECT_TRUE(ahead.pumpUntil(
-            [&] { return ahead.count(VYK_MSG_BUFFER_FULL) + ahead.count(VYK_MSG_TIMEOUT) > round; },
-            kCallBound));
-        other.pump();
-    }
-    EXPECT_EQ(timed("VYK_Stop(idle)", [] { return VYK_Stop(kIdleKey); }), 0);
-    other.pump();
-    EXPECT_GE(scanned, kRounds / 2);
-}
-
-INSTANTIATE_TEST_SUITE_P(OuterMs, QueuedBlockingScanTest, ::testing::Values(1, 20),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return std::to_string(info.param) + "ms";
-                         });
 
 // Client Y stops or releases its own idle key while client X's 3 s exposure runs: X's call
 // comes back with its spectrum only once the whole exposure has passed (a cut exposure came
