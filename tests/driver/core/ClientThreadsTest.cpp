@@ -23,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <poll.h>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -803,6 +804,73 @@ std::vector<NestedCase> nestedCases()
 
 INSTANTIATE_TEST_SUITE_P(OuterByNested, NestedCallTest, ::testing::ValuesIn(nestedCases()),
                          nestedCaseName);
+
+// A blocking scan of 1 or 20 ms asked while a threaded scan of 20 ms of another key of the
+// same thread has just been handed over (so it mostly queues behind it and waits, dispatching
+// this thread's messages, while its own scan runs on a thread of the driver). A message posted
+// before it asks, from inside the blocking call, for a continuous scan of an idle key of this
+// thread, stopped once the blocking call has returned. The continuous scan never runs on the
+// blocking call's stack: every blocking call returns, with its spectrum or busy (the
+// continuous scan runs). (Dispatched once the blocking call's own scan had ended but while its
+// wait still dispatched, the continuous scan ran inside it for good.)
+class QueuedBlockingScanTest : public ClientThreadsTest, public ::testing::WithParamInterface<int>
+{};
+
+TEST_P(QueuedBlockingScanTest, ContinuousScanAskedFromItsWaitNeverRunsInsideIt)
+{
+    constexpr std::uint32_t kAheadKey = 61;
+    constexpr std::uint32_t kIdleKey = 62;
+    constexpr int kRounds = 150;
+    const int outerMs = GetParam();
+
+    Inbox inbox; // this thread's window: the threaded scans' messages and the asking message
+    Inbox other; // the idle key's window
+    Client ahead(kAheadKey, inbox.window(), 20);
+    Client idle(kIdleKey, other.window(), 5);
+    Releaser releaser{{kAheadKey, kIdleKey}};
+    ASSERT_EQ(ahead.registerAndSet(), 0);
+    ASSERT_EQ(idle.registerAndSet(), 0);
+    bool inside = false; // inside the blocking call
+    inbox.onMessage = [&](unsigned message) {
+        if (message == kPoke && inside)
+            timed("nested VYK_ContinuousScan", [] { return VYK_ContinuousScan(kIdleKey); });
+    };
+
+    std::mt19937 random(static_cast<unsigned>(outerMs));
+    auto block = std::make_unique<DoScanBlock>();
+    int scanned = 0;
+    for (int round = 0; round < kRounds && !HasFailure(); ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        EXPECT_NE(
+            timed("VYK_SingleScan_Thread(ahead)", [] { return VYK_SingleScan_Thread(kAheadKey); }),
+            0);
+        // When the blocking call comes after the hand-over: a moment, not a wait for anything.
+        std::this_thread::sleep_for(
+            std::chrono::microseconds(std::uniform_int_distribution<int>(0, 3000)(random)));
+        pwin_PostMessage(inbox.window(), kPoke, 0, 0);
+        *block = doScanBlock(outerMs);
+        inside = true;
+        // Busy (3) when the continuous scan, asked before this call's scan began, runs.
+        const int16_t result = timed("VYK_DoScan", [&] { return VYK_DoScan(block.get()); });
+        inside = false;
+        EXPECT_TRUE(result == VYK_SUCCESS || result == VYK_BUSY) << result;
+        if (result == VYK_SUCCESS) {
+            EXPECT_TRUE(synthetic(block->spectra[0]));
+            ++scanned;
+        }
+        EXPECT_EQ(timed("VYK_Stop(idle)", [] { return VYK_Stop(kIdleKey); }), 0);
+        inbox.pump();
+        other.pump();
+    }
+    EXPECT_EQ(timed("VYK_Stop(ahead)", [] { return VYK_Stop(kAheadKey); }), 0);
+    inbox.pump();
+    EXPECT_GE(scanned, kRounds / 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(OuterMs, QueuedBlockingScanTest, ::testing::Values(1, 20),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::to_string(info.param) + "ms";
+                         });
 
 // Client Y stops or releases its own idle key while client X's 3 s exposure runs: X's call
 // comes back with its spectrum only once the whole exposure has passed (a cut exposure came
