@@ -264,6 +264,7 @@ int16_t ConnectHardware()
 bool reconnectLostUsbDevice(std::uint32_t key)
 {
     DriverState& state = driverState();
+    const std::uint32_t attemptStartMs = driverPlatform().timeMs();
     std::uint16_t adcType = 0;
     int periodMs = 1;
     std::uint32_t epoch = 0;
@@ -289,9 +290,13 @@ bool reconnectLostUsbDevice(std::uint32_t key)
         return false;
     // Paced even when the connection failed before the looks were counted.
     usb::markUsbDeviceLost();
-    // The record is not being scanned yet: its own stop or release ends the wait.
-    if (!usb::waitForUsbRelook(periodMs, record) || !usb::usbDeviceFindable(adcType))
+    const auto look = usb::waitForUsbRelook(record);
+    if (!look)
         return false;
+    if (!usb::usbDeviceFindable(adcType)) {
+        usb::waitOutScanPeriod(attemptStartMs, periodMs, record);
+        return false;
+    }
     {
         // A push, a stop or release of the key or the detach came meanwhile: that decides the
         // connection, and a released key connects nothing.

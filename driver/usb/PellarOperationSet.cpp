@@ -113,7 +113,7 @@ core::ChannelStart PellarStartChannel(RegistrationRecord* record)
         return core::ChannelStart::Pending;
     };
     if (pellarHandle() == kNoHandle || usbDeviceLost()) {
-        if (!waitForUsbRelook(periodMs, record) || !reopenLostPellar())
+        if (!waitForUsbRelook(record) || !reopenLostPellar())
             return fail();
         PellarProgramFrequency(record);
     }
