@@ -6,6 +6,7 @@
 #include "app/automation/qt/AutomationSession.h"
 #include "app/qt/HarluneApp.h"
 #include "app/shell/DriverLibrary.h"
+#include "app/shell/INIFileSupport.h"
 #include "platform/automation/ClassInfo.h"
 #include "platform/automation/ClassRegistry.h"
 #include "platform/automation/DispatchTable.h"
@@ -96,6 +97,10 @@ protected:
         initialised = (folder / "ready.spec").string();
         std::ofstream(initialised, std::ios::binary) << kInitialisedSpec;
         restoreFixture();
+        // The program starts on the configuration that was set up (an earlier case may have
+        // made another the default): its start asks nothing.
+        CINIFileSupport(nullptr, 1)
+            .WriteString("Preferences", "DefaultSpectrometer", initialised.c_str());
         ASSERT_TRUE(app.InitInstance({"/none"}));
         app.NewGridWindow(2, 2, 1, "Numbers");
         app.NewGraphWindow(2, 10, "Plot");
