@@ -5,6 +5,7 @@
 #include "app/spectrum/HarluneSpectrumView.h"
 #include "app/spectrum/SpectrumDataFile.h"
 #include "platform/automation/FailureReports.h"
+#include "platform/win/System.h"
 
 using platform::automation::DispatchBinder;
 using platform::automation::DispatchTable;
@@ -75,7 +76,14 @@ bool I_SpecSpectrometer::OpenConfiguration(const std::string& file, bool makeCur
         // A missing file would load every default and push it to the driver.
         if (!spectrometerReadable(file))
             return false;
+        // A question nobody at the screen could answer (Configure Hardware for a configuration
+        // never set up, during an outside client's call): the hardware is not what the file
+        // asks for, so the call fails with that reason and the file does not become the
+        // default, which would ask again at every start.
+        const unsigned long unanswered = platform::win::UnattendedNotes();
         v.OpenSpectrometerConfiguration(file);
+        if (platform::win::UnattendedNotes() != unanswered)
+            return false;
         if (makeCurrent)
             v.setConfigurationFile(file);
         return true;

@@ -1,6 +1,5 @@
 #include "app/automation/I_SpecSpectrumFiles.h"
 
-#include "app/automation/ClientFileQuestions.h"
 #include "app/shell/SpectrometerConfiguration.h"
 #include "app/spectrum/HarluneSpectrumDoc.h"
 #include "app/spectrum/HarluneSpectrumView.h"
@@ -8,6 +7,7 @@
 #include "app/spectrum/WindowsPaths.h"
 #include "platform/automation/FailureReports.h"
 #include "platform/chart/Xrt.h"
+#include "platform/win/System.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,10 +51,10 @@ private:
 
 // A writer's answer as a member's: written, or not written because the user said so. An
 // outside client said nothing: the question it could not answer is why nothing was written.
-bool writtenOrDeclined(int result, const ClientFileQuestions& questions)
+bool writtenOrDeclined(int result)
 {
     return result == kDataFileOk ||
-           (result == kDataFileOverwriteDeclined && !questions.forClient());
+           (result == kDataFileOverwriteDeclined && !platform::win::IsUnattended());
 }
 
 // The name an SPC file of a member is written under: a name that already ends in ".spc" is
@@ -247,7 +247,6 @@ bool I_SpecSpectrumFiles::saveKind(int16_t channel, const std::string& file, Kin
         [&](CHarluneSpectrumView& view) {
             const int format = defaultFileFormat();
             SpectrumFilesWaitCursor wait(view.window());
-            const ClientFileQuestions questions(view.document());
             ChannelSpectra& spectra = view.document().spectra();
             const ChannelArrays& values = arraysOf(spectra, kind);
             const ChannelFlags* stored = storedOf(spectra, kind);
@@ -269,7 +268,7 @@ bool I_SpecSpectrumFiles::saveKind(int16_t channel, const std::string& file, Kin
                 const int result = view.document().WriteDataFile(
                     name, header, format, spectra.wavelengths[k].data(), values[k].data(),
                     spectrumFilesAddSpcExtension(format, name));
-                written = writtenOrDeclined(result, questions) && written;
+                written = writtenOrDeclined(result) && written;
             }
             return written;
         },
@@ -285,7 +284,6 @@ bool I_SpecSpectrumFiles::openKind(int16_t channel, const std::string& file, Kin
         false,
         [&](CHarluneSpectrumView& view) {
             SpectrumFilesWaitCursor wait(view.window());
-            const ClientFileQuestions questions(view.document());
             auto wavelengths = std::make_unique<SpectrumArray>();
             auto values = std::make_unique<SpectrumArray>();
             wavelengths->fill(0.0);
@@ -430,7 +428,12 @@ bool I_SpecSpectrumFiles::OpenSpectrometerConfig(const std::string& file, bool m
     if (file.empty() || !fitsPath(file) || !spectrumFilesReadable(file))
         return false;
     return onView(false, [&](CHarluneSpectrumView& view) {
+        // Configure Hardware for a configuration never set up, unanswered during an outside
+        // client's call: not what the file asks for, and not made the default.
+        const unsigned long unanswered = platform::win::UnattendedNotes();
         view.configuration().Load(file);
+        if (platform::win::UnattendedNotes() != unanswered)
+            return false;
         if (makeCurrent)
             view.setConfigurationFile(file);
         return true;
@@ -469,11 +472,10 @@ bool I_SpecSpectrumFiles::SaveExperiment(const std::string& file)
     if (file.empty() || !fitsPath(file))
         return false;
     return onView(false, [&](CHarluneSpectrumView& view) {
-        const ClientFileQuestions questions(view.document());
         // Nobody answers for a client data file by data file: the data files the experiment
         // would replace are asked about first, in one question, and a declined one leaves
         // everything as it was.
-        if (questions.forClient()) {
+        if (platform::win::IsUnattended()) {
             std::vector<std::string> dataFiles = view.experimentFiles(file);
             dataFiles.erase(dataFiles.begin());
             if (view.document().ConfirmOverwrite(dataFiles) != 1)
@@ -492,7 +494,6 @@ bool I_SpecSpectrumFiles::OpenExperiment(const std::string& file)
     if (file.empty() || !fitsPath(file) || !spectrumFilesReadable(file))
         return false;
     return onView(false, [&](CHarluneSpectrumView& view) {
-        const ClientFileQuestions questions(view.document());
         return view.document().ReadExperiment(file, view) == 0;
     });
 }
@@ -512,11 +513,8 @@ bool I_SpecSpectrumFiles::SaveDataFile(const std::string& file, int16_t format, 
         if (xs == nullptr || ys == nullptr)
             return false;
         SpectrumFilesWaitCursor wait(view.window());
-        const ClientFileQuestions questions(view.document());
-        return writtenOrDeclined(
-            view.document().WriteDataFile(file, header, format, xs, ys,
-                                          spectrumFilesAddSpcExtension(format, file)),
-            questions);
+        return writtenOrDeclined(view.document().WriteDataFile(
+            file, header, format, xs, ys, spectrumFilesAddSpcExtension(format, file)));
     });
 }
 
@@ -530,7 +528,6 @@ bool I_SpecSpectrumFiles::OpenDataFile(const std::string& file, Values x, Values
         wavelengths->fill(0.0);
         values->fill(0.0);
         SpectrumFileHeader header;
-        const ClientFileQuestions questions(view.document());
         if (view.document().ReadDataFile(file, header, *wavelengths, *values) != kDataFileOk)
             return false;
         const size_t points =
@@ -560,11 +557,8 @@ bool I_SpecSpectrumFiles::SaveEvenlySpacedSPCFile(const std::string& file, doubl
     if (values == nullptr)
         return false;
     return onView(false, [&](CHarluneSpectrumView& view) {
-        const ClientFileQuestions questions(view.document());
-        return writtenOrDeclined(view.document().WriteEvenlySpacedSpcFile(file, firstX, lastX,
-                                                                          numberOfPoints, values,
-                                                                          xUnit, yUnit, memo),
-                                 questions);
+        return writtenOrDeclined(view.document().WriteEvenlySpacedSpcFile(
+            file, firstX, lastX, numberOfPoints, values, xUnit, yUnit, memo));
     });
 }
 

@@ -1,6 +1,5 @@
 #include "app/automation/I_SpecTimeAcquisition.h"
 
-#include "app/automation/ClientFileQuestions.h"
 #include "app/res/ResourceIds.h"
 #include "app/spectrum/HarluneSpectrumView.h"
 
@@ -57,7 +56,6 @@ bool I_SpecTimeAcquisition::GetRunning()
 void I_SpecTimeAcquisition::SetRunning(platform::automation::BoolValue value)
 {
     onView(false, [&](View& v) {
-        const ClientFileQuestions questions(v.document());
         if (value.value == 1)
             v.OnCommand(ID_TIME_START);
         else if (v.commandState(ID_TIME_STOP).enabled)

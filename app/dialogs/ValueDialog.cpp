@@ -2,6 +2,7 @@
 
 #include "platform/framework/ControlIds.h"
 #include "platform/framework/HelpKey.h"
+#include "platform/win/System.h"
 
 #include <QAbstractButton>
 #include <QBoxLayout>
@@ -23,8 +24,20 @@ ValueDialog::ValueDialog(unsigned templateId, const std::string& caption, QWidge
 
 int ValueDialog::DoModal()
 {
+    // Nobody at the screen answers (an outside client's call): Cancel without showing, and
+    // the question goes to the caller as the reason.
+    if (platform::win::IsUnattended()) {
+        platform::win::NoteUnattended(unattendedText());
+        return IDCANCEL;
+    }
     const int result = exec();
     return result == IDOK ? IDOK : IDCANCEL;
+}
+
+std::string ValueDialog::unattendedText() const
+{
+    return platform::win::UnattendedNotShownText("The dialog \"" + windowTitle().toStdString() +
+                                                 "\"");
 }
 
 bool ValueDialog::UpdateData(bool save)

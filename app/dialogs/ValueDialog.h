@@ -39,6 +39,9 @@ protected:
     // controls. Answers whether the default focus should be set (false: the dialog set it).
     virtual bool OnInitDialog();
     virtual void DoDataExchange(DataExchange& exchange) { (void)exchange; }
+    // What DoModal reports instead of showing the dialog when nobody at the screen can
+    // answer it: by default that the dialog of this caption was not shown.
+    virtual std::string unattendedText() const;
     // Exchanges the controls into the fields and ends with IDOK unless a check refused.
     virtual void OnOK();
     virtual void OnCancel();

@@ -22,4 +22,6 @@ protected:
     void OnOK() override { OnYes(); }
     // Escape and the close button answer as No does.
     void OnCancel() override { OnNo(); }
+    // The warning itself is the question nobody answered.
+    std::string unattendedText() const override { return m_message; }
 };

@@ -13,7 +13,6 @@ list(APPEND app_core_sources
     ${CMAKE_CURRENT_LIST_DIR}/HarluneSpectrumViewOverlays.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HarluneSpectrumViewTime.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ProcessingSetupFromConfiguration.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/QuestionsForNobody.cpp
     ${CMAKE_CURRENT_LIST_DIR}/RemovableDrive.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SpectralDataText.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SpectrumCursor.cpp

@@ -118,6 +118,13 @@ SetupDialogAnswer showThroughDialogLibrary(SetupDialogModel& model)
 
 SetupDialogAnswer showSetupDialogOnThisThread(SetupDialogModel& model)
 {
+    // Nobody at the screen answers on this thread (an outside client's call into the program
+    // runs here): answered as cancelled, and the caller hears why.
+    if (platform::win::IsUnattended()) {
+        platform::win::NoteUnattended(
+            platform::win::UnattendedNotShownText("The dialog \"Configure Hardware\""));
+        return notShown("nobody at the screen answers it");
+    }
     switch (platform::win::DialogHookState("Setup")) {
     case PWIN_DIALOG_HOOK_THIS_THREAD:
         return {static_cast<int>(platform::win::DialogBoxParam("Setup", &model)), true, {}};

@@ -2,6 +2,7 @@
 
 #include "platform/framework/ControlIds.h"
 #include "platform/framework/HelpKey.h"
+#include "platform/win/System.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -125,6 +126,12 @@ int PropertySheet::GetActiveIndex() const
 
 int PropertySheet::DoModal()
 {
+    // Nobody at the screen answers (an outside client's call): Cancel without showing.
+    if (platform::win::IsUnattended()) {
+        platform::win::NoteUnattended(platform::win::UnattendedNotShownText(
+            "The dialog \"" + windowTitle().toStdString() + "\""));
+        return IDCANCEL;
+    }
     return exec() == QDialog::Accepted ? IDOK : IDCANCEL;
 }
 

@@ -6,16 +6,24 @@
 #include "platform/win/c/pwin_system.h"
 
 #include <QCoreApplication>
+#include <QDialog>
+#include <QEvent>
 #include <QLoggingCategory>
 #include <QMetaObject>
 #include <QThread>
+#include <QTimer>
+#include <QVariant>
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 namespace platform::qt {
 
 namespace {
+
+// How often a box of another thread looks again whether an outside client's call has ended.
+constexpr int kLaterBoxRetryMs = 50;
 
 Q_LOGGING_CATEGORY(debugOutput, "harlune.debug",
                    std::getenv("VYKDRV_DEBUG") != nullptr ? QtDebugMsg : QtWarningMsg)
@@ -40,16 +48,30 @@ template <class Function> void onGuiThread(Function function)
     }
 }
 
+// A box of another thread, shown on the GUI thread. It is the user's, not the answer to an
+// outside client's call running there now: it waits until that call has ended.
+void showBoxOnGuiThread(std::string text, std::string caption, PWIN_UINT type)
+{
+    if (platform::win::IsUnattended()) {
+        QTimer::singleShot(kLaterBoxRetryMs, QCoreApplication::instance(),
+                           [text = std::move(text), caption = std::move(caption), type]() mutable {
+                               showBoxOnGuiThread(std::move(text), std::move(caption), type);
+                           });
+        return;
+    }
+    try {
+        uiServices().messageBox(text, caption, type);
+    } catch (...) {
+        // A box nobody waits for: nothing to report to.
+    }
+}
+
 void showBoxLater(void*, PWIN_HWND, const char* text, const char* caption, PWIN_UINT type)
 {
     // Copies: the strings are valid only during this call.
     onGuiThread([text = std::string(text != nullptr ? text : ""),
-                 caption = std::string(caption != nullptr ? caption : ""), type]() {
-        try {
-            uiServices().messageBox(text, caption, type);
-        } catch (...) {
-            // A box nobody waits for: nothing to report to.
-        }
+                 caption = std::string(caption != nullptr ? caption : ""), type]() mutable {
+        showBoxOnGuiThread(std::move(text), std::move(caption), type);
     });
 }
 
@@ -97,10 +119,51 @@ void writeDebugOutput(void*, const char* text)
     }
 }
 
+// Keeps dialogs off the screen while nobody at the screen answers. The show event of a
+// window comes before it is mapped: a dialog marked then is never mapped, and the reject
+// queued for its modal loop ends it as a Cancel would. Hidden again, it may show normally.
+class UnattendedDialogFilter final : public QObject
+{
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::Show && type != QEvent::Hide) {
+            return false;
+        }
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        if (dialog == nullptr || !dialog->isWindow()) {
+            return false;
+        }
+        if (type == QEvent::Hide) {
+            if (dialog->property(kKeptOff).toBool()) {
+                dialog->setProperty(kKeptOff, QVariant());
+                dialog->setAttribute(Qt::WA_DontShowOnScreen, false);
+            }
+            return false;
+        }
+        if (!platform::win::IsUnattended() || dialog->testAttribute(Qt::WA_DontShowOnScreen)) {
+            return false;
+        }
+        dialog->setAttribute(Qt::WA_DontShowOnScreen, true);
+        dialog->setProperty(kKeptOff, true);
+        platform::win::NoteUnattended(platform::win::UnattendedNotShownText(
+            "The dialog \"" + dialog->windowTitle().toStdString() + "\""));
+        QMetaObject::invokeMethod(dialog, &QDialog::reject, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    static constexpr const char* kKeptOff = "harluneKeptOffScreen";
+};
+
 } // namespace
 
-QtHooks::QtHooks()
+QtHooks::QtHooks() : m_unattendedDialogs(std::make_unique<UnattendedDialogFilter>())
 {
+    if (QCoreApplication* application = QCoreApplication::instance()) {
+        application->installEventFilter(m_unattendedDialogs.get());
+    }
     const PWIN_MESSAGEBOX_HOOK hook{&showBox, &showBoxLater, nullptr};
     pwin_SetMessageBoxHook(&hook);
     pwin_SetMessageBeepHook(&beep, nullptr);

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QObject>
+
+#include <memory>
+
 namespace platform::qt {
 
 // Installs the program's Qt implementations of the platform's message-box, beep and
@@ -10,6 +14,11 @@ namespace platform::qt {
 // - beeps from any thread are played on the GUI thread through the UI services;
 // - debug output goes to the Qt logging category "harlune.debug" (enabled when VYKDRV_DEBUG
 //   is set, or by QT_LOGGING_RULES).
+// - while nobody at the screen answers on the GUI thread (platform::win::UnattendedScope),
+//   a dialog that any code is about to show is kept off the screen and rejected, and its
+//   caption goes to the scope as the reason: the boxes and dialogs of the UI services, the
+//   hooks and the framework's modal runs are declined before they are built, and this
+//   catches any other.
 // The destructor removes the hooks. One instance at a time. GUI thread only.
 class QtHooks
 {
@@ -18,6 +27,9 @@ public:
     ~QtHooks();
     QtHooks(const QtHooks&) = delete;
     QtHooks& operator=(const QtHooks&) = delete;
+
+private:
+    std::unique_ptr<QObject> m_unattendedDialogs;
 };
 
 } // namespace platform::qt

@@ -1,6 +1,7 @@
 #include "platform/qt/UiServices.h"
 
 #include "platform/qt/QtUiServices.h"
+#include "platform/win/System.h"
 
 #include <algorithm>
 #include <sstream>
@@ -203,13 +204,106 @@ std::string withDefaultExtension(const std::string& path, const std::string& ext
     return path + "." + extension;
 }
 
-UiServices& uiServices()
+namespace {
+
+UiServices& installedServices()
 {
     if (g_installed != nullptr) {
         return *g_installed;
     }
     static QtUiServices qtServices;
     return qtServices;
+}
+
+std::string notShown(const std::string& what)
+{
+    return platform::win::UnattendedNotShownText(what);
+}
+
+// The services while nobody at the screen answers (platform::win::UnattendedScope): no box,
+// dialog or browser window appears; each answers as cancelled (a box as declined), and its
+// question goes to the scope as the reason. Cues that ask nothing (the wait cursor, the
+// clipboard, sounds of events) stay with the installed services.
+class UnattendedUiServices final : public UiServices
+{
+public:
+    int messageBox(const std::string& text, const std::string&, unsigned flags, QWidget*) override
+    {
+        platform::win::NoteUnattended(text);
+        return pwin_MessageBoxDeclinedAnswer(flags);
+    }
+    std::optional<std::string> inputBox(const InputBoxRequest& request) override
+    {
+        platform::win::NoteUnattended(!request.prompt.empty() ? request.prompt
+                                                              : notShown("An input box"));
+        return std::nullopt;
+    }
+    std::optional<FileDialogResult> fileDialog(const FileDialogRequest& request) override
+    {
+        const std::string title =
+            !request.title.empty() ? request.title : (request.open ? "Open" : "Save As");
+        platform::win::NoteUnattended(notShown("The file dialog \"" + title + "\""));
+        return std::nullopt;
+    }
+    std::optional<uint32_t> colorDialog(uint32_t, QWidget*) override
+    {
+        platform::win::NoteUnattended(notShown("The colour dialog"));
+        return std::nullopt;
+    }
+    std::optional<FontDialogResult> fontDialog(const FontDialogRequest&) override
+    {
+        platform::win::NoteUnattended(notShown("The font dialog"));
+        return std::nullopt;
+    }
+    bool printDialog(PrintDialogRequest&) override
+    {
+        platform::win::NoteUnattended(notShown("The print dialog"));
+        return false;
+    }
+    bool pageSetupDialog(QPrinter*, QWidget*) override
+    {
+        platform::win::NoteUnattended(notShown("The page set-up dialog"));
+        return false;
+    }
+    int findReplaceDialog(FindReplaceRequest request) override
+    {
+        platform::win::NoteUnattended(
+            notShown(request.replace ? "The replace dialog" : "The find dialog"));
+        return 0;
+    }
+    void activateFindReplaceDialog(int id) override
+    {
+        installedServices().activateFindReplaceDialog(id);
+    }
+    void closeFindReplaceDialog(int id) override { installedServices().closeFindReplaceDialog(id); }
+    // A box's sound goes with the box.
+    void beep(unsigned) override {}
+    void playSound(const std::string& file) override { installedServices().playSound(file); }
+    void beginWaitCursor() override { installedServices().beginWaitCursor(); }
+    void endWaitCursor() override { installedServices().endWaitCursor(); }
+    void setClipboardText(const std::string& text) override
+    {
+        installedServices().setClipboardText(text);
+    }
+    void emptyClipboard() override { installedServices().emptyClipboard(); }
+    bool openUrl(const QUrl&) override
+    {
+        platform::win::NoteUnattended(notShown("The page"));
+        return false;
+    }
+};
+
+} // namespace
+
+UiServices& uiServices()
+{
+    // One rule for every box and dialog of the program: while nobody at the screen answers
+    // on this thread, none is shown.
+    if (platform::win::IsUnattended()) {
+        static UnattendedUiServices unattended;
+        return unattended;
+    }
+    return installedServices();
 }
 
 UiServices* setUiServices(UiServices* services)

@@ -2,6 +2,7 @@
 // when nothing is installed.
 #include "platform/win/ExportGuard.h"
 #include "platform/win/Log.h"
+#include "platform/win/System.h"
 #include "platform/win/TextUtil.h"
 #include "platform/win/c/pwin_system.h"
 
@@ -12,6 +13,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -122,6 +124,58 @@ bool debugOutputToStderr()
 
 } // namespace
 
+namespace {
+
+// The innermost nobody-at-the-screen scope of this thread.
+thread_local PWIN_UNATTENDED_SCOPE* t_unattended = nullptr;
+
+} // namespace
+
+static void pwin_BeginUnattendedImpl(PWIN_UNATTENDED_SCOPE* scope)
+{
+    if (scope == nullptr) {
+        return;
+    }
+    scope->outer = t_unattended;
+    scope->notes = 0;
+    t_unattended = scope;
+}
+
+static void pwin_EndUnattendedImpl(PWIN_UNATTENDED_SCOPE* scope)
+{
+    if (scope != nullptr && t_unattended == scope) {
+        t_unattended = scope->outer;
+    }
+}
+
+static void pwin_NoteUnattendedImpl(const char* text)
+{
+    PWIN_UNATTENDED_SCOPE* scope = t_unattended;
+    if (scope == nullptr) {
+        return;
+    }
+    ++scope->notes;
+    if (scope->note != nullptr) {
+        scope->note(scope->context, text != nullptr ? text : "");
+    }
+}
+
+static int pwin_MessageBoxDeclinedAnswerImpl(PWIN_UINT type)
+{
+    switch (type & PWIN_MB_TYPEMASK) {
+    case PWIN_MB_OKCANCEL:
+    case PWIN_MB_YESNOCANCEL:
+    case PWIN_MB_RETRYCANCEL:
+        return PWIN_IDCANCEL;
+    case PWIN_MB_YESNO:
+        return PWIN_IDNO;
+    case PWIN_MB_ABORTRETRYIGNORE:
+        return PWIN_IDABORT;
+    default:
+        return PWIN_IDOK;
+    }
+}
+
 static void pwin_SetMessageBoxHookImpl(const PWIN_MESSAGEBOX_HOOK* hook)
 {
     std::shared_ptr<const MessageBoxHookState> state;
@@ -145,6 +199,11 @@ static int pwin_MessageBoxAImpl(PWIN_HWND owner, const char* text, const char* c
 {
     text = text != nullptr ? text : "";
     caption = caption != nullptr ? caption : "";
+    if (t_unattended != nullptr) {
+        // Nobody at the screen answers for the caller: its reason instead of a box.
+        pwin_NoteUnattendedImpl(text);
+        return pwin_MessageBoxDeclinedAnswerImpl(type);
+    }
     const int fallback = pwin_MessageBoxDefaultAnswer(type);
     std::shared_ptr<const MessageBoxHookState> state;
     {
@@ -236,6 +295,19 @@ static intptr_t pwin_DialogBoxParamAImpl(const char* dialogName, void* param)
     if (dialogName == nullptr) {
         return PWIN_IDCANCEL;
     }
+    if (t_unattended != nullptr) {
+        // The question of an input box is its prompt; other dialogs are named.
+        const auto* inputBox = platform::win::foldCase(dialogName) ==
+                                       platform::win::foldCase(platform::win::kInputBoxDialog)
+                                   ? static_cast<const platform::win::InputBoxParam*>(param)
+                                   : nullptr;
+        const std::string text = inputBox != nullptr && !inputBox->prompt.empty()
+                                     ? inputBox->prompt
+                                     : platform::win::UnattendedNotShownText(
+                                           std::string("The dialog \"") + dialogName + "\"");
+        pwin_NoteUnattendedImpl(text.c_str());
+        return PWIN_IDCANCEL;
+    }
     DialogHookState state{};
     {
         std::lock_guard lock(hooks().mutex);
@@ -302,6 +374,49 @@ PWIN_API int pwin_MessageBoxA(PWIN_HWND owner, const char* text, const char* cap
 {
     return exportGuard<int>("pwin_MessageBoxA", 0,
                             [&] { return pwin_MessageBoxAImpl(owner, text, caption, type); });
+}
+
+PWIN_API void pwin_BeginUnattended(PWIN_UNATTENDED_SCOPE* scope)
+{
+    exportGuard<int>("pwin_BeginUnattended", 0, [&] {
+        pwin_BeginUnattendedImpl(scope);
+        return 0;
+    });
+}
+
+PWIN_API void pwin_EndUnattended(PWIN_UNATTENDED_SCOPE* scope)
+{
+    exportGuard<int>("pwin_EndUnattended", 0, [&] {
+        pwin_EndUnattendedImpl(scope);
+        return 0;
+    });
+}
+
+PWIN_API PWIN_BOOL pwin_IsUnattended(void)
+{
+    return exportGuard<PWIN_BOOL>("pwin_IsUnattended", 0,
+                                  [&] { return t_unattended != nullptr ? 1 : 0; });
+}
+
+PWIN_API void pwin_NoteUnattended(const char* text)
+{
+    exportGuard<int>("pwin_NoteUnattended", 0, [&] {
+        pwin_NoteUnattendedImpl(text);
+        return 0;
+    });
+}
+
+PWIN_API unsigned long pwin_UnattendedNotes(void)
+{
+    return exportGuard<unsigned long>("pwin_UnattendedNotes", 0, [&] {
+        return t_unattended != nullptr ? t_unattended->notes : 0UL;
+    });
+}
+
+PWIN_API int pwin_MessageBoxDeclinedAnswer(PWIN_UINT type)
+{
+    return exportGuard<int>("pwin_MessageBoxDeclinedAnswer", PWIN_IDCANCEL,
+                            [&] { return pwin_MessageBoxDeclinedAnswerImpl(type); });
 }
 
 PWIN_API void pwin_SetMessageBeepHook(PWIN_BEEP_HOOK hook, void* context)

@@ -7,6 +7,7 @@
 #include "platform/win/c/pwin_system.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -73,6 +74,67 @@ inline PWIN_BOOL MessageBeep(PWIN_UINT type)
 inline void OutputDebugString(const char* text)
 {
     pwin_OutputDebugStringA(text);
+}
+
+// Nobody at the screen on this thread while the object lives (see pwin_BeginUnattended):
+// boxes and dialogs raised here are not shown, and their texts go to note. Not copyable.
+class UnattendedScope
+{
+public:
+    using Note = std::function<void(const std::string& text)>;
+
+    explicit UnattendedScope(Note note) : m_note(std::move(note))
+    {
+        m_scope.note = &UnattendedScope::forward;
+        m_scope.context = this;
+        pwin_BeginUnattended(&m_scope);
+    }
+    ~UnattendedScope() { pwin_EndUnattended(&m_scope); }
+    UnattendedScope(const UnattendedScope&) = delete;
+    UnattendedScope& operator=(const UnattendedScope&) = delete;
+
+    // Texts noted in this scope so far.
+    unsigned long notes() const { return m_scope.notes; }
+
+private:
+    static void forward(void* context, const char* text)
+    {
+        auto* self = static_cast<UnattendedScope*>(context);
+        if (self->m_note) {
+            try {
+                self->m_note(text);
+            } catch (...) {
+                // Out of memory: the text is lost, the box stays unshown.
+            }
+        }
+    }
+
+    Note m_note;
+    PWIN_UNATTENDED_SCOPE m_scope{};
+};
+
+// True while nobody at the screen answers on this thread.
+inline bool IsUnattended()
+{
+    return pwin_IsUnattended() != 0;
+}
+
+// The reason a dialog gives when nobody at the screen answers it: what + " was not shown: ...".
+inline std::string UnattendedNotShownText(const std::string& what)
+{
+    return what + " was not shown: nobody at the screen answers it.";
+}
+
+// Texts noted so far in this thread's innermost scope (0 without one).
+inline unsigned long UnattendedNotes()
+{
+    return pwin_UnattendedNotes();
+}
+
+// Gives the text of a box or dialog that was not shown to the innermost scope.
+inline void NoteUnattended(const std::string& text)
+{
+    pwin_NoteUnattended(text.c_str());
 }
 
 // Runs the named dialog through its hook; IDCANCEL without one.

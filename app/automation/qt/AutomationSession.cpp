@@ -8,6 +8,7 @@
 #include "platform/automation/FailureReports.h"
 #include "platform/automation/TypeInfo.h"
 #include "platform/automation/Variant.h"
+#include "platform/win/System.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -411,6 +412,8 @@ AutomationSession::~AutomationSession()
 
 void AutomationSession::releaseAll()
 {
+    // What the objects' release runs shows nothing either.
+    const platform::win::UnattendedScope nobody(nullptr);
     pa::CEventGenerator* generator = m_events ? m_events() : nullptr;
     for (auto& [cookie, sink] : std::exchange(m_sinks, {})) {
         sink->detach();
@@ -451,6 +454,11 @@ std::string AutomationSession::handleLine(std::string_view line)
     if (!id.isDouble() && !id.isString())
         return request.error(kBadRequest, "id is neither a number nor a string");
     request.id = id;
+    // Nobody at the user's screen answers for the client: while its request runs, every box,
+    // question and dialog of the program answers as cancelled without showing, and its text
+    // is the reason in the reply of a member's call.
+    const platform::win::UnattendedScope nobody(
+        [](const std::string& text) { pa::FailureReports::add(text); });
     try {
         return dispatch(request);
     } catch (const std::exception& error) {

@@ -85,6 +85,40 @@ PWIN_API int pwin_MessageBoxA(PWIN_HWND owner, const char* text, const char* cap
 /* The button a box of this type answers when nobody can be asked. */
 PWIN_API int pwin_MessageBoxDefaultAnswer(PWIN_UINT type);
 
+/* ---- nobody at the screen ---------------------------------------------------------- */
+
+/* While a scope is open on a thread (an outside client's call runs there and nobody at the
+ * screen answers for it), every message box and named dialog raised on that thread is not
+ * shown: a box answers as declined (pwin_MessageBoxDeclinedAnswer), a dialog PWIN_IDCANCEL,
+ * and the text of each goes to the innermost scope's note function, so that the caller can
+ * say why its call did not do what it asked. Layers that show windows of their own ask
+ * pwin_IsUnattended first and hand their text to pwin_NoteUnattended. Scopes nest; they
+ * are per thread, so a box of another thread is not affected. */
+typedef void (*PWIN_UNATTENDED_NOTE)(void* context, const char* text);
+typedef struct PWIN_UNATTENDED_SCOPE
+{
+    PWIN_UNATTENDED_NOTE note; /* may be null: texts are dropped */
+    void* context;
+    struct PWIN_UNATTENDED_SCOPE* outer; /* set by pwin_BeginUnattended */
+    unsigned long notes;                 /* texts noted in this scope so far */
+} PWIN_UNATTENDED_SCOPE;
+
+/* Opens a scope on the calling thread; the caller keeps it alive until pwin_EndUnattended. */
+PWIN_API void pwin_BeginUnattended(PWIN_UNATTENDED_SCOPE* scope);
+/* Closes the calling thread's innermost scope, which must be this one. */
+PWIN_API void pwin_EndUnattended(PWIN_UNATTENDED_SCOPE* scope);
+/* 1 while a scope is open on the calling thread. */
+PWIN_API PWIN_BOOL pwin_IsUnattended(void);
+/* Hands a text to the calling thread's innermost scope; nothing without one. */
+PWIN_API void pwin_NoteUnattended(const char* text);
+/* Texts noted so far in the calling thread's innermost scope (0 without one): a caller
+ * compares counts to tell whether a question went unanswered during its work. */
+PWIN_API unsigned long pwin_UnattendedNotes(void);
+/* The answer of a box nobody can answer for: Cancel where the box has it, No on a Yes/No
+ * box, Abort on an Abort/Retry/Ignore box, OK on a box with OK only. Nothing is replaced,
+ * deleted or changed unasked. */
+PWIN_API int pwin_MessageBoxDeclinedAnswer(PWIN_UINT type);
+
 /* ---- beeps and debug output --------------------------------------------------------- */
 
 /* Called on whatever thread beeps; must not block. */
