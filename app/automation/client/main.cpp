@@ -515,7 +515,10 @@ std::optional<Options> parseOptions(const QStringList& arguments)
             const auto v = next();
             if (!v)
                 return std::nullopt;
-            options.socketPath = *v;
+            // A socket is named by its path; Qt would look for a name without a leading "/" in
+            // the temporary folder, not where the user is.
+            options.socketPath =
+                QFileInfo(QString::fromStdString(*v)).absoluteFilePath().toStdString();
         } else if (a == "--program") {
             const auto v = next();
             if (!v)
