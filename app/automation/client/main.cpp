@@ -413,10 +413,15 @@ int runDescribe(Client& client, const Options& options)
     }
     for (const QJsonValue& row : reply.value(QLatin1String("members")).toArray()) {
         std::string params;
-        for (const QJsonValue& param : row[QLatin1String("params")].toArray())
+        for (const QJsonValue& param : row[QLatin1String("params")].toArray()) {
             params += (params.empty() ? "" : ", ") +
                       param[QLatin1String("type")].toString().toStdString() + " " +
                       param[QLatin1String("name")].toString().toStdString();
+            // An array's size: the elements it must hold from the one passed.
+            const QString size = param[QLatin1String("size")].toString();
+            if (!size.isEmpty())
+                params += " [" + size.toStdString() + "]";
+        }
         std::string kind = row[QLatin1String("kind")].toString().toStdString();
         if (row[QLatin1String("kind")].toString() != QLatin1String("method") &&
             !row[QLatin1String("put")].toBool())
