@@ -151,6 +151,7 @@ const DispatchTable& I_GenSpectralMath::table()
         using C = I_GenSpectralMath;
         DispatchBinder<C> b;
         b.property("NumberOfPixels", &C::GetNumberOfPixels, &C::SetNumberOfPixels)
+            .arraySize("NumberOfPixels")
             .method("AddSpectra", &C::AddSpectra, {"spec1", "spec2", "res"})
             .method("SubtractSpectra", &C::SubtractSpectra, {"spec1", "spec2", "res"})
             .method("MultiplySpectra", &C::MultiplySpectra, {"spec1", "spec2", "res"})
@@ -162,8 +163,10 @@ const DispatchTable& I_GenSpectralMath::table()
             .method("Log10Spectrum", &C::Log10Spectrum, {"spec", "res"})
             .method("Average", &C::Average, {"spec"})
             .method("AverageWindow", &C::AverageWindow, {"spec", "startpixel", "endpixel"})
+            .arraySize("spec", "endpixel + 1")
             .method("Sum", &C::Sum, {"spec"})
             .method("SumWindow", &C::SumWindow, {"spec", "startpixel", "endpixel"})
+            .arraySize("spec", "endpixel + 1")
             .method("GetMaxValue", &C::GetMaxValue, {"spec"})
             .method("GetMinValue", &C::GetMinValue, {"spec"})
             .method("CalculateAbsorbance", &C::CalculateAbsorbance,
@@ -176,11 +179,21 @@ const DispatchTable& I_GenSpectralMath::table()
             .method("Integrate", &C::Integrate, {"wavelength", "spectrum", "type"})
             .method("IntegrateWindow", &C::IntegrateWindow,
                     {"wavelength", "spectrum", "startpix", "endpix", "type"})
+            .arraySize("wavelength", "endpix + 1")
+            .arraySize("spectrum", "endpix + 1")
             .method(
                 "Interpolate", &C::Interpolate,
                 {"wlin", "datain", "numpointsin", "derivative", "wlout", "numpointsout", "dataout"})
+            .arraySize("wlin", "numpointsin")
+            .arraySize("datain", "numpointsin")
+            .arraySize("wlout", "numpointsout")
+            .arraySize("dataout", "numpointsout")
             .method("PolynomialRegression", &C::PolynomialRegression,
                     {"numpoints", "xdata", "ydata", "order", "coefs", "stats"})
+            .arraySize("xdata", "numpoints")
+            .arraySize("ydata", "numpoints")
+            .arraySize("coefs", "order + 1")
+            .arraySize("stats", "10")
             .method("Derivative", &C::Derivative,
                     {"spectrum", "wavelength", "order", "type", "result"});
         return b.table();

@@ -18,6 +18,7 @@ const DispatchTable& I_GenVersion::table()
         DispatchBinder<C> b;
         b.method("GetDriverVersion", &C::GetDriverVersion)
             .method("GetProgramVersion", &C::GetProgramVersion)
+            .arraySize("1")
             .method("GetTypeLibraryVersion", &C::GetTypeLibraryVersion, {"major", "minor"});
         return b.table();
     }();

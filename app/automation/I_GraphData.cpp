@@ -15,6 +15,7 @@ const DispatchTable& I_GraphData::table()
         b.property("FirstSet", &C::GetFirstSet, &C::SetFirstSet);
         b.property("LastSet", &C::GetLastSet, &C::SetLastSet);
         addWindowMembers(b);
+        b.arraySize("numpoints");
         b.method("SetXData", &C::SetXData,
                  {"trace", "xvals", "numpoints", "sameforall", "startpoint"});
         b.method("GetXData", &C::GetXData, {"trace", "xvals", "numpoints", "startpoint"});

@@ -12,8 +12,9 @@ const DispatchTable& I_GridData::table()
         using C = I_GridData;
         DispatchBinder<C> b;
         addWindowMembers(b);
-        b.method("PutArrayInColumn", &C::PutArrayInColumn,
-                 {"col", "startrow", "array", "numelements"})
+        b.arraySize("numelements")
+            .method("PutArrayInColumn", &C::PutArrayInColumn,
+                    {"col", "startrow", "array", "numelements"})
             .method("GetArrayFromColumn", &C::GetArrayFromColumn,
                     {"col", "startrow", "array", "numelements"})
             .method("GetArrayFromRow", &C::GetArrayFromRow,

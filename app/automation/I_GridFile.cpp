@@ -1,6 +1,5 @@
 #include "app/automation/I_GridFile.h"
 
-#include "app/spectrum/SpectrumDataFile.h"
 #include "app/windows/HarluneGridView.h"
 #include "platform/automation/FailureReports.h"
 
@@ -58,26 +57,10 @@ bool I_GridFile::SaveAllSheets(const std::string& filename)
     });
 }
 
-namespace {
-
-// A file a grid may read: an outside client is told why one cannot be.
-bool gridFileReadable(const std::string& filename)
-{
-    const std::string failure = app::spectrum::fileOpenFailure(filename);
-    if (failure.empty())
-        return true;
-    platform::automation::FailureReports::add("The file " + filename + " could not be opened.\n" +
-                                              failure);
-    return false;
-}
-
-} // namespace
-
 bool I_GridFile::OpenSheet(int32_t sheet, const std::string& filename)
 {
     return onView(false, [&](View& v) {
-        return sheet >= 1 && fitsPath(filename) && gridFileReadable(filename) &&
-               v.OpenSheet(sheet - 1, filename);
+        return sheet >= 1 && fitsPath(filename) && v.OpenSheet(sheet - 1, filename);
     });
 }
 
@@ -95,15 +78,13 @@ bool I_GridFile::OpenAllSheetsIntoNew(const std::string& filename)
 bool I_GridFile::OpenSheetIntoNew(const std::string& filename, const std::string& title)
 {
     return onView(false, [&](View& v) {
-        return fitsPath(filename) && gridFileReadable(filename) &&
-               v.OpenSheetIntoNew(filename, title.c_str());
+        return fitsPath(filename) && v.OpenSheetIntoNew(filename, title.c_str());
     });
 }
 
 bool I_GridFile::OpenSpectrumIntoNew(const std::string& filename, const std::string& title)
 {
     return onView(false, [&](View& v) {
-        return fitsPath(filename) && gridFileReadable(filename) &&
-               v.OpenSpectrumIntoNew(filename, title.c_str());
+        return fitsPath(filename) && v.OpenSpectrumIntoNew(filename, title.c_str());
     });
 }

@@ -44,7 +44,8 @@ const DispatchTable& I_SpecOverlay::table()
         using C = I_SpecOverlay;
         DispatchBinder<C> b;
         addWindowMembers(b);
-        b.method("SetOverlayWavelength", &C::SetOverlayWavelength, {"slot", "wavelength"})
+        b.arraySize("4096")
+            .method("SetOverlayWavelength", &C::SetOverlayWavelength, {"slot", "wavelength"})
             .unguarded()
             .method("SetOverlayIntensity", &C::SetOverlayIntensity, {"slot", "intensity"})
             .unguarded()

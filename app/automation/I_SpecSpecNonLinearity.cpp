@@ -11,8 +11,9 @@ const DispatchTable& I_SpecSpecNonLinearity::table()
         using C = I_SpecSpecNonLinearity;
         DispatchBinder<C> b;
         addWindowMembers(b);
-        b.method("GetCorrectionCoefficients", &C::GetCorrectionCoefficients,
-                 {"channel", "coefficients"})
+        b.arraySize("8")
+            .method("GetCorrectionCoefficients", &C::GetCorrectionCoefficients,
+                    {"channel", "coefficients"})
             .method("SetCorrectionCoefficients", &C::SetCorrectionCoefficients,
                     {"channel", "coefficients"})
             .indexedProperty("CorrectionEnabled", &C::GetCorrectionEnabled,

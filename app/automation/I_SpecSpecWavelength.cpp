@@ -18,6 +18,7 @@ const DispatchTable& I_SpecSpecWavelength::table()
         DispatchBinder<C> b;
         addWindowMembers(b);
         b.method("GetAllWavelengths", &C::GetAllWavelengths, {"channel", "wavelengths"})
+            .arraySize("wavelengths", kPixelCountSize)
             .method("GetStartingWavelength", &C::GetStartingWavelength, {"channel"})
             .method("GetEndingWavelength", &C::GetEndingWavelength, {"channel"})
             .method("GetCoefficientsFromDevice", &C::GetCoefficientsFromDevice)

@@ -37,7 +37,8 @@ const DispatchTable& I_SpecSpectralData::table()
             .property("ReferenceColorTemperature", &C::GetReferenceColorTemperature,
                       &C::SetReferenceColorTemperature);
         addWindowMembers(b);
-        b.method("GetDarkSpectrum", &C::GetDarkSpectrum, {"channel", "spectrum"})
+        b.arraySize(kPixelCountSize)
+            .method("GetDarkSpectrum", &C::GetDarkSpectrum, {"channel", "spectrum"})
             .method("GetReferenceSpectrum", &C::GetReferenceSpectrum, {"channel", "spectrum"})
             .method("GetSampleSpectrum", &C::GetSampleSpectrum, {"channel", "spectrum"})
             .method("GetSampleDarkSpectrum", &C::GetSampleDarkSpectrum, {"channel", "spectrum"})

@@ -192,11 +192,14 @@ const DispatchTable& I_SpecSpectrumFiles::table()
             .method("OpenTimeAcqParametersDialog", &C::OpenTimeAcqParametersDialog)
             .method("OpenSpectrometerConfigDialog", &C::OpenSpectrometerConfigDialog)
             .method("SaveExperiment", &C::SaveExperiment, {"filename"})
+            .arraySize(kPixelCountSize)
             .method("SaveDataFile", &C::SaveDataFile, {"filename", "format", "x", "y"})
+            .arraySize("the points in the file (at most 4096)")
             .method("OpenDataFile", &C::OpenDataFile, {"filename", "x", "y"})
             .method(
                 "SaveEvenlySpacedSPCFile", &C::SaveEvenlySpacedSPCFile,
-                {"filename", "firstx", "lastx", "numberofpoints", "y", "xunit", "yunit", "memo"});
+                {"filename", "firstx", "lastx", "numberofpoints", "y", "xunit", "yunit", "memo"})
+            .arraySize("y", "numberofpoints");
         return b.table();
     }();
     return t;

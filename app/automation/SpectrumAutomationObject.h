@@ -20,6 +20,10 @@ public:
     bool SetWindowByIRQ(int32_t irq);
     bool SetWindowByBaseAddress(int32_t address);
 
+    // The array size of the members that read or fill a spectrum of the window.
+    static constexpr const char* kPixelCountSize =
+        "the window's pixel count (GetNumberOfPixels of Harlune.SpecSpectrometer)";
+
     // Puts the six members into a class's table, where they stand: right after the class's
     // plain properties.
     template <class C> static void addWindowMembers(platform::automation::DispatchBinder<C>& b)

@@ -5,6 +5,7 @@
 #include "app/spectrum/SpectrumDataFile.h"
 #include "app/windows/GridCsv.h"
 #include "gridctrl/model/GridSystem.h"
+#include "platform/automation/FailureReports.h"
 #include "platform/automation/TypeLibraryEnums.h"
 
 #include <algorithm>
@@ -53,15 +54,28 @@ const std::vector<GridFileFilter>& spectrumFilters()
     return filters;
 }
 
-// The whole file, or nothing when it is a folder or cannot be read.
+// Why a file could not be opened, for an outside client's reply (nothing when none gathers).
+std::nullopt_t unreadable(const std::string& path)
+{
+    if (platform::automation::FailureReports::gathering()) {
+        const std::string failure = app::spectrum::fileOpenFailure(path);
+        platform::automation::FailureReports::add(
+            "The file " + path + " could not be opened.\n" +
+            (failure.empty() ? "It cannot be read." : failure));
+    }
+    return std::nullopt;
+}
+
+// The whole file, or nothing when it is a folder or cannot be read. Every open of a grid
+// reads through here, so each tells a client why it failed in the same words.
 std::optional<std::string> readWholeFile(const std::string& path)
 {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error))
-        return std::nullopt;
+        return unreadable(path);
     std::ifstream file(path, std::ios::binary);
     if (!file)
-        return std::nullopt;
+        return unreadable(path);
     // Read in blocks: a byte at a time through stream iterators cost as much as the parse.
     std::string bytes;
     const std::uintmax_t size = std::filesystem::file_size(path, error);

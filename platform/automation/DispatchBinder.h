@@ -333,6 +333,7 @@ public:
         m.name = std::move(name);
         m.kind = MemberKind::Method;
         m.params = binder::describe(binder::ParamTypes<typename Traits::Args>::get(), argNames);
+        sizeArrays(m.params);
         m.result = binder::Result<typename Traits::ResultType>::type;
         m.get = binder::handlerFor<C>(fn);
         m.line = static_cast<int>(where.line());
@@ -359,6 +360,24 @@ public:
                            where);
     }
 
+    // The array size of every by-reference parameter of the members added from now on (the
+    // elements the caller's array must hold from the element passed), until set again.
+    DispatchBinder& arraySize(std::string size)
+    {
+        m_arraySize = std::move(size);
+        return *this;
+    }
+
+    // The array size of the named by-reference parameter of the member just added.
+    DispatchBinder& arraySize(const std::string& param, std::string size)
+    {
+        if (!m_members.empty())
+            for (ParamDescription& p : m_members.back().params)
+                if (p.name == param)
+                    p.size = size;
+        return *this;
+    }
+
     // Exempts the member just added from its class's guard.
     DispatchBinder& unguarded()
     {
@@ -370,6 +389,14 @@ public:
     DispatchTable table() { return DispatchTable(std::move(m_members)); }
 
 private:
+    // A by-reference parameter of a member just described takes the size in force.
+    void sizeArrays(std::vector<ParamDescription>& params) const
+    {
+        for (ParamDescription& p : params)
+            if (isByReference(p.type))
+                p.size = m_arraySize;
+    }
+
     template <class G, class S>
     DispatchBinder& addProperty(std::string name, MemberKind kind, G getter, S setter,
                                 std::initializer_list<const char*> argNames,
@@ -380,6 +407,7 @@ private:
         m.name = std::move(name);
         m.kind = kind;
         m.params = binder::describe(binder::ParamTypes<typename Get::Args>::get(), argNames);
+        sizeArrays(m.params);
         m.result = binder::Result<typename Get::ResultType>::type;
         m.get = binder::handlerFor<C>(getter);
         if constexpr (!std::is_same_v<S, std::nullptr_t>) {
@@ -398,6 +426,7 @@ private:
     }
 
     std::vector<MemberDescription> m_members;
+    std::string m_arraySize;
 };
 
 } // namespace platform::automation

@@ -34,6 +34,13 @@ enum class ParamType
     DoubleRef,
 };
 
+// Whether a parameter of this type is a by-reference pointer (the first element of an array).
+constexpr bool isByReference(ParamType type)
+{
+    return type == ParamType::ShortRef || type == ParamType::LongRef ||
+           type == ParamType::FloatRef || type == ParamType::DoubleRef;
+}
+
 // The name the type library gives a type ("short", "double*", "BSTR", ...).
 const char* paramTypeName(ParamType type);
 // The value type a parameter of this type is converted to.
@@ -52,6 +59,9 @@ struct ParamDescription
 {
     std::string name;
     ParamType type = ParamType::Void;
+    // For a by-reference parameter: how many elements the caller's array must hold from the
+    // element passed, in words ("1", "the window's pixel count", "numpoints"); else empty.
+    std::string size = {};
     friend bool operator==(const ParamDescription&, const ParamDescription&) = default;
 };
 

@@ -4,6 +4,7 @@
 #include "platform/basic/Parser.h"
 #include "platform/win/System.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -891,12 +892,18 @@ void BasicEngine::run()
     }
     if (!m_interpreter.hasProcedure("Main")) {
         // Nothing to run: an error, so that a host with the editor hidden shows it too. A
-        // script with event handlers was written for the other mode, and the text says so.
+        // script with event handlers was written for the other mode: the text says so, and
+        // the error stands on its first handler, the line that makes it event-driven.
         std::string text = "The script has no Sub Main to run in Procedural Mode";
-        if (!eventHandlers().empty()) {
+        int line = 0;
+        for (const std::string& handler : eventHandlers()) {
+            const int at = m_interpreter.procedureLine(handler);
+            line = line == 0 ? at : std::min(line, at);
+        }
+        if (line != 0) {
             text += ": it is an event-driven script, which Run arms in Event-driven Mode";
         }
-        reportError({35, text, 0}, m_interpreter.moduleName());
+        reportError({35, text, line}, m_interpreter.moduleName());
         return;
     }
     m_stopAsked = false;

@@ -366,15 +366,20 @@ bool Interpreter::addClassModule(const std::string& source, const std::string& c
 
 bool Interpreter::hasProcedure(const std::string& name) const
 {
+    return procedureLine(name) != 0;
+}
+
+int Interpreter::procedureLine(const std::string& name) const
+{
     if (!m_main) {
-        return false;
+        return 0;
     }
     for (const auto& p : m_main->procedures) {
         if (automation::namesEqual(p->name, name)) {
-            return true;
+            return std::max(p->line, 1);
         }
     }
-    return false;
+    return 0;
 }
 
 namespace {

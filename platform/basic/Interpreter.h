@@ -94,6 +94,8 @@ public:
     bool isLoaded() const { return static_cast<bool>(m_main); }
     const std::string& moduleName() const;
     bool hasProcedure(const std::string& name) const;
+    // The line a procedure of the main module starts on; 0 when there is none of that name.
+    int procedureLine(const std::string& name) const;
 
     // Runs a procedure of the main module with the given arguments.
     RunStatus call(const std::string& name, std::vector<automation::Variant> args,

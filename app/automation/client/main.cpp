@@ -413,10 +413,15 @@ int runDescribe(Client& client, const Options& options)
     }
     for (const QJsonValue& row : reply.value(QLatin1String("members")).toArray()) {
         std::string params;
-        for (const QJsonValue& param : row[QLatin1String("params")].toArray())
+        for (const QJsonValue& param : row[QLatin1String("params")].toArray()) {
             params += (params.empty() ? "" : ", ") +
                       param[QLatin1String("type")].toString().toStdString() + " " +
                       param[QLatin1String("name")].toString().toStdString();
+            // An array's size: the elements it must hold from the one passed.
+            const QString size = param[QLatin1String("size")].toString();
+            if (!size.isEmpty())
+                params += " [" + size.toStdString() + "]";
+        }
         std::string kind = row[QLatin1String("kind")].toString().toStdString();
         if (row[QLatin1String("kind")].toString() != QLatin1String("method") &&
             !row[QLatin1String("put")].toBool())
@@ -515,7 +520,10 @@ std::optional<Options> parseOptions(const QStringList& arguments)
             const auto v = next();
             if (!v)
                 return std::nullopt;
-            options.socketPath = *v;
+            // A socket is named by its path; Qt would look for a name without a leading "/" in
+            // the temporary folder, not where the user is.
+            options.socketPath =
+                QFileInfo(QString::fromStdString(*v)).absoluteFilePath().toStdString();
         } else if (a == "--program") {
             const auto v = next();
             if (!v)

@@ -599,6 +599,8 @@ QJsonArray describeMembers(const std::vector<pa::MemberSignature>& members,
             QJsonObject p;
             p[QStringLiteral("name")] = QString::fromStdString(param.name);
             p[QStringLiteral("type")] = QLatin1String(pa::paramTypeName(param.type));
+            if (!param.size.empty())
+                p[QStringLiteral("size")] = QString::fromStdString(param.size);
             params.append(p);
         }
         row[QStringLiteral("params")] = params;

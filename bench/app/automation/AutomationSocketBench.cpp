@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <malloc.h>
 #include <memory>
 #include <optional>
 #include <string>
@@ -384,6 +385,14 @@ BENCHMARK(BM_PlainSocketSameBytes)
 
 int main(int argc, char** argv)
 {
+    // The process keeps the memory it frees. By default glibc gives the top of the heap back
+    // as soon as more than 128 KiB are free there; once the JSON read's large blocks had gone,
+    // each round trip's blocks (request, reply, array: 40 to 80 KiB each) could come to lie at
+    // the top, and every call then shrank and grew the heap again (a brk pair and a page fault
+    // for each fresh page): 2,600 brk calls in a run of the two reads where there are 10 now.
+    // Whether the compact read met it depended on what the benchmark before it had left on the
+    // heap, not on the calls measured.
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
     QCoreApplication application(argc, argv);
     ::benchmark::Initialize(&argc, argv);
     ::benchmark::RunSpecifiedBenchmarks();

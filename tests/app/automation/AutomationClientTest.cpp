@@ -58,10 +58,14 @@ struct ClientRun
     std::string err;
 };
 
-// Runs the client to its end (bounded) with the given standard input.
-ClientRun client(const QStringList& arguments, const QByteArray& input = {})
+// Runs the client to its end (bounded) with the given standard input, in the given working
+// folder (none: this test's).
+ClientRun client(const QStringList& arguments, const QByteArray& input = {},
+                 const QString& workingFolder = {})
 {
     QProcess process;
+    if (!workingFolder.isEmpty())
+        process.setWorkingDirectory(workingFolder);
     process.start(binary("harlune-automation"), arguments);
     EXPECT_TRUE(process.waitForStarted(10000));
     if (!input.isEmpty())
@@ -148,6 +152,25 @@ TEST_F(AutomationClientTest, HelloAndCallsWithArraysThroughTheClient)
     EXPECT_EQ(lines(hello.out),
               (std::vector<std::string>{"protocol 1",
                                         "library {CC2B8C8C-ADB4-0000-B838-C448D8CC27C6} 1.5"}));
+
+    // A socket named by a path relative to where the client runs is that socket.
+    const QString runtime = QString::fromLocal8Bit(std::getenv("XDG_RUNTIME_DIR"));
+    const struct
+    {
+        QString folder;
+        const char* path;
+    } relative[] = {
+        {runtime, "harlune/automation.sock"},
+        {runtime, "./harlune/automation.sock"},
+        {runtime + "/harlune", "automation.sock"},
+        {runtime + "/harlune", "../harlune/automation.sock"},
+    };
+    for (const auto& r : relative) {
+        SCOPED_TRACE(r.path);
+        const ClientRun found = client({"--socket", r.path, "--hello"}, {}, r.folder);
+        EXPECT_EQ(found.exitCode, 0) << found.err;
+        EXPECT_EQ(lines(found.out).size(), 2u);
+    }
 
     const ClientRun version = client({"Harlune.GenVersion", "GetTypeLibraryVersion", "0", "0"});
     EXPECT_EQ(version.exitCode, 0) << version.err;

@@ -724,6 +724,8 @@ TEST_F(ClientFilesTest, GridOpensAndPicturesOfAClientSayWhy)
     const Case cases[] = {
         {"OpenSheet", grid, {1, missing}, "could not be opened.\nNo such file or directory."},
         {"OpenSheetIntoNew", grid, {missing, "New"}, "No such file or directory."},
+        {"OpenAllSheets", grid, {missing}, "could not be opened.\nNo such file or directory."},
+        {"OpenAllSheetsIntoNew", grid, {missing}, "No such file or directory."},
         {"OpenSpectrumIntoNew", grid, {missing, "New"}, "No such file or directory."},
         {"SaveAsBitmap", chart, {picture}, " does not exist."},
         {"SaveAsBitmap", graph, {picture}, " does not exist."},

@@ -2,12 +2,18 @@
 // loads, every event-driven one arms with the handlers it defines and answers the events (a
 // timer it sets ticks again and again, as the program's once-only script timers do when the
 // handler sets them anew), the class module example serves a script through the "ClassPath"
-// setting as the page tells, and the pages name every object a script can make and every event
+// setting as the page tells, the acquisition example saves ten different spectra from the
+// program's live scans, and the pages name every object a script can make and every event
 // handler the program calls.
 #include "FakeAutomationFrame.h"
 #include "app/automation/AutomationClasses.h"
+#include "app/automation/AutomationReference.h"
+#include "app/automation/GridAutomationClasses.h"
 #include "app/automation/I_GenTimers.h"
 #include "app/automation/SaxBasicHost.h"
+#include "app/qt/HarluneApp.h"
+#include "app/qt/MainFrameWidget.h"
+#include "app/shell/DriverLibrary.h"
 #include "app/shell/INIFileSupport.h"
 #include "app/shell/MainFrame.h"
 #include "platform/automation/ClassInfo.h"
@@ -16,14 +22,22 @@
 #include "platform/automation/TypeInfo.h"
 #include "platform/basic/BasicEngine.h"
 #include "platform/basic/Dialect.h"
+#include "platform/qt/QtHooks.h"
+#include "platform/qt/fake/ScriptedUiServices.h"
+#include "tests/app/DriverSetupFile.h"
 #include "tests/app/shell/ShellFakes.h"
+
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <regex>
 #include <span>
 #include <sstream>
@@ -295,6 +309,142 @@ TEST_F(HelpScriptExamplesTest, ClassModuleExampleServesAScriptThroughTheClassPat
     ASSERT_TRUE(script.OpenScript((dir / "user.bas").string()));
     EXPECT_EQ(script.prints, std::vector<std::string>{"Total: 5"});
     EXPECT_TRUE(ui.boxes.empty()) << (ui.boxes.empty() ? "" : ui.boxes.front());
+}
+
+// The spectral data of a spectrum file: the lines between its data markers.
+std::string spectralData(const std::string& text)
+{
+    const size_t begin = text.find(">>>>>Begin Spectral Data<<<<<");
+    const size_t end = text.find(">>>>>End Spectral Data<<<<<");
+    if (begin == std::string::npos || end == std::string::npos || end < begin)
+        return {};
+    return text.substr(begin, end - begin);
+}
+
+// The acquisition example, run as the page tells (Event-driven Mode off) on the program started
+// with "/none", whose driver scans without hardware: it waits for each new scan and
+// saves ten spectra, each different from every other.
+TEST_F(HelpScriptExamplesTest, TheAcquisitionExampleSavesTenDifferentSpectra)
+{
+    const std::vector<Example> examples = scriptExamples();
+    const auto example = std::find_if(examples.begin(), examples.end(), [](const Example& e) {
+        return e.code.find("NewSpectraReady") != std::string::npos &&
+               e.code.find("SaveSample") != std::string::npos;
+    });
+    ASSERT_NE(example, examples.end()) << "no example saves spectra scan by scan";
+    const std::string script = (dir / "acquisition.bas").string();
+    std::ofstream(script) << example->code << "\n";
+
+    writeInitialisedDriverSetup();
+    const std::string spec = (dir / "Default.spec").string();
+    std::ofstream(spec) << "[General]\r\nSpectrometerType=Istrel\r\nADCType=NONE\r\n"
+                           "Initialized=1\r\n";
+    {
+        CINIFileSupport store(nullptr, 1);
+        store.WriteString("Preferences", "DefaultSpectrometer", spec.c_str());
+        store.WriteString("Preferences", "SingleThread", "0");
+        store.WriteInt("DefaultAcquisitionParameters", "IntegrationTime", 4);
+    }
+    // The example saves into the home folder: this test's own folder here.
+    const fs::path home = dir / "home";
+    fs::create_directories(home);
+    struct Home
+    {
+        explicit Home(const fs::path& path)
+        {
+            if (const char* was = std::getenv("HOME"))
+                before = was;
+            ::setenv("HOME", path.c_str(), 1);
+        }
+        ~Home()
+        {
+            if (before)
+                ::setenv("HOME", before->c_str(), 1);
+            else
+                ::unsetenv("HOME");
+        }
+        std::optional<std::string> before;
+    } homeSet(home);
+
+    platform::qt::QtHooks hooks;
+    platform::qt::ScriptedUiServices screen;
+    platform::qt::ScopedUiServices scopedScreen{screen};
+    CHarluneApp::useScanCountViews(false);
+    DriverLibrary library("libVYKDRV32.so", [](const std::string&) {});
+    CHarluneApp app(library);
+    ASSERT_TRUE(app.InitInstance({"/none"}));
+    MainFrameWidget& frame = *app.mainFrameWidget();
+    CSaxBasicObj& host = frame.scriptObject();
+    ASSERT_TRUE(host.hasEngine());
+    // The bound: a script still waiting then is stopped, and the test fails.
+    bool bounded = false;
+    QTimer bound;
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, [&] {
+        bounded = true;
+        host.stop();
+    });
+    bound.start(30000);
+    host.PutProperty(32, Variant(false));
+    frame.openScriptWhenIdle(script);
+    bound.stop();
+    EXPECT_FALSE(bounded);
+    EXPECT_EQ(host.GetMacroState(), 0);
+    EXPECT_TRUE(screen.messageBoxes().empty())
+        << (screen.messageBoxes().empty() ? "" : screen.messageBoxes().front().text);
+
+    std::map<std::string, int> spectra;
+    for (int i = 1; i <= 10; ++i) {
+        SCOPED_TRACE("scan" + std::to_string(i));
+        const std::string data =
+            spectralData(readFile(home / ("scan" + std::to_string(i) + ".sample")));
+        ASSERT_NE(data, "");
+        const auto [earlier, added] = spectra.emplace(data, i);
+        EXPECT_TRUE(added) << "scan" << i << ".sample holds the spectrum of scan" << earlier->second
+                           << ".sample";
+    }
+}
+
+// Every argument a member takes by reference says how many elements its array must hold, and the
+// help folder beside the program holds the reference made from those tables, as they are now.
+TEST_F(HelpScriptExamplesTest, TheReferenceInTheHelpFolderIsTheTablesOwn)
+{
+    ClassRegistry tables;
+    registerHarluneAutomation(tables);
+    registerGridAutomation(tables);
+    int arrays = 0;
+    for (const ClassInfo& info : harluneClasses()) {
+        const DispatchTable* table = tables.dispatchTable(info);
+        if (!table)
+            continue;
+        for (const MemberSignature& member : signaturesOf(*table))
+            for (const ParamDescription& param : member.params) {
+                if (!isByReference(param.type))
+                    continue;
+                ++arrays;
+                EXPECT_NE(param.size, "")
+                    << info.progId << "." << member.name << " " << param.name << ": no array size";
+            }
+    }
+    EXPECT_GT(arrays, 50);
+
+    const fs::path pages = fs::read_symlink("/proc/self/exe").parent_path() / "Harlune.help";
+    const std::string page = readFile(pages / "reference.html");
+    EXPECT_EQ(page, app::automation::automationReferencePage(tables))
+        << "the help folder's reference.html is not the page of the tables";
+    // What a newcomer looks for: the size of the array GetSampleSpectrum fills.
+    const size_t row = page.find("<code>GetSampleSpectrum</code>");
+    ASSERT_NE(row, std::string::npos);
+    const std::string cells = page.substr(row, page.find("</tr>", row) - row);
+    EXPECT_NE(cells.find("<code>channel As Integer</code>"), std::string::npos) << cells;
+    EXPECT_NE(cells.find("<code>spectrum(0)</code>: an array of Double, at least "
+                         "<b>the window&#39;s pixel count (GetNumberOfPixels of "
+                         "Harlune.SpecSpectrometer)</b> elements"),
+              std::string::npos)
+        << cells;
+    // The scripts page leads to it.
+    EXPECT_NE(readFile(fs::path(HARLUNE_HELP_DIR) / "scripts.html").find("href=\"reference.html\""),
+              std::string::npos);
 }
 
 TEST_F(HelpScriptExamplesTest, TheScriptsPageNamesEveryObjectAndEveryHandler)

@@ -345,8 +345,9 @@ TEST_F(ScriptEditorTest, LongHintWrapsWithinTheDefaultWidth)
 }
 
 // Run with Event-driven Mode off and no Sub Main says there is nothing to run, and, for a script
-// with event handlers, that it is an event-driven script: on the editor's status line from its
-// Run button, and in the error box from Script > Run Script with the editor hidden.
+// with event handlers, that it is an event-driven script, on its first handler's line: on the
+// editor's status line from its Run button, and in the error box from Script > Run Script with
+// the editor hidden.
 TEST_F(ScriptEditorTest, RunWithoutSubMainInProceduralModeSaysSo)
 {
     struct Case
@@ -354,28 +355,35 @@ TEST_F(ScriptEditorTest, RunWithoutSubMainInProceduralModeSaysSo)
         const char* name;
         std::initializer_list<const char*> code;
         const char* says;
+        int line;
     };
     const Case cases[] = {
-        {"event handlers",
-         {"Sub EventGenerator_TimerTick(timerid As Integer)", "Debug.Print \"tick\"", "End Sub"},
-         "The script has no Sub Main to run in Procedural Mode: it is an event-driven script, "
-         "which Run arms in Event-driven Mode"},
         {"a procedure of another name",
          {"Sub Helper()", "Debug.Print \"helper\"", "End Sub"},
-         "The script has no Sub Main to run in Procedural Mode"},
-        {"no procedure", {"Dim x"}, "The script has no Sub Main to run in Procedural Mode"},
+         "The script has no Sub Main to run in Procedural Mode",
+         0},
+        {"no procedure", {"Dim x"}, "The script has no Sub Main to run in Procedural Mode", 0},
+        {"event handlers",
+         {"Dim ticks As Integer", "", "Sub EventGenerator_TimerTick(timerid As Integer)",
+          "Debug.Print \"tick\"", "End Sub"},
+         "The script has no Sub Main to run in Procedural Mode: it is an event-driven script, "
+         "which Run arms in Event-driven Mode",
+         3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         editor->editor()->selectAll();
         type(c.code);
         click("Run");
-        EXPECT_EQ(editor->statusBar()->currentMessage().toStdString(), c.says);
-        EXPECT_EQ(editor->markedLine(), 0);
+        const std::string status =
+            (c.line > 0 ? "Line " + std::to_string(c.line) + ": " : std::string()) + c.says;
+        EXPECT_EQ(editor->statusBar()->currentMessage().toStdString(), status);
+        EXPECT_EQ(editor->markedLine(), c.line);
         EXPECT_EQ(editor->debugPane()->toPlainText(), "");
     }
 
-    // With the editor hidden the program's error box says it.
+    // With the editor hidden the program's error box says it (of the script run last), with
+    // the handler's line.
     editor->close();
     ASSERT_FALSE(editor->isVisible());
     ui.clear();
@@ -383,6 +391,8 @@ TEST_F(ScriptEditorTest, RunWithoutSubMainInProceduralModeSaysSo)
     ASSERT_EQ(ui.messageBoxes().size(), 1u);
     EXPECT_NE(ui.messageBoxes()[0].text.find(std::string("Text: ") + cases[2].says + "\n"),
               std::string::npos)
+        << ui.messageBoxes()[0].text;
+    EXPECT_NE(ui.messageBoxes()[0].text.find("\nLine: 3\n"), std::string::npos)
         << ui.messageBoxes()[0].text;
 }
 

@@ -216,8 +216,9 @@ TEST_F(BasicEditorWindowTest, RunSaysWhatItDidInEventDrivenMode)
     EXPECT_TRUE(window.statusBar()->currentMessage().startsWith("Armed in Event-driven Mode"));
 }
 
-// Run in Procedural Mode without a Sub Main says there is nothing to run, without a line number,
-// and names a script with event handlers as event-driven; the engine reports it as an error.
+// Run in Procedural Mode without a Sub Main says there is nothing to run and names a script
+// with event handlers as event-driven, on the line of its first handler (a script without them
+// has no line to name); the engine reports it as an error.
 TEST_F(BasicEditorWindowTest, RunWithoutSubMainInProceduralModeSaysSo)
 {
     auto generator = RefPtr<CEventGenerator>::adopt(new CEventGenerator);
@@ -230,27 +231,39 @@ TEST_F(BasicEditorWindowTest, RunWithoutSubMainInProceduralModeSaysSo)
     {
         const char* name;
         const char* code;
-        const char* status;
+        const char* text;
+        int line;
     };
+    const char* const eventDriven =
+        "The script has no Sub Main to run in Procedural Mode: it is an event-driven script, "
+        "which Run arms in Event-driven Mode";
     const Case cases[] = {
         {"event handlers", "Sub EventGenerator_TimerTick(id As Integer)\nDebug.Print id\nEnd Sub\n",
-         "The script has no Sub Main to run in Procedural Mode: it is an event-driven script, "
-         "which Run arms in Event-driven Mode"},
+         eventDriven, 1},
+        {"handlers after other lines",
+         "Dim n\n\nSub Helper()\nEnd Sub\n\nSub EventGenerator_MacroEnd()\nEnd Sub\n"
+         "Sub EventGenerator_TimerTick(id As Integer)\nEnd Sub\n",
+         eventDriven, 6},
         {"another procedure", "Sub Helper()\nDebug.Print 1\nEnd Sub\n",
-         "The script has no Sub Main to run in Procedural Mode"},
-        {"no procedures", "Dim x\n", "The script has no Sub Main to run in Procedural Mode"},
+         "The script has no Sub Main to run in Procedural Mode", 0},
+        {"no procedures", "Dim x\n", "The script has no Sub Main to run in Procedural Mode", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         window.statusBar()->clearMessage();
         window.editor()->setPlainText(QString::fromUtf8(c.code));
         window.run();
-        EXPECT_EQ(window.statusBar()->currentMessage().toStdString(), c.status);
-        EXPECT_EQ(window.markedLine(), 0);
+        const std::string status =
+            (c.line > 0 ? "Line " + std::to_string(c.line) + ": " : std::string()) + c.text;
+        EXPECT_EQ(window.statusBar()->currentMessage().toStdString(), status);
+        EXPECT_EQ(window.markedLine(), c.line);
         EXPECT_EQ(window.debugPane()->toPlainText(), "") << "nothing ran";
         Variant text;
         ASSERT_EQ(engine->Invoke(13, DISPATCH_PROPERTYGET, {}, &text, nullptr), S_OK);
-        EXPECT_EQ(text.toBstr().value, c.status);
+        EXPECT_EQ(text.toBstr().value, c.text);
+        Variant line;
+        ASSERT_EQ(engine->Invoke(11, DISPATCH_PROPERTYGET, {}, &line, nullptr), S_OK);
+        EXPECT_EQ(line.toI4().value, c.line);
     }
 }
 
