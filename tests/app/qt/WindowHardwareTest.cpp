@@ -185,7 +185,7 @@ private:
     std::string m_path;
 };
 
-class LiveWindowsTest : public ::testing::Test
+class WindowHardwareTest : public ::testing::Test
 {
 protected:
     // The first message box other than the question the file commands ask ("make it the
@@ -208,7 +208,7 @@ protected:
 // Spectrometer > Open Configuration: the window processes and draws each of its channels, the
 // other window stays live, and so through five Applies in the window's Configure Data
 // Acquisition (whose dialog's loop runs no idle hook).
-TEST_F(LiveWindowsTest, RotatedWindowsScanTheirChannelsAndLeaveTheOthersLive)
+TEST_F(WindowHardwareTest, RotatedWindowsScanTheirChannelsAndLeaveTheOthersLive)
 {
     struct Case
     {
@@ -286,7 +286,7 @@ TEST_F(LiveWindowsTest, RotatedWindowsScanTheirChannelsAndLeaveTheOthersLive)
 // chosen, on a port whose converter never answers, or none), and one set up before for the
 // serial converter asks nothing. Every window goes on scanning, and the configuration keeps its
 // hardware: Save Configuration As records it.
-TEST_F(LiveWindowsTest, EveryConfigurationScansWithoutHardwareWhateverItChose)
+TEST_F(WindowHardwareTest, EveryConfigurationScansWithoutHardwareWhateverItChose)
 {
     struct Case
     {
@@ -356,7 +356,7 @@ TEST_F(LiveWindowsTest, EveryConfigurationScansWithoutHardwareWhateverItChose)
 // GetActualIntegrationTime of Harlune.SpecAcquisitionParameters, asked by an outside client for
 // each of two windows that scan in turn at different times, answers each window's own time,
 // whichever window's scan was handed over last.
-TEST_F(LiveWindowsTest, ActualIntegrationTimeIsTheTimeOfTheWindowAsked)
+TEST_F(WindowHardwareTest, ActualIntegrationTimeIsTheTimeOfTheWindowAsked)
 {
     seedNoHardwareSpectrometer();
     DriverLibrary library("libVYKDRV32.so", [](const std::string&) {});
@@ -429,7 +429,7 @@ TEST_F(LiveWindowsTest, ActualIntegrationTimeIsTheTimeOfTheWindowAsked)
 // pseudo-terminal, whose frames come at the line's pace, about 0.4 s a scan): each scan's
 // message starts the next scan, which runs inside the start, yet an event queued for the
 // window (input, a queued call) is served before two more scans have started.
-TEST_F(LiveWindowsTest, SlowSerialConverterLeavesTheWindowResponsive)
+TEST_F(WindowHardwareTest, SlowSerialConverterLeavesTheWindowResponsive)
 {
     sim::serial::SerialAdcSimulator converter(2);
     writeDriverSetup("SpectrometerType=Istrel\r\nADCType=SERIALADC\r\nInitialized=1\r\n"
