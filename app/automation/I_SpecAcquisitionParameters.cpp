@@ -176,8 +176,8 @@ void I_SpecAcquisitionParameters::ShowConfigurationDialog()
 
 int32_t I_SpecAcquisitionParameters::GetActualIntegrationTime()
 {
-    return onView(int32_t{0}, [](CHarluneSpectrumView&) {
-        return requireAutomationFrame().core().integrationTime();
+    return onView(int32_t{0}, [](CHarluneSpectrumView& view) {
+        return requireAutomationFrame().core().integrationTimeOf(view.record());
     });
 }
 

@@ -144,6 +144,14 @@ public:
     const std::string& currentUsbSerial() const { return m_currentUsbSerial; }
     void setCurrentUsbSerial(const std::string& serial) { m_currentUsbSerial = serial; }
     int32_t integrationTime() const { return m_integrationTime; }
+    // The integration time the scans of the window with this record run with: the time the
+    // driver reported at the end of its last scan with these values, or before there was one,
+    // the time the record asks for; never the time of the scan handed over last, which may be
+    // another window's.
+    int32_t integrationTimeOf(const RegistrationRecord& record) const
+    {
+        return windowOwnTime(record, RegistrationRecord{}, 0);
+    }
     void setSingleThread(uint32_t singleThread) { m_singleThread = singleThread; }
     uint32_t instanceKey() const { return m_instanceKey; }
     ScriptHost* scriptHost() const { return m_script; }

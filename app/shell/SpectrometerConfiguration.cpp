@@ -71,8 +71,6 @@ CSpectrometerConfiguration::CSpectrometerConfiguration(const std::string& fileNa
         record = std::make_unique<ReferenceRecord>();
     // The first read takes the whole file, whatever the manufacturing preference says.
     read(0);
-    if (m_host.runsWithoutHardware())
-        m_adcType = 255;
 }
 
 CSpectrometerConfiguration::~CSpectrometerConfiguration()
@@ -228,15 +226,37 @@ void CSpectrometerConfiguration::setUpHardware(bool askDriver)
         adopt = result != 2 || driverHardware() != before;
     }
     m_initialized = 1;
-    if (!adopt)
-        return;
-    const Hardware chosen = driverHardware();
-    m_spectrometerType = chosen.spectrometerType;
-    m_adcType = chosen.adcType;
-    m_irq = chosen.irq;
-    m_baseAddress = chosen.baseAddress;
-    m_serialPort = chosen.serialPort;
-    m_pciCardId = chosen.pciCardId;
+    if (adopt) {
+        const Hardware chosen = driverHardware();
+        m_spectrometerType = chosen.spectrometerType;
+        m_adcType = chosen.adcType;
+        m_irq = chosen.irq;
+        m_baseAddress = chosen.baseAddress;
+        m_serialPort = chosen.serialPort;
+        m_pciCardId = chosen.pciCardId;
+    }
+    // The dialog connects what it chose; without hardware the driver goes back to none at
+    // once, so that no scan of any window runs on the chosen A/D type.
+    if (askDriver && GetADCType() != m_adcType && driver.VYK_GetADCType() != GetADCType())
+        driver.VYK_ConfigEx(m_spectrometerType, GetADCType(), m_irq,
+                            static_cast<uint16_t>(m_baseAddress), m_serialPort, m_pciCardId);
+}
+
+uint16_t CSpectrometerConfiguration::GetADCType() const
+{
+    return m_host.runsWithoutHardware() ? uint16_t{255} : m_adcType;
+}
+
+bool CSpectrometerConfiguration::rotatesChannels(uint16_t adcType)
+{
+    return adcType == 2 || adcType == 6 || adcType == 7 || adcType == 8 || adcType == 10;
+}
+
+int CSpectrometerConfiguration::rotationLastChannel() const
+{
+    if (m_channelRotation == 0 || !rotatesChannels(GetADCType()))
+        return -1;
+    return std::min(m_channelRotation % 256, kChannels - 1);
 }
 
 bool CSpectrometerConfiguration::WriteSpectrometerConfiguration(int* error)
@@ -769,33 +789,27 @@ void CSpectrometerConfiguration::ApplyToDriver()
         // the hardware is the dialog's to choose, and nothing is pushed over it.
     } else if (m_initialized == 0) {
         setUpHardware(true);
-    } else if (!(m_spectrometerType == 0 && m_adcType == 0 && m_irq == 0 && m_baseAddress == 0)) {
-        driver.VYK_ConfigEx(m_spectrometerType, m_adcType, m_irq,
+    } else if (!(m_spectrometerType == 0 && GetADCType() == 0 && m_irq == 0 &&
+                 m_baseAddress == 0)) {
+        driver.VYK_ConfigEx(m_spectrometerType, GetADCType(), m_irq,
                             static_cast<uint16_t>(m_baseAddress), m_serialPort, m_pciCardId);
     }
 
-    if (m_adcType == 8) {
+    const uint16_t adcType = GetADCType();
+    if (adcType == 8) {
         driver.VYK_SetKaldrisBaudRate(m_serialPortBaudRate);
         driver.VYK_SetKaldrisCompressedMode(static_cast<uint16_t>(m_kaldrisCompression));
         driver.VYK_SetKaldrisPixelResolution(m_serialPortResolution);
     }
 
-    switch (m_adcType) {
-    case 2:
-    case 6:
-    case 7:
-    case 8:
-    case 10:
+    if (rotatesChannels(adcType)) {
         if (m_channelRotation == 0)
             driver.VYK_DisableMultichannelSpectra();
         else
             driver.VYK_EnableMultichannelSpectra(m_channelRotation);
-        break;
-    default:
-        break;
     }
 
-    switch (m_adcType) {
+    switch (adcType) {
     case 4:
     case 7:
     case 9:
@@ -863,6 +877,6 @@ const char* CSpectrometerConfiguration::SpectrometerTypeName()
 
 const char* CSpectrometerConfiguration::AdcTypeName()
 {
-    m_adcTypeName = adcTypeNameOf(m_adcType);
+    m_adcTypeName = adcTypeNameOf(GetADCType());
     return m_adcTypeName.c_str();
 }

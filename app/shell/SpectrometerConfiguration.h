@@ -113,12 +113,22 @@ public:
     const std::string& GetSerialNumber() const { return m_serialNumber; }
     const std::string& GetSpectrometerSubType() const { return m_spectrometerSubType; }
     uint16_t GetSpectrometerType() const { return m_spectrometerType; }
-    uint16_t GetADCType() const { return m_adcType; }
+    // The A/D type the window runs: none (255) whenever the program runs without hardware,
+    // whatever the file or Configure Hardware chose; that choice is still the configuration's
+    // own, written with it, for a start with hardware.
+    uint16_t GetADCType() const;
     uint16_t GetSerialPort() const { return m_serialPort; }
     uint16_t GetIRQ() const { return m_irq; }
     uint32_t GetBaseAddress() const { return m_baseAddress; }
     uint16_t GetSerialPortResolution() const { return m_serialPortResolution; }
     uint16_t GetChannelRotation() const { return m_channelRotation; }
+    // The last channel a scan of this configuration delivers with channel rotation on: the
+    // count the driver takes from the rotation value (the plus mode adds 256 to it), for the
+    // A/D types whose scans the driver rotates; -1 when no rotation is in force.
+    int rotationLastChannel() const;
+    // Whether the driver rotates channels for an A/D type (the boards and the serial
+    // converter that multiplex channels).
+    static bool rotatesChannels(uint16_t adcType);
     uint32_t GetKaldrisCompression() const { return m_kaldrisCompression; }
     uint16_t GetSerialPortBaudRate() const { return m_serialPortBaudRate; }
     const std::string& GetUSBSerialNumber() const { return m_usbSerialNumber; }

@@ -483,8 +483,11 @@ int CHarluneSpectrumView::highestEnabledChannel() const
 
 int CHarluneSpectrumView::lastChannel() const
 {
-    const int rotation = m_configuration->GetChannelRotation();
-    return rotation == 0 ? highestEnabledChannel() : rotation;
+    // With channel rotation the driver delivers the channels up to the count it takes from
+    // the rotation value (not the value itself, which the plus mode raises by 256); an A/D
+    // type it does not rotate delivers the enabled channels, as without rotation.
+    const int rotated = m_configuration->rotationLastChannel();
+    return rotated >= 0 ? rotated : highestEnabledChannel();
 }
 
 int CHarluneSpectrumView::OnScanReady(uint32_t channel)

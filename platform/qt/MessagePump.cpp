@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
+#include <algorithm>
+
 namespace platform::qt {
 
 namespace {
@@ -100,7 +102,13 @@ void MessagePump::reportException(std::exception_ptr error)
 
 void MessagePump::onActivated()
 {
-    pump(kMessagesPerActivation);
+    // Only the messages that wait as the activation begins. A handler's work that posts again
+    // to this thread (a scan the driver runs on the caller's thread ends inside its start and
+    // posts the message whose handler starts the next) would otherwise keep the pump going
+    // scan after scan, and input, timers and painting would wait for all of them; what comes
+    // meanwhile is taken at the next activation, after the event loop's other work. At least
+    // one look, which also serves messages sent from other threads.
+    pump(std::clamp(platform::win::queueLength(), 1, kMessagesPerActivation));
 }
 
 } // namespace platform::qt

@@ -206,3 +206,14 @@ PWIN_API int pwin_GetQueueWaitHandle(void)
         return queue ? queue->fd : -1;
     });
 }
+
+PWIN_API int pwin_GetQueueLength(void)
+{
+    return exportGuard<int>("pwin_GetQueueLength", 0, [&]() -> int {
+        auto queue = currentThreadQueue();
+        if (!queue)
+            return 0;
+        std::lock_guard lock(queue->mutex);
+        return static_cast<int>(queue->posted.size()) + (queue->quit ? 1 : 0);
+    });
+}

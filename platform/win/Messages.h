@@ -96,4 +96,10 @@ inline int queueWaitHandle()
     return pwin_GetQueueWaitHandle();
 }
 
+// How many posted messages wait in the calling thread's queue (see pwin_GetQueueLength).
+inline int queueLength()
+{
+    return pwin_GetQueueLength();
+}
+
 } // namespace platform::win

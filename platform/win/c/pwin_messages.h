@@ -99,4 +99,8 @@ PWIN_API PWIN_UINT pwin_RegisterWindowMessage(const char* name);
  * or close it. Valid until the thread ends. -1 when no descriptor could be made. */
 PWIN_API int pwin_GetQueueWaitHandle(void);
 
+/* How many posted messages wait in the calling thread's queue, a pending WM_QUIT counting as
+ * one; 0 for a thread without a queue. */
+PWIN_API int pwin_GetQueueLength(void);
+
 #endif

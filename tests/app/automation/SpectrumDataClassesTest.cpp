@@ -654,7 +654,10 @@ TEST_F(SpectrumDataClassesTest, GlobalStoresRunTheMainFramesCommands)
     call(*store, "GlobalReference");
     EXPECT_EQ(w.frame.spectrumCommands, (std::vector<std::pair<int, int>>{{0, 0}, {1, 0}}));
     DispatchPtr acquisition = create("Harlune.SpecAcquisitionParameters");
-    EXPECT_EQ(asLong(call(*acquisition, "GetActualIntegrationTime")), core.integrationTime());
+    // The window's own time: no scan of it has run, so the time its record asks for.
+    EXPECT_EQ(asLong(call(*acquisition, "GetActualIntegrationTime")), w.view->record().integration);
+    EXPECT_EQ(asLong(call(*acquisition, "GetActualIntegrationTime")),
+              core.integrationTimeOf(w.view->record()));
     w.frame.mainFrame = nullptr;
     EXPECT_TRUE(log.sources.empty());
 }

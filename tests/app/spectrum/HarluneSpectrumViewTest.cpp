@@ -277,7 +277,7 @@ TEST(HarluneSpectrumView, ChannelsOutsideTheRecordAreIgnored)
 
 TEST(HarluneSpectrumView, ChannelRotationMakesTheRotatedChannelLast)
 {
-    CoreViewWindow w;
+    CoreViewWindow w({1, 0, 0, 0, 0, 0, 0, 0}, 2); // a board whose channels the driver rotates
     w.view->configuration().SetChannelRotation(2);
     // Channel 0's message does not answer the scan: the rotation's channel 2 is its last.
     w.scan(0, 10.0f);
@@ -294,6 +294,52 @@ TEST(HarluneSpectrumView, ChannelRotationMakesTheRotatedChannelLast)
     EXPECT_EQ(w.frame.pendingCleared, 1);
     w.scan(2, 10.0f);
     EXPECT_EQ(w.frame.pendingCleared, 2);
+}
+
+// The scan is answered at the last channel the driver delivers: with rotation on an A/D type
+// the driver rotates, the count it takes from the rotation value (the plus mode adds 256 to
+// it); on one it does not rotate (no hardware, a USB spectrometer), the highest enabled
+// channel, as without rotation.
+TEST(HarluneSpectrumView, RotatedScansAreAnsweredAtTheDriversLastChannel)
+{
+    struct Case
+    {
+        const char* name;
+        uint16_t adcType;
+        std::array<int, 8> enabled;
+        uint16_t rotation;
+        int last;
+    };
+    const Case cases[] = {
+        {"board, normal, two channels", 2, {1, 1, 0, 0, 0, 0, 0, 0}, 1, 1},
+        {"board, plus mode, master only", 6, {1, 0, 0, 0, 0, 0, 0, 0}, 256, 0},
+        {"board, plus mode, three channels", 6, {1, 1, 1, 0, 0, 0, 0, 0}, 258, 2},
+        {"serial converter, plus mode, master only", 8, {1, 0, 0, 0, 0, 0, 0, 0}, 257, 1},
+        {"board, plus mode beyond the channels", 2, {1, 0, 0, 0, 0, 0, 0, 0}, 256 + 9, 7},
+        {"no hardware, plus mode, master only", 255, {1, 0, 0, 0, 0, 0, 0, 0}, 256, 0},
+        {"no hardware, plus mode, two channels", 255, {1, 1, 0, 0, 0, 0, 0, 0}, 257, 1},
+        {"no hardware, normal, rotation beyond the enabled channels",
+         255,
+         {1, 0, 0, 0, 0, 0, 0, 0},
+         2,
+         0},
+        {"USB spectrometer, plus mode", 4, {1, 1, 0, 0, 0, 0, 0, 0}, 259, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CoreViewWindow w(c.enabled, c.adcType);
+        w.view->configuration().SetChannelRotation(c.rotation);
+        for (int round = 1; round <= 2; ++round) {
+            for (int ch = 0; ch < c.last; ++ch)
+                w.scan(ch, 10.0f);
+            EXPECT_EQ(w.frame.pendingCleared, round - 1);
+            w.scan(c.last, 10.0f);
+            EXPECT_EQ(w.frame.pendingCleared, round);
+            EXPECT_EQ(w.frame.newSpectra.size(), static_cast<size_t>(round));
+            for (int ch = 0; ch <= c.last; ++ch)
+                EXPECT_EQ(w.processed(ch)[100], 10.0) << "channel " << ch;
+        }
+    }
 }
 
 TEST(HarluneSpectrumView, SaturationWarningFollowsThePreference)

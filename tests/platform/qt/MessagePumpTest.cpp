@@ -141,6 +141,64 @@ TEST_F(MessagePumpTest, NestedEventLoopsKeepOrderWithoutLossOrRepeat)
     DestroyWindow(hwnd);
 }
 
+// A handler whose work posts to its own thread again, as a scan the driver runs on the
+// caller's thread ends inside its start by posting the message whose handler starts the next
+// scan: an event queued in the meantime (input, a queued call) is served once the messages
+// that waited when it was queued have been taken and at most one more, not after a whole
+// activation's worth of such scans.
+TEST_F(MessagePumpTest, MessagesPostedByAHandlerWaitForTheEventLoopsOtherWork)
+{
+    struct Case
+    {
+        const char* name;
+        int waiting; // other messages queued ahead of the chain
+    };
+    const Case cases[] = {
+        {"a chain alone", 0},
+        {"a chain behind other messages", 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MessagePump pump;
+        QEventLoop loop;
+        constexpr int kChainLength = 2000;
+        int chained = 0;
+        int chainedWhenServed = -1;
+        HWND chain = createMessageWindow([&](HWND self, UINT, WPARAM, LPARAM) {
+            if (++chained == 1) {
+                // Queued while the chain's first message is handled.
+                QMetaObject::invokeMethod(
+                    qApp,
+                    [&] {
+                        chainedWhenServed = chained;
+                        loop.quit();
+                    },
+                    Qt::QueuedConnection);
+            }
+            if (chained < kChainLength)
+                PostMessage(self, WM_USER, 0, 0);
+            return LRESULT(0);
+        });
+        int others = 0;
+        HWND other = createMessageWindow([&](HWND, UINT, WPARAM, LPARAM) {
+            ++others;
+            return LRESULT(0);
+        });
+        PostMessage(chain, WM_USER, 0, 0);
+        for (int i = 0; i < c.waiting; ++i)
+            PostMessage(other, WM_USER, 0, 0);
+        runBounded(loop);
+        EXPECT_EQ(others, c.waiting);
+        EXPECT_GE(chainedWhenServed, 1);
+        EXPECT_LE(chainedWhenServed, 2);
+        DestroyWindow(chain);
+        DestroyWindow(other);
+        MSG msg;
+        while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
+        }
+    }
+}
+
 TEST_F(MessagePumpTest, HandlerExceptionsAreReportedAndDeliveryGoesOn)
 {
     MessagePump pump;

@@ -1,0 +1,488 @@
+// The program offscreen on the real driver library: windows stay live whatever channel
+// rotation, A/D type and converter they have, and the automation answers for the window asked.
+
+#include "app/automation/qt/AutomationServer.h"
+#include "app/dialogs/DataAcquisitionPropertySheet.h"
+#include "app/dialogs/DataAcquisitionSettings.h"
+#include "app/qt/HarluneApp.h"
+#include "app/qt/MainFrameWidget.h"
+#include "app/res/ResourceIds.h"
+#include "app/shell/DriverLibrary.h"
+#include "app/shell/INIFileSupport.h"
+#include "app/spectrum/HarluneSpectrumDoc.h"
+#include "app/spectrum/qt/SpectrumViewWidget.h"
+#include "driver/include/vykdrv32.h"
+#include "platform/framework/ChildFrame.h"
+#include "platform/framework/ControlIds.h"
+#include "platform/qt/QtHooks.h"
+#include "platform/qt/fake/ScriptedUiServices.h"
+#include "platform/win/System.h"
+#include "sim/serial/SerialAdcSimulator.h"
+#include "tests/app/DriverSetupFile.h"
+#include "tests/app/dialogs/AnswerModal.h"
+#include "tests/app/qt/RunUntil.h"
+#include "tests/app/qt/SetupDialogPlay.h"
+#include "tests/app/qt/frames/MainFrameFixture.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QLocalSocket>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace win = platform::win;
+
+namespace {
+
+// The folder of the test's files.
+std::string testFolder()
+{
+    const char* dir = std::getenv("HARLUNE_TEST_DIR");
+    return dir ? dir : ".";
+}
+
+// Writes a spectrometer configuration file with these "General" lines (and any sections after
+// them) into the test's folder and answers its path.
+std::string writeSpectrometerFile(const char* name, const std::string& general)
+{
+    const std::string spec = testFolder() + "/" + name;
+    std::ofstream(spec, std::ios::binary | std::ios::trunc) << "[General]\r\n" << general;
+    return spec;
+}
+
+std::string readWhole(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// The settings scripts/run starts with: a driver set up without an A/D converter, a default
+// spectrometer without one, a short integration time and the threaded scan.
+void seedNoHardwareSpectrometer()
+{
+    writeInitialisedDriverSetup();
+    const std::string spec = writeSpectrometerFile(
+        "Default.spec", "SpectrometerType=Istrel\r\nADCType=NONE\r\nInitialized=1\r\n");
+    CINIFileSupport store(nullptr, 1);
+    store.WriteString("Preferences", "DefaultSpectrometer", spec.c_str());
+    store.WriteString("Preferences", "SingleThread", "0");
+    store.WriteInt("DefaultAcquisitionParameters", "IntegrationTime", 4);
+}
+
+std::vector<SpectrumViewWidget*> spectrumViews(MainFrameWidget& frame)
+{
+    std::vector<SpectrumViewWidget*> views;
+    for (platform::framework::ChildFrame* child : frame.childFrames())
+        if (auto* view = dynamic_cast<SpectrumViewWidget*>(child->GetActiveView()))
+            views.push_back(view);
+    return views;
+}
+
+SpectrumViewWidget* activeView(MainFrameWidget& frame)
+{
+    return dynamic_cast<SpectrumViewWidget*>(frame.MDIGetActive()->GetActiveView());
+}
+
+// A value no scan of the synthetic channel gives: a channel that shows it at pixel 1000 has
+// had no scan processed since it was put there.
+constexpr double kNoScan = -7.0;
+
+void markChannelsUnscanned(SpectrumViewWidget* view)
+{
+    const RegistrationRecord& record = view->core().record();
+    for (int k = 0; k < 8; ++k)
+        if (record.channelEnables[k] != 0)
+            view->core().document().spectra().processed[k][1000] = kNoScan;
+}
+
+bool channelsScannedSinceMark(SpectrumViewWidget* view)
+{
+    const RegistrationRecord& record = view->core().record();
+    for (int k = 0; k < 8; ++k)
+        if (record.channelEnables[k] != 0 &&
+            view->core().document().spectra().processed[k][1000] == kNoScan)
+            return false;
+    return true;
+}
+
+// Every enabled channel of every window is processed twice within the bound.
+bool everyChannelScansTwice(const std::vector<SpectrumViewWidget*>& views)
+{
+    for (int round = 0; round < 2; ++round) {
+        std::for_each(views.begin(), views.end(), markChannelsUnscanned);
+        if (!runUntil(
+                [&] { return std::all_of(views.begin(), views.end(), channelsScannedSinceMark); },
+                10000))
+            return false;
+    }
+    return true;
+}
+
+int enabledChannels(SpectrumViewWidget* view)
+{
+    const RegistrationRecord& record = view->core().record();
+    return static_cast<int>(std::count_if(std::begin(record.channelEnables),
+                                          std::end(record.channelEnables),
+                                          [](int16_t enable) { return enable != 0; }));
+}
+
+void triggerMenuItem(MainFrameWidget& frame, unsigned id)
+{
+    QAction* item = frames_test::menuAction(frame.menuBar(), id);
+    ASSERT_NE(item, nullptr) << id;
+    ASSERT_TRUE(item->isEnabled()) << id;
+    item->trigger();
+}
+
+// One request of an outside client on the program's automation socket; answers the reply.
+QJsonObject clientRequest(QLocalSocket& client, const QJsonObject& request)
+{
+    client.write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
+    if (!runUntil([&] { return client.canReadLine(); }, 10000))
+        return {};
+    return QJsonDocument::fromJson(client.readLine()).object();
+}
+
+// The master side of a pseudo-terminal nobody reads: a serial port whose converter never
+// answers.
+class SilentPort
+{
+public:
+    SilentPort()
+    {
+        m_master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (m_master >= 0 && grantpt(m_master) == 0 && unlockpt(m_master) == 0)
+            if (const char* name = ptsname(m_master))
+                m_path = name;
+    }
+    ~SilentPort()
+    {
+        if (m_master >= 0)
+            close(m_master);
+    }
+    SilentPort(const SilentPort&) = delete;
+    SilentPort& operator=(const SilentPort&) = delete;
+    const std::string& path() const { return m_path; }
+
+private:
+    int m_master = -1;
+    std::string m_path;
+};
+
+class WindowHardwareTest : public ::testing::Test
+{
+protected:
+    // The first message box other than the question the file commands ask ("make it the
+    // default?"), as "caption: text"; empty when there was none.
+    std::string otherBox() const
+    {
+        for (const auto& box : ui.messageBoxes())
+            if (box.caption != "Save Default Settings")
+                return box.caption + ": " + box.text;
+        return {};
+    }
+
+    platform::qt::QtHooks hooks;
+    platform::qt::ScriptedUiServices ui;
+    platform::qt::ScopedUiServices scopedUi{ui};
+};
+
+// A window whose channel rotation is off, in normal mode (the last channel) or in plus mode
+// (the last channel + 256), with one to three channels, opened beside a live window through
+// Spectrometer > Open Configuration: the window processes and draws each of its channels, the
+// other window stays live, and so through five Applies in the window's Configure Data
+// Acquisition (whose dialog's loop runs no idle hook).
+TEST_F(WindowHardwareTest, RotatedWindowsScanTheirChannelsAndLeaveTheOthersLive)
+{
+    struct Case
+    {
+        const char* name;
+        int channels;
+        int rotation;
+    };
+    const Case cases[] = {
+        {"one channel, off", 1, 0},          {"one channel, plus mode", 1, 256},
+        {"two channels, off", 2, 0},         {"two channels, normal", 2, 1},
+        {"two channels, plus mode", 2, 257}, {"three channels, off", 3, 0},
+        {"three channels, normal", 3, 2},    {"three channels, plus mode", 3, 258},
+    };
+    seedNoHardwareSpectrometer();
+    DriverLibrary library("libVYKDRV32.so", [](const std::string&) {});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string general = "SpectrometerType=Istrel\r\nADCType=NONE\r\nInitialized=1\r\n"
+                              "BrontelRotation=" +
+                              std::to_string(c.rotation) + "\r\n";
+        for (int k = 0; k < c.channels; ++k)
+            general += "[Channel" + std::to_string(k) + "]\r\nChannelEnabled=1\r\n";
+        const std::string rotated = writeSpectrometerFile("Rotated.spec", general);
+        CHarluneApp app(library);
+        ASSERT_TRUE(app.InitInstance({"/none"}));
+        MainFrameWidget& frame = *app.mainFrameWidget();
+        app.NewSpectrumWindow();
+        const std::vector<SpectrumViewWidget*> views = spectrumViews(frame);
+        ASSERT_EQ(views.size(), 2u);
+        ASSERT_TRUE(everyChannelScansTwice(views));
+
+        SpectrumViewWidget* configured = activeView(frame);
+        ASSERT_NE(configured, nullptr);
+        ui.answerFileDialog({rotated});
+        ui.answerMessageBox(win::IDNO); // not the default configuration
+        triggerMenuItem(frame, app::res::ID_OPEN_CONFIGURATION);
+        ASSERT_EQ(configured->core().configuration().GetChannelRotation(), c.rotation);
+        EXPECT_EQ(enabledChannels(configured), c.channels);
+        EXPECT_TRUE(everyChannelScansTwice(views));
+
+        const char* typed[] = {"8", "8", "12", "12", "8"};
+        bool answered = false;
+        answerNextModal<CDataAcquisitionPropertySheet>([&](CDataAcquisitionPropertySheet& sheet) {
+            auto* edit = platform::framework::findControl<QLineEdit>(
+                sheet.GetPage(0), app::dialogs::id::kIntegration);
+            auto* apply = platform::framework::findControl<QAbstractButton>(&sheet, 12321);
+            EXPECT_NE(edit, nullptr);
+            EXPECT_NE(apply, nullptr);
+            for (const char* time : typed) {
+                if (edit == nullptr || apply == nullptr)
+                    break;
+                SCOPED_TRACE(time);
+                edit->setFocus();
+                edit->selectAll();
+                QTest::keyClicks(edit, QString::fromLatin1(time));
+                QTest::mouseClick(apply, Qt::LeftButton);
+                EXPECT_EQ(configured->core().record().integration, std::atoi(time));
+                EXPECT_EQ(enabledChannels(configured), c.channels);
+                EXPECT_TRUE(everyChannelScansTwice(views));
+            }
+            answered = true;
+            sheet.pressCancel();
+        });
+        QTimer::singleShot(0, [&] { triggerMenuItem(frame, 32819); });
+        ASSERT_TRUE(runUntil(
+            [&] { return answered && QApplication::activeModalWidget() == nullptr; }, 120000));
+        EXPECT_TRUE(everyChannelScansTwice(views));
+        EXPECT_EQ(otherBox(), "");
+    }
+}
+
+// Without hardware ("/none") every configuration scans without hardware, whatever its file or
+// Configure Hardware chose: a configuration never set up, opened through Spectrometer > Open
+// Configuration, asks for its hardware in Configure Hardware (here the serial converter is
+// chosen, on a port whose converter never answers, or none), and one set up before for the
+// serial converter asks nothing. Every window goes on scanning, and the configuration keeps its
+// hardware: Save Configuration As records it.
+TEST_F(WindowHardwareTest, EveryConfigurationScansWithoutHardwareWhateverItChose)
+{
+    struct Case
+    {
+        const char* name;
+        const char* general;
+        const char* chosen; // the A/D converter chosen in Configure Hardware; null: not shown
+        const char* recorded;
+    };
+    const Case cases[] = {
+        {"serial converter chosen", "SpectrometerType=Gavrel\r\n", "Serial (RS-232) A/D",
+         "ADCType=SERIALADC\r\n"},
+        {"no converter chosen", "SpectrometerType=Gavrel\r\n", "NONE", "ADCType=NONE\r\n"},
+        {"serial converter set up before",
+         "SpectrometerType=Istrel\r\nADCType=SERIALADC\r\nSerialPort=1\r\nInitialized=1\r\n",
+         nullptr, "ADCType=SERIALADC\r\n"},
+    };
+    seedNoHardwareSpectrometer();
+    SilentPort port;
+    ASSERT_FALSE(port.path().empty());
+    writeDriverSetup("SpectrometerType=Istrel\r\nADCType=NONE\r\nInitialized=1\r\nSerialPort=1\r\n"
+                     "SerialDevice1=" +
+                     port.path() + "\r\n");
+    DriverLibrary library("libVYKDRV32.so", [](const std::string&) {});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string opened = writeSpectrometerFile("Opened.spec", c.general);
+        const std::string saved = testFolder() + "/Saved.spec";
+        std::remove(saved.c_str());
+        CHarluneApp app(library);
+        ASSERT_TRUE(app.InitInstance({"/none"}));
+        MainFrameWidget& frame = *app.mainFrameWidget();
+        app.NewSpectrumWindow();
+        const std::vector<SpectrumViewWidget*> views = spectrumViews(frame);
+        ASSERT_EQ(views.size(), 2u);
+        ASSERT_TRUE(everyChannelScansTwice(views));
+        SpectrumViewWidget* configured = activeView(frame);
+
+        SetupDialogWatch watch(c.chosen ? 1 : 0);
+        bool answered = c.chosen == nullptr;
+        if (c.chosen)
+            answerNextModal<driver::ui::SetupDialogWindow>(
+                [&](driver::ui::SetupDialogWindow& dialog) {
+                    chooseSetupEntry(dialog, driver::core::SetupList::Adc, c.chosen);
+                    answered = true;
+                    clickSetupButton(dialog, QDialogButtonBox::Ok);
+                });
+        ui.answerFileDialog({opened});
+        ui.answerMessageBox(win::IDNO); // not the default configuration
+        QTimer::singleShot(0, [&] { triggerMenuItem(frame, app::res::ID_OPEN_CONFIGURATION); });
+        ASSERT_TRUE(runUntil(
+            [&] { return answered && QApplication::activeModalWidget() == nullptr; }, 60000));
+        EXPECT_EQ(watch.shown, c.chosen ? 1 : 0);
+        EXPECT_TRUE(everyChannelScansTwice(views));
+        EXPECT_EQ(library.VYK_GetADCType(), VYK_ADC_NONE);
+        EXPECT_EQ(configured->core().configuration().GetADCType(), VYK_ADC_NONE);
+
+        ui.answerFileDialog({saved});
+        ui.answerMessageBox(win::IDNO); // not the default configuration
+        triggerMenuItem(frame, app::res::ID_SAVE_CONFIGURATION_AS);
+        EXPECT_NE(readWhole(saved).find(c.recorded), std::string::npos) << readWhole(saved);
+        EXPECT_NE(readWhole(saved).find("Initialized=1\r\n"), std::string::npos);
+        EXPECT_TRUE(everyChannelScansTwice(views));
+        EXPECT_EQ(otherBox(), "");
+    }
+}
+
+// GetActualIntegrationTime of Harlune.SpecAcquisitionParameters, asked by an outside client for
+// each of two windows that scan in turn at different times, answers each window's own time,
+// whichever window's scan was handed over last.
+TEST_F(WindowHardwareTest, ActualIntegrationTimeIsTheTimeOfTheWindowAsked)
+{
+    seedNoHardwareSpectrometer();
+    DriverLibrary library("libVYKDRV32.so", [](const std::string&) {});
+    CHarluneApp app(library);
+    ASSERT_TRUE(app.InitInstance({"/none"}));
+    MainFrameWidget& frame = *app.mainFrameWidget();
+    app.NewSpectrumWindow();
+    const std::vector<SpectrumViewWidget*> views = spectrumViews(frame);
+    ASSERT_EQ(views.size(), 2u);
+
+    app::automation::AutomationServer* server = app.automationServer();
+    ASSERT_NE(server, nullptr);
+    QLocalSocket client;
+    client.connectToServer(QString::fromStdString(server->socketPath()));
+    ASSERT_TRUE(runUntil([&] { return server->connectionCount() == 1; }));
+    int id = 0;
+    const auto invoke = [&](qint64 handle, const char* member, const char* call,
+                            const QJsonArray& args) {
+        return clientRequest(client, {{"id", ++id},
+                                      {"request", "invoke"},
+                                      {"handle", handle},
+                                      {"member", member},
+                                      {"call", call},
+                                      {"args", args}});
+    };
+    struct Window
+    {
+        QString name;
+        int ms;
+        qint64 parameters = 0;
+    };
+    std::vector<Window> windows;
+    for (SpectrumViewWidget* view : views)
+        windows.push_back({QString::fromStdString(CHarluneSpectrumView::windowNameOf(
+                               view->GetParentFrame()->windowTitle().toStdString())),
+                           windows.empty() ? 10 : 30});
+    for (Window& w : windows) {
+        const QJsonObject created = clientRequest(
+            client,
+            {{"id", ++id}, {"request", "create"}, {"progId", "Harlune.SpecAcquisitionParameters"}});
+        ASSERT_TRUE(created.value("ok").toBool());
+        w.parameters = created.value("handle").toInteger();
+        ASSERT_TRUE(invoke(w.parameters, "SetWindowByWindowName", "method", {w.name})
+                        .value("result")
+                        .toBool())
+            << w.name.toStdString();
+        ASSERT_TRUE(invoke(w.parameters, "IntegrationTime", "put", {w.ms}).value("ok").toBool());
+    }
+    ASSERT_TRUE(everyChannelScansTwice(views));
+    std::vector<std::string> wrong;
+    for (int round = 0; round < 20; ++round) {
+        for (const Window& w : windows) {
+            const QJsonObject reply =
+                invoke(w.parameters, "GetActualIntegrationTime", "method", {});
+            if (reply.value("result").toInt() != w.ms)
+                wrong.push_back(w.name.toStdString() + " answered " +
+                                std::to_string(reply.value("result").toInt()) + ", not " +
+                                std::to_string(w.ms));
+        }
+        std::for_each(views.begin(), views.end(), markChannelsUnscanned);
+        ASSERT_TRUE(runUntil(
+            [&] { return channelsScannedSinceMark(views[round % 2 == 0 ? 0 : 1]); }, 10000));
+    }
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " wrong, the first: " << wrong.front();
+    client.disconnectFromServer();
+    ASSERT_TRUE(runUntil([&] { return server->connectionCount() == 0; }));
+}
+
+// A converter the driver scans on the caller's thread (the serial converter on a
+// pseudo-terminal, whose frames come at the line's pace, about 0.4 s a scan): each scan's
+// message starts the next scan, which runs inside the start, yet an event queued for the
+// window (input, a queued call) is served before two more scans have started.
+TEST_F(WindowHardwareTest, SlowSerialConverterLeavesTheWindowResponsive)
+{
+    sim::serial::SerialAdcSimulator converter(2);
+    writeDriverSetup("SpectrometerType=Istrel\r\nADCType=SERIALADC\r\nInitialized=1\r\n"
+                     "SerialPort=1\r\nSerialPortBaudIndex=6\r\nNoIntegrationTimeDelayMode=1\r\n"
+                     "EnableMessages=0\r\nSerialDevice1=" +
+                     converter.devicePath() + "\r\n");
+    const std::string spec = writeSpectrometerFile(
+        "Serial.spec", "SpectrometerType=Istrel\r\nADCType=SERIALADC\r\nSerialPort=1\r\n"
+                       "SerialPortBaudRate=6\r\nInitialized=1\r\n");
+    CINIFileSupport store(nullptr, 1);
+    store.WriteString("Preferences", "DefaultSpectrometer", spec.c_str());
+    store.WriteString("Preferences", "SingleThread", "0");
+    store.WriteInt("DefaultAcquisitionParameters", "IntegrationTime", 100);
+    DriverLibrary library("libVYKDRV32.so", [](const std::string&) {});
+    {
+        CHarluneApp app(library);
+        ASSERT_TRUE(app.InitInstance({}));
+        MainFrameWidget& frame = *app.mainFrameWidget();
+        ASSERT_EQ(library.VYK_GetADCType(), VYK_ADC_SERIAL);
+        ASSERT_EQ(spectrumViews(frame).size(), 1u);
+        // The next scan start. A scan the converter failed (a reply past its time-out on a
+        // machine under load) waits for Kick Start, as the user would give it.
+        const auto nextStart = [&] {
+            const uint64_t started = frame.core().scansStarted();
+            if (runUntil([&] { return frame.core().scansStarted() > started; }, 5000))
+                return true;
+            triggerMenuItem(frame, app::res::ID_KICK_START);
+            return runUntil([&] { return frame.core().scansStarted() > started; }, 30000);
+        };
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(round);
+            ASSERT_TRUE(nextStart());
+            const uint64_t queuedAt = frame.core().scansStarted();
+            uint64_t servedAt = 0;
+            bool served = false;
+            QMetaObject::invokeMethod(
+                &frame,
+                [&] {
+                    servedAt = frame.core().scansStarted();
+                    served = true;
+                },
+                Qt::QueuedConnection);
+            ASSERT_TRUE(runUntil([&] { return served; }, 60000));
+            EXPECT_LE(servedAt, queuedAt + 1);
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
