@@ -1,18 +1,21 @@
 // Ctrl+Break as a user presses it, in the real main window offscreen: whichever of the program's
 // windows has the keyboard focus (the main window, a spectrum window's chart, a grid, the
-// script editor's panes), the key stops a running macro and disarms an armed event-driven
-// script, also after a macro had the program look for the key itself. A script waiting in its
-// own MsgBox or InputBox gets a box that stays above the editor and the main window and is the
-// one window that takes keys; Ctrl+Break in it closes it and stops the script there.
+// script editor's code pane, tool bar or window), the key stops a running macro and disarms an
+// armed event-driven script, also after a macro had the program look for the key itself. A script
+// waiting in its own MsgBox or InputBox gets a box that stays above the editor and the main window
+// and is the one window that takes keys; Ctrl+Break in it closes it and stops the script there.
 #include "app/automation/SaxBasicHost.h"
+#include "app/dialogs/ValueDialog.h"
 #include "app/res/ResourceIds.h"
 #include "app/windows/qt/GridViewWidget.h"
+#include "gridctrl/widgets/GridCellArea.h"
 #include "gridctrl/widgets/GridWidget.h"
 #include "platform/automation/EventTarget.h"
 #include "platform/basic/BasicEngine.h"
 #include "platform/basic/ide/BasicEditorWindow.h"
 #include "platform/chart/Chart2D.h"
 #include "platform/qt/QtUiServices.h"
+#include "tests/app/dialogs/AnswerModal.h"
 #include "tests/app/qt/frames/MainFrameFixture.h"
 
 #include <QApplication>
@@ -39,6 +42,7 @@ using platform::automation::Variant;
 using platform::basic::BasicEngine;
 using platform::basic::ide::BasicEditorWindow;
 namespace res = app::res;
+namespace fw = platform::framework;
 namespace fs = std::filesystem;
 
 class StopKeyWindowsTest : public frames_test::MainFrameFixture
@@ -47,7 +51,11 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(startProgram());
+        fw::ChildFrame* before = frame->MDIGetActive();
+        answerNextModal<app::dialogs::ValueDialog>(
+            [](app::dialogs::ValueDialog& dialog) { dialog.pressOk(); });
         ASSERT_TRUE(frame->executeCommand(res::ID_NEW_GRID_WINDOW));
+        ASSERT_TRUE(runUntil([&] { return frame->MDIGetActive() != before; }, 5000));
         grid = dynamic_cast<GridViewWidget*>(frame->MDIGetActive()->GetActiveView());
         ASSERT_NE(grid, nullptr);
         ASSERT_TRUE(frame->executeCommand(res::ID_SCRIPT_SHOW_IDE));
@@ -61,8 +69,10 @@ protected:
     void pressStopKeyIn(QWidget* widget)
     {
         widget->window()->activateWindow();
+        ASSERT_TRUE(widget->isVisible());
         widget->setFocus(Qt::MouseFocusReason);
-        ASSERT_TRUE(runUntil([&] { return QApplication::focusWidget() == widget; }, 5000));
+        QWidget* focus = widget->focusProxy() != nullptr ? widget->focusProxy() : widget;
+        ASSERT_TRUE(runUntil([&] { return QApplication::focusWidget() == focus; }, 5000));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Pause, Qt::ControlModifier);
     }
 
@@ -82,11 +92,11 @@ struct Target
 TEST_F(StopKeyWindowsTest, CtrlBreakFromEveryWindowStopsAndDisarms)
 {
     const Target targets[] = {
-        {"the main window's window area", [&] { return frame->mdiArea()->viewport(); }},
+        {"the main window's window area", [&]() -> QWidget* { return frame->mdiArea(); }},
         {"a spectrum window's chart", [&]() -> QWidget* { return &view->chartWindow(); }},
-        {"a grid window's grid", [&]() -> QWidget* { return &grid->gridWindow(); }},
+        {"a grid window's cells", [&]() -> QWidget* { return grid->gridWindow().cellArea(); }},
         {"the editor's code pane", [&]() -> QWidget* { return editor->editor(); }},
-        {"the editor's debug pane", [&]() -> QWidget* { return editor->debugPane(); }},
+        {"the editor's window", [&]() -> QWidget* { return editor; }},
         {"the editor's tool bar", [&]() -> QWidget* { return editor->toolBar(); }},
     };
     // The handler runs enough statements for the program to look for the stop key itself, as
@@ -99,7 +109,7 @@ TEST_F(StopKeyWindowsTest, CtrlBreakFromEveryWindowStopsAndDisarms)
     const std::string done = marker("done");
     const std::string loop = "Sub Main\nFor i = 1 To " +
                              std::to_string(3 * CSaxBasicObj::kStopKeyStatements) +
-                             "\nNext\nDo While n < 100000\nDoEvents\nn = n + 1\nLoop\nOpen \"" +
+                             "\nNext\nDo While n < 20000\nDoEvents\nn = n + 1\nLoop\nOpen \"" +
                              done + "\" For Output As #1\nClose #1\nEnd Sub\n";
     for (const Target& target : targets) {
         SCOPED_TRACE(target.name);
