@@ -1,5 +1,7 @@
 #include "app/automation/I_SpecConfigurationFilesSettings.h"
 
+#include "platform/automation/FailureReports.h"
+
 using platform::automation::DispatchBinder;
 using platform::automation::DispatchTable;
 using View = CHarluneSpectrumView;
@@ -57,6 +59,14 @@ std::string I_SpecConfigurationFilesSettings::GetDefaultSpectrometerSettingsFile
 void I_SpecConfigurationFilesSettings::SetDefaultSpectrometerSettingsFile(const std::string& path)
 {
     withView([&](View& v) {
+        // No name chooses no configuration: the window keeps the one it has, rather than
+        // starting the next time without any.
+        if (path.empty()) {
+            platform::automation::FailureReports::add(
+                "No spectrometer configuration file was named: the default stays " +
+                v.configurationFile() + ".");
+            return;
+        }
         if (fitsPath(path))
             v.setConfigurationFile(path);
     });

@@ -595,6 +595,12 @@ bool CSaxBasicObj::SaveChangedScript()
     return answer.isEmpty() || answer.toBool().value;
 }
 
+std::string CSaxBasicObj::KeepChangedScriptUnasked()
+{
+    auto* basic = dynamic_cast<BasicEngine*>(engine().get());
+    return basic != nullptr ? basic->keepChangesUnasked() : std::string();
+}
+
 bool CSaxBasicObj::IsEditorFocused()
 {
     const int32_t editor = GetLongProperty(-515);
@@ -672,7 +678,8 @@ bool CSaxBasicObj::OnOverrideMenuCommand(int16_t id)
 void CSaxBasicObj::OnModalDialog(bool modal)
 {
     // While a script's dialog runs, the editor takes no input.
-    PutProperty(-514, Variant(!modal));
+    m_ownBoxes = std::max(0, m_ownBoxes + (modal ? 1 : -1));
+    PutProperty(-514, Variant(m_ownBoxes == 0));
 }
 
 bool CSaxBasicObj::OnCloseWindow()

@@ -191,6 +191,9 @@ public:
     // program ends (Yes saves, No lets the changes go); false when the user cancelled, and
     // then the script and everything else must stay as they are. True without an engine.
     bool SaveChangedScript();
+    // Where nobody can be asked: a changed script's text goes to a new file (the editor's
+    // keepChangesUnasked); the file's path, or empty when nothing was kept.
+    std::string KeepChangedScriptUnasked();
     // The auto-run step of a new spectrum window, once a macro is no longer on the stack:
     // opens the script, enciphered or plain, and marks a script as opened either way, so that
     // it runs once.
@@ -200,6 +203,8 @@ public:
     // caption that names it: every road that changes the mode goes through here.
     void setEventMode(bool eventMode);
     bool encrypted() const { return m_encrypted; }
+    // A macro waits in its own MsgBox or InputBox: the box is all that takes keys then.
+    bool waitsInOwnBox() const { return m_ownBoxes > 0; }
 
     platform::automation::CEventGenerator* eventGenerator() const { return m_generator; }
     // Fires an event of the generator (nothing without an engine).
@@ -227,4 +232,6 @@ private:
     bool m_scriptOpen = false;
     bool m_encrypted = false;
     bool m_overriding = false;
+    // MsgBox and InputBox boxes of the script's that are up (one, or more in nested handlers).
+    int m_ownBoxes = 0;
 };

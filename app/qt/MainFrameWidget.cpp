@@ -42,6 +42,7 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -75,8 +76,7 @@ MainFrameWidget::MainFrameWidget(DriverApi& driver, uint32_t instanceKey, Automa
     setAutomationFrame(this);
     m_sessionConnection =
         connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
-            manager.allowsInteraction();
-            if (!queryEndSession())
+            if (!queryEndSession(manager.allowsInteraction()))
                 manager.cancel();
         });
     // The frame's accelerators idle while the script editor has the keyboard focus, so the
@@ -89,6 +89,24 @@ MainFrameWidget::MainFrameWidget(DriverApi& driver, uint32_t instanceKey, Automa
 }
 
 namespace {
+
+// An application-wide event filter for as long as it lives.
+class ApplicationKeyFilter : public QObject
+{
+public:
+    explicit ApplicationKeyFilter(std::function<bool(QObject*, QEvent*)> filter)
+        : m_filter(std::move(filter))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~ApplicationKeyFilter() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override { return m_filter(watched, event); }
+
+private:
+    std::function<bool(QObject*, QEvent*)> m_filter;
+};
 
 constexpr unsigned ID_GLOBAL_DARK = 32788;
 constexpr unsigned ID_GLOBAL_REFERENCE = 32789;
@@ -827,8 +845,6 @@ void MainFrameWidget::closeEvent(QCloseEvent* event)
 
 bool MainFrameWidget::eventFilter(QObject* watched, QEvent* event)
 {
-    if (m_lookingForStopKey && filterStopKey(watched, event))
-        return true;
     if (event->type() == QEvent::KeyPress && stopKeyStopsScript(watched, event))
         return true;
     // A scan's text names its window: once a spectrum window closes, the text is no longer
@@ -841,9 +857,30 @@ bool MainFrameWidget::eventFilter(QObject* watched, QEvent* event)
     return MdiFrame::eventFilter(watched, event);
 }
 
-bool MainFrameWidget::queryEndSession()
+bool MainFrameWidget::queryEndSession(bool mayAsk)
 {
-    return m_scriptFrame.OnQueryEndSession(true);
+    if (!m_scriptFrame.OnQueryEndSession(true))
+        return false;
+    // Then a changed script, as at the window's close: Yes saves it, No lets it go, Cancel
+    // keeps the session (and the script) as they are. When the session manager lets nobody
+    // be asked, the typed text goes to a file of its own, which the error log names.
+    try {
+        if (m_script->GetMacroState() != 0)
+            return true;
+        if (mayAsk)
+            return m_script->SaveChangedScript();
+        const std::string kept = m_script->KeepChangedScriptUnasked();
+        if (CErrorLog* log = m_core->errorLog(); log != nullptr && !kept.empty())
+            log->LogMessage("The session ended with unsaved changes to the script: they were "
+                            "kept in " +
+                            kept + ".");
+        return true;
+    } catch (const std::exception& error) {
+        platform::win::logError("mainframe", "end of session: %s", error.what());
+        return false;
+    } catch (...) {
+        return false;
+    }
 }
 
 uint32_t MainFrameWidget::activeChildFrame()
@@ -1378,11 +1415,13 @@ bool MainFrameWidget::takeStopKey()
     // Only the key presses waiting now are looked at: the stop key is taken, every other one
     // is held back and queued again afterwards, in its order, for the loop to handle.
     m_stopKeySeen = false;
-    m_lookingForStopKey = true;
-    qApp->installEventFilter(this);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::KeyPress);
-    qApp->removeEventFilter(this);
-    m_lookingForStopKey = false;
+    {
+        // A filter of its own, in front of every other: the frame itself stays the
+        // application's filter for its accelerators and for the stop key between macros.
+        ApplicationKeyFilter lookout(
+            [this](QObject* receiver, QEvent* event) { return filterStopKey(receiver, event); });
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::KeyPress);
+    }
     for (auto& [receiver, event] : std::exchange(m_heldKeys, {}))
         if (receiver)
             QCoreApplication::postEvent(receiver, event.release());
@@ -1402,15 +1441,25 @@ bool MainFrameWidget::filterStopKey(QObject* receiver, QEvent* event)
 
 bool MainFrameWidget::stopKeyStopsScript(QObject* receiver, QEvent* event)
 {
-    // Ctrl+Break pressed in one of the program's windows while the event loop runs (nothing
-    // runs, or a macro waits in DoEvents or is paused) is Stop Script: a macro stops, an armed
-    // event-driven script is disarmed. Not past a modal box, as no accelerator is; the key
-    // stays the focused widget's while Stop Script is disabled.
-    if (!receiver->isWidgetType() || QApplication::activeModalWidget() != nullptr ||
-        !platform::qt::isStopKey(*static_cast<QKeyEvent*>(event)) ||
-        !platform::framework::queryCommandState(*this, app::res::ID_SCRIPT_STOP).enabled)
+    // Ctrl+Break pressed in any of the program's windows (the main window, its children, the
+    // script editor) while the event loop runs (nothing runs, or a macro waits in DoEvents or
+    // is paused) is Stop Script: a macro stops, an armed event-driven script is disarmed. The
+    // frame filters the whole application's events, so no widget takes the key first. Not
+    // past a modal dialog, as no accelerator is, except the macro's own MsgBox or InputBox,
+    // which is all that takes keys while the macro waits in it: the key stops the macro and
+    // closes the box, and the macro ends before it acts on an answer. The key stays the
+    // focused widget's while Stop Script is disabled.
+    if (!receiver->isWidgetType() || !platform::qt::isStopKey(*static_cast<QKeyEvent*>(event)))
+        return false;
+    QWidget* modal = QApplication::activeModalWidget();
+    auto* ownBox = qobject_cast<QDialog*>(modal);
+    if (modal != nullptr && (ownBox == nullptr || !m_script->waitsInOwnBox()))
+        return false;
+    if (!platform::framework::queryCommandState(*this, app::res::ID_SCRIPT_STOP).enabled)
         return false;
     executeCommand(app::res::ID_SCRIPT_STOP);
+    if (ownBox != nullptr)
+        ownBox->reject();
     return true;
 }
 

@@ -92,8 +92,10 @@ public:
     // opened yet and a file is chosen ("XXX": none), opens it ("Encrypted": enciphered) once
     // no macro is on the stack.
     void openAutoRunScript();
-    // The end of the session (the session manager's commit request): false refuses it.
-    bool queryEndSession();
+    // The end of the session (the session manager's commit request): false refuses it. A
+    // changed script is asked about as at the close; when the session manager lets nobody be
+    // asked (mayAsk false), it is kept in a file of its own instead.
+    bool queryEndSession(bool mayAsk = true);
 
     // ScriptUi
     bool messageBox(const std::string& text, const std::string& caption, Box box) override;
@@ -230,7 +232,6 @@ private:
     // Ctrl+Break delivered by the event loop runs Stop Script while it is enabled (true: the
     // key was taken).
     bool stopKeyStopsScript(QObject* receiver, QEvent* event);
-    bool m_lookingForStopKey = false;
     // The status bar's message when no prompt shows: "Ready", or the last scan's text.
     QString m_statusText = QStringLiteral("Ready");
     bool m_stopKeySeen = false;

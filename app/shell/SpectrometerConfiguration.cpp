@@ -66,7 +66,7 @@ CSpectrometerConfiguration::CSpectrometerConfiguration(const std::string& fileNa
     : m_host(host), m_fileName(fileName), m_withoutFile(isUnchosenName(fileName))
 {
     s_notedView = viewWindow;
-    m_store = std::make_unique<CINIFileSupport>(m_fileName.c_str(), 0);
+    m_store = storeFor(m_fileName);
     for (auto& record : m_reference)
         record = std::make_unique<ReferenceRecord>();
     // The first read takes the whole file, whatever the manufacturing preference says.
@@ -83,14 +83,22 @@ CSpectrometerConfiguration::~CSpectrometerConfiguration()
 
 bool CSpectrometerConfiguration::isUnchosenName(const std::string& fileName)
 {
-    return fileName.empty() || fileName == "XXXX";
+    return fileName.empty() || fileName == kUnchosenName;
+}
+
+std::unique_ptr<CINIFileSupport> CSpectrometerConfiguration::storeFor(const std::string& fileName)
+{
+    // No file chosen yet reads the defaults: an empty name would make the store complain in a
+    // box at every start instead.
+    return std::make_unique<CINIFileSupport>(fileName.empty() ? kUnchosenName : fileName.c_str(),
+                                             0);
 }
 
 void CSpectrometerConfiguration::Load(const std::string& fileName)
 {
     m_fileName = fileName;
     m_withoutFile = isUnchosenName(fileName);
-    m_store = std::make_unique<CINIFileSupport>(m_fileName.c_str(), 0);
+    m_store = storeFor(m_fileName);
     ReadSpectrometerConfiguration();
 }
 

@@ -187,8 +187,10 @@ public:
     // The name a default configuration never chosen goes by ("XXXX", or an empty name): such
     // a configuration names no file of the user's, so it is never written back.
     static bool isUnchosenName(const std::string& fileName);
+    static constexpr const char* kUnchosenName = "XXXX";
 
 private:
+    static std::unique_ptr<CINIFileSupport> storeFor(const std::string& fileName);
     void read(int manufacturingExtensions);
     // A configuration not set up yet: the driver shows its Configure Hardware dialog, and what
     // the user chose there (an OK, or any change the dialog made) becomes this configuration's

@@ -35,6 +35,11 @@ public:
     // cancelled or the save failed: the script must stay as it is. An unchanged script answers
     // true without asking.
     virtual bool querySaveChanges() { return true; }
+    // Nobody can be asked (the desktop session ends without a way to ask): a script changed
+    // since it was opened or saved is written, as typed, to a new file beside its own (or in
+    // the home folder), never over a file. The new file's path; empty when nothing was
+    // changed or nothing could be written.
+    virtual std::string keepChangesUnasked() { return {}; }
 
 protected:
     ~EngineEditor() = default;
@@ -109,6 +114,8 @@ public:
     // Writes the current code to path (temporary file, then rename) and makes it the
     // script's file name.
     bool saveScript(const std::string& path);
+    // The editor's changed text kept where nobody is asked (EngineEditor::keepChangesUnasked).
+    std::string keepChangesUnasked() { return m_editor ? m_editor->keepChangesUnasked() : ""; }
     void runScript() { executeCommand(CommandRun); }
     // Asks the running macro to stop at its next statement and disarms an event-driven
     // script, as a put of Running = FALSE does. Any thread.

@@ -992,6 +992,11 @@ void Interpreter::outside(const std::function<void()>& call)
     if (!runOnStack(StackKind::Thread, call)) {
         raise(28, 0);
     }
+    // A stop asked for while the script was away (its MsgBox answered by the stop key, a
+    // DoEvents that ran Stop Script) ends it here, before it acts on what the call answered.
+    if (m_runDepth > 0 && m_stopRequested.load(std::memory_order_relaxed)) {
+        throw StopSignal{};
+    }
 }
 
 void Interpreter::checkControl()

@@ -27,6 +27,34 @@ QWidget* shownWindow(QWidget* widget)
     return nullptr;
 }
 
+// The window a box stays above: the window manager keeps a box above its own owner only, so a
+// box owned by a window that keeps another shown window of its own (the main window and the
+// script editor) goes on that one, which stays above the first in turn; otherwise a click on
+// the editor would raise it over the box.
+QWidget* frontOwnedWindow(QWidget* widget)
+{
+    QWidget* window = widget->window();
+    for (;;) {
+        QWidget* owned = nullptr;
+        for (QObject* child : window->children()) {
+            auto* candidate = qobject_cast<QWidget*>(child);
+            if (candidate != nullptr && candidate->windowType() == Qt::Window &&
+                candidate->isVisible() && !candidate->isMinimized()) {
+                owned = candidate;
+            }
+        }
+        if (owned == nullptr) {
+            return window == widget->window() ? widget : window;
+        }
+        window = owned;
+    }
+}
+
+QWidget* stackedOwner(QWidget* shown)
+{
+    return shown != nullptr ? frontOwnedWindow(shown) : nullptr;
+}
+
 } // namespace
 
 void setHandleWindow(uint32_t handle, QWidget* widget)
@@ -50,17 +78,17 @@ QWidget* handleWindow(uint32_t handle)
 QWidget* boxOwner(QWidget* owner)
 {
     if (QWidget* shown = shownWindow(owner)) {
-        return shown;
+        return stackedOwner(shown);
     }
     if (QWidget* shown = shownWindow(QApplication::activeModalWidget())) {
-        return shown;
+        return stackedOwner(shown);
     }
     if (QWidget* shown = shownWindow(QApplication::activeWindow())) {
-        return shown;
+        return stackedOwner(shown);
     }
     for (const auto& [handle, window] : windows()) {
         if (window && window->isWindow() && window->isVisible()) {
-            return window.data();
+            return stackedOwner(window.data());
         }
     }
     return nullptr;

@@ -19,7 +19,9 @@ QWidget* handleWindow(uint32_t handle);
 // nearest shown ancestor; without one, the modal dialog or the window that is active; and when
 // none of these is shown, the shown window that has a handle. A box owned by a window that is
 // not on the screen has nothing to stay above, and the window manager may stack it below the
-// program's windows.
+// program's windows. Where that window keeps a shown, not minimised top-level window of its own
+// (the main window's script editor), the box goes on that one instead, so that it stays above
+// both.
 QWidget* boxOwner(QWidget* owner);
 
 } // namespace platform::qt

@@ -5,12 +5,14 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QSaveFile>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
@@ -207,6 +209,40 @@ bool BasicEditorWindow::querySaveChanges()
         return false;
     }
     return true;
+}
+
+std::string BasicEditorWindow::keepChangesUnasked()
+{
+    if (!m_changed) {
+        return {};
+    }
+    const std::string file = m_engine.fileName();
+    const QFileInfo script(QString::fromStdString(file));
+    const QString base = file.empty() ? QStringLiteral("Untitled") : script.completeBaseName();
+    QStringList folders;
+    if (!file.empty()) {
+        folders << script.absolutePath();
+    }
+    folders << QDir::homePath();
+    const QByteArray text = m_text->toPlainText().toUtf8();
+    for (const QString& folder : folders) {
+        for (int n = 1; n <= 99; ++n) {
+            const QString name =
+                n == 1 ? QStringLiteral("%1 (unsaved changes).bas").arg(base)
+                       : QStringLiteral("%1 (unsaved changes %2).bas").arg(base).arg(n);
+            const QString path = QDir(folder).filePath(name);
+            if (QFileInfo::exists(path)) {
+                continue;
+            }
+            QSaveFile out(path);
+            if (out.open(QIODevice::WriteOnly) && out.write(text) == text.size() && out.commit()) {
+                return path.toStdString();
+            }
+            // A folder that takes no file: the next one.
+            break;
+        }
+    }
+    return {};
 }
 
 void BasicEditorWindow::run()

@@ -447,6 +447,53 @@ TEST_F(HelpScriptExamplesTest, TheReferenceInTheHelpFolderIsTheTablesOwn)
               std::string::npos);
 }
 
+// The page's stand-in for Sleep, run whole with Timer replaced by a script function of the same
+// name (a script's procedure comes before a built-in): a clock read from the start time on,
+// moving a quarter second at each reading and going back to 0 at midnight, as Timer does. The
+// wait ends once its 2 s have passed, neither sooner nor never, wherever midnight falls.
+TEST_F(HelpScriptExamplesTest, TheSleepExampleWaitsItsTimeAcrossMidnight)
+{
+    const std::vector<Example> examples = scriptExamples();
+    const auto sleep = std::find_if(examples.begin(), examples.end(), [](const Example& e) {
+        return e.code.find("Sub Pause(") != std::string::npos;
+    });
+    ASSERT_NE(sleep, examples.end());
+    ASSERT_NE(sleep->code.find("Pause 2"), std::string::npos);
+    const struct
+    {
+        const char* name;
+        const char* start;
+    } cases[] = {
+        {"in the afternoon", "50000"},
+        {"a second before midnight", "86399"},
+        {"a quarter second before midnight", "86399.75"},
+        {"at midnight", "0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The 9th reading is 2 s after the first, which the wait takes as its start.
+        const std::string clock = std::string("\nFunction Timer() As Single\n") +
+                                  "    readings = readings + 1\n"
+                                  "    If readings = 9 Then Debug.Print \"2 s passed\"\n"
+                                  "    If readings > 1000 Then Err.Raise 1001, , \"never ends\"\n"
+                                  "    t = " +
+                                  c.start +
+                                  " + (readings - 1) * 0.25\n"
+                                  "    If t >= 86400 Then t = t - 86400\n"
+                                  "    Timer = t\n"
+                                  "End Function\n";
+        const fs::path file = dir / "sleep.bas";
+        std::ofstream(file) << "Dim readings As Long\n" << sleep->code << "\n" << clock;
+        HelpExampleScript script(registry, ui);
+        ASSERT_TRUE(script.CreateEngine());
+        script.setEventMode(false);
+        ASSERT_TRUE(script.OpenScript(file.string()));
+        EXPECT_EQ(script.prints, (std::vector<std::string>{"Waiting...", "2 s passed", "Done"}));
+        EXPECT_TRUE(ui.boxes.empty()) << (ui.boxes.empty() ? "" : ui.boxes.front());
+        ui.boxes.clear();
+    }
+}
+
 TEST_F(HelpScriptExamplesTest, TheScriptsPageNamesEveryObjectAndEveryHandler)
 {
     const std::string page = readFile(fs::path(HARLUNE_HELP_DIR) / "scripts.html");

@@ -11,6 +11,7 @@
 #include "app/shell/MainFramePreferences.h"
 #include "app/shell/SpectrometerConfiguration.h"
 #include "platform/automation/ClassRegistry.h"
+#include "platform/automation/FailureReports.h"
 #include "platform/basic/Interpreter.h"
 #include "tests/app/spectrum/SpectrumViewFakes.h"
 
@@ -557,6 +558,15 @@ TEST_F(SettingsClassesTest, ConfigurationFilesAndPrinting)
         EXPECT_EQ(c.field(), "/settings/a.file");
     }
     EXPECT_EQ(second->view->displaySettingsFile(), display);
+    {
+        // No name is no spectrometer configuration: refused with the reason, the window
+        // keeping its own, rather than the next start running without any.
+        platform::automation::FailureReports reports;
+        put(*files, "DefaultSpectrometerSettingsFile", Variant(std::string()));
+        EXPECT_EQ(first->view->configurationFile(), "/settings/a.file");
+        ASSERT_EQ(reports.texts().size(), 1u);
+        EXPECT_NE(reports.texts()[0].find("No spectrometer configuration file"), std::string::npos);
+    }
 
     put(*files, "AutosaveDisplaySettings", Variant(false));
     EXPECT_EQ(preferences.AlwaysSaveDisplaySettings, 0u);

@@ -840,6 +840,31 @@ TEST_F(HarluneAppTest, FirstStartWithoutAConfigurationAsksEachQuestionOnce)
     CHarluneApp::useScanCountViews(true);
 }
 
+// A default spectrometer configuration left empty is none chosen: each start takes the
+// first-start road (its box and the chooser of the configuration) and shows no other box.
+TEST_F(HarluneAppTest, AnEmptyDefaultSpectrometerIsTheFirstStartRoad)
+{
+    CHarluneApp::useScanCountViews(false);
+    CINIFileSupport(nullptr, 1).WriteString("Preferences", "DefaultSpectrometer", "");
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start == 0 ? "first start" : "next start");
+        ui.clear();
+        ui.answerFileDialog(std::nullopt); // the chooser cancelled
+        {
+            CHarluneApp app(driver);
+            ASSERT_TRUE(app.InitInstance({"/none"}));
+            std::vector<SpectrumViewWidget*> views = spectrumViews(*app.mainFrameWidget());
+            ASSERT_EQ(views.size(), 1u);
+            EXPECT_TRUE(runUntil([&] { return views[0]->isReady(); }));
+        }
+        for (const auto& box : ui.messageBoxes())
+            EXPECT_EQ(box.caption, "Select Default Spectrometer") << box.text;
+        EXPECT_EQ(ui.messageBoxes().size(), 1u);
+        EXPECT_EQ(ui.fileDialogs().size(), 1u);
+    }
+    CHarluneApp::useScanCountViews(true);
+}
+
 // Open Configuration of a file not set up that names hardware of its own: the hardware chosen in
 // Configure Hardware is the one the driver runs and the window keeps, through the window's
 // later scans, and the file records it when the window closes; a Cancel keeps the file's own.

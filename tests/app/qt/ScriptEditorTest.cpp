@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -804,6 +805,58 @@ TEST_F(ScriptEditorTest, StopScriptAndTheModeToggleDisarmAnArmedScript)
         EXPECT_EQ(frame->scriptObject().GetMacroState(), 0);
         EXPECT_EQ(editor->statusLine()->text().toStdString(), "Sub Main stopped");
         EXPECT_FALSE(scriptMenuItem(app::res::ID_SCRIPT_STOP)->isEnabled());
+    }
+}
+
+// The desktop session ending asks about typed script text as closing the window does: Yes saves
+// it, No lets it go, Cancel keeps the session going and the text as it is. When the session
+// manager lets nobody be asked, the text goes to a new file beside the script's, which keeps
+// what it had.
+TEST_F(ScriptEditorTest, EndOfSessionAsksAboutTypedText)
+{
+    struct Case
+    {
+        const char* name;
+        bool mayAsk;
+        int answer;
+        bool ends;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"Cancel", true, platform::qt::kIdCancel, false, false},
+        {"No", true, platform::qt::kIdNo, true, false},
+        {"Yes", true, platform::qt::kIdYes, true, true},
+        {"nobody to ask", false, 0, true, false},
+    };
+    const std::string file = path("session.bas");
+    const std::string kept = path("session (unsaved changes).bas");
+    std::remove(file.c_str());
+    std::remove(kept.c_str());
+    const auto read = [](const std::string& name) {
+        std::ifstream in(name);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = read(file);
+        editor->editor()->selectAll();
+        const std::string line = std::string("Debug.Print \"") + c.name + "\"";
+        type({"Sub Main", line.c_str(), "End Sub"});
+        const QString typed = editor->editor()->toPlainText();
+        ui.clear();
+        if (c.mayAsk)
+            ui.answerMessageBox(c.answer);
+        if (c.saved)
+            ui.answerFileDialog(std::vector<std::string>{file});
+        EXPECT_EQ(frame->queryEndSession(c.mayAsk), c.ends);
+        EXPECT_EQ(ui.messageBoxes().size(), c.mayAsk ? 1u : 0u);
+        EXPECT_EQ(read(file), c.saved ? typed.toStdString() : before);
+        EXPECT_EQ(editor->editor()->toPlainText(), typed);
+        if (!c.mayAsk) {
+            EXPECT_EQ(read(kept), typed.toStdString());
+        }
     }
 }
 

@@ -3,14 +3,17 @@
 #include "app/automation/SaxBasicHost.h"
 #include "app/qt/HarluneApp.h"
 #include "app/qt/MainFrameWidget.h"
+#include "app/res/ResourceIds.h"
 #include "platform/automation/Variant.h"
 #include "platform/basic/BasicEngine.h"
+#include "platform/basic/ide/BasicEditorWindow.h"
 #include "platform/qt/QtHooks.h"
 #include "platform/qt/fake/ScriptedUiServices.h"
 #include "tests/app/shell/ShellFakes.h"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPlainTextEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -187,27 +190,55 @@ TEST_F(StopKeyX11Test, TapWhileIdleDoesNotStopTheNextMacro)
 }
 
 // An event-driven script armed while the program waits in its event loop: a tap of Ctrl+Break
-// on the main window disarms it, as Stop Script does, and its handlers answer no more events.
+// on the main window or on the script editor's code pane disarms it, as Stop Script does, and
+// its handlers answer no more events; also once a handler ran long enough for the program to
+// look for the key itself.
 TEST_F(StopKeyX11Test, TapWhileArmedDisarmsTheScript)
 {
     using platform::automation::CEventGenerator;
     CSaxBasicObj& script = frame->scriptObject();
-    script.PutProperty(32, Variant(true));
+    ASSERT_TRUE(frame->executeCommand(app::res::ID_SCRIPT_SHOW_IDE));
+    auto* editor = dynamic_cast<platform::basic::ide::BasicEditorWindow*>(frame->scriptEditor());
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor));
     const std::string ticks = dir + "/ticks";
-    fs::remove(ticks);
-    script.PutProperty(8, Variant("Sub EventGenerator_TimerTick(id As Integer)\nOpen \"" + ticks +
-                                  "\" For Append As #1\nPrint #1, id\nClose #1\nEnd Sub\n"));
-    ASSERT_TRUE(script.ExecuteCommand(platform::basic::BasicEngine::CommandRun));
-    ASSERT_TRUE(script.IsArmed());
-    script.fire(CEventGenerator::TimerTick, {Variant(int16_t{1})});
-    ASSERT_TRUE(fs::exists(ticks));
+    const struct
+    {
+        const char* name;
+        QWidget* window;
+        QWidget* focus;
+        int loop;
+    } cases[] = {
+        {"the main window", frame, frame, 1},
+        {"the editor's code pane", editor, editor->editor(), 1},
+        {"the main window, after a long handler", frame, frame,
+         3 * CSaxBasicObj::kStopKeyStatements},
+        {"the editor's code pane, after a long handler", editor, editor->editor(),
+         3 * CSaxBasicObj::kStopKeyStatements},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        script.PutProperty(32, Variant(true));
+        fs::remove(ticks);
+        script.PutProperty(8, Variant("Sub EventGenerator_TimerTick(id As Integer)\nFor i = 1 To " +
+                                      std::to_string(c.loop) + "\nNext\nOpen \"" + ticks +
+                                      "\" For Append As #1\nPrint #1, id\nClose #1\nEnd Sub\n"));
+        ASSERT_TRUE(script.ExecuteCommand(platform::basic::BasicEngine::CommandRun));
+        ASSERT_TRUE(script.IsArmed());
+        script.fire(CEventGenerator::TimerTick, {Variant(int16_t{1})});
+        ASSERT_TRUE(fs::exists(ticks));
 
-    ASSERT_TRUE(xdotool("keydown --delay 0 ctrl+Pause keyup --delay 0 ctrl+Pause"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !script.IsArmed(); }, 5000));
-    fs::remove(ticks);
-    script.fire(CEventGenerator::TimerTick, {Variant(int16_t{2})});
-    EXPECT_FALSE(fs::exists(ticks)) << "a handler still answered";
-    EXPECT_EQ(script.GetMacroState(), 0);
+        // Without a window manager the keyboard's focus is given by hand.
+        ASSERT_TRUE(xdotool("windowfocus --sync " + std::to_string(c.window->winId())));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(c.window));
+        c.focus->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(xdotool("keydown --delay 0 ctrl+Pause keyup --delay 0 ctrl+Pause"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !script.IsArmed(); }, 5000));
+        fs::remove(ticks);
+        script.fire(CEventGenerator::TimerTick, {Variant(int16_t{2})});
+        EXPECT_FALSE(fs::exists(ticks)) << "a handler still answered";
+        EXPECT_EQ(script.GetMacroState(), 0);
+    }
 }
 
 } // namespace
