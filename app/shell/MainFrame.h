@@ -125,6 +125,8 @@ public:
     // now: false when the record changed since the scan began, or when changed values were
     // handed to it while it ran (the driver then ends its exposure early).
     bool lastScanTookValues(const RegistrationRecord& record) const;
+    // True while a scan start runs (the driver may show a box or dialog inside it).
+    bool scanStarting() const { return m_starting; }
     // How many scans the round-robin has handed to the driver.
     uint64_t scansStarted() const { return m_scansStarted; }
 
