@@ -215,8 +215,14 @@ public:
                     return true;
             return !reasonOf(view).empty();
         };
-        const bool all = runUntil([&] { return std::all_of(watched.begin(), watched.end(), done); },
-                                  kScanBoundMs);
+        // A dialog that comes up meanwhile (a window's saturation warning) is met from here:
+        // the timer whose check runs this loop does not fire again inside it.
+        const bool all = runUntil(
+            [&] {
+                pollModal();
+                return std::all_of(watched.begin(), watched.end(), done);
+            },
+            kScanBoundMs);
         for (const QPointer<SpectrumViewWidget>& view : watched)
             if (!done(view))
                 failure += (failure.empty() ? "" : ", ") + nameOf(view);
