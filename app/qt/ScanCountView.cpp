@@ -64,13 +64,18 @@ intptr_t ScanCountView::OnWindowMessage(unsigned message, uintptr_t wParam, intp
         case VYK_MSG_BUFFER_FULL:
             ++m_scans;
             m_driver.VYK_BufferEmpty(m_record.instanceKey, static_cast<int16_t>(wParam));
-            m_mainFrame.scanMessageHandled();
+            m_mainFrame.scanMessageHandled(m_record.window);
             update();
             handled = true;
             return 0;
-        // A failed, overrun or aborted scan (0x466 to 0x468) is not handled, as the spectrum
-        // view does not handle it: the round-robin's scan stays pending until Kick Start or
-        // another start.
+        // A failed, overrun or aborted scan, as the spectrum view answers it: the status line
+        // says so, and the round-robin waits for Kick Start or another start.
+        case VYK_MSG_TIMEOUT:
+        case VYK_MSG_OVERRUN:
+        case VYK_MSG_ABORTED:
+            m_mainFrame.scanFailed(m_record.window, message);
+            handled = true;
+            return 0;
         case CMainFrame::WM_SPECTRUM_COMMAND:
             // The snapshot state follows the global commands as the spectrum view's does:
             // Global Snapshot sets it, Global Reference and Global Reset make the view live.

@@ -69,6 +69,29 @@ long firmwareMajor(const std::string& text)
     return std::strtol(text.c_str() + 12, nullptr, 10);
 }
 
+// The watch ticks a scan may take before it is taken back: its exposure time times its
+// averages times its channels, plus the driver's margin; 0 (no bound) for a scan that waits
+// for a trigger, which comes when it comes.
+int scanDeadlineTicks(const RegistrationRecord& record, uint16_t rotation)
+{
+    if (record.triggerMode != 0)
+        return 0;
+    long long exposureMs = record.integration <= 0 ? 100 : record.integration;
+    if (record.microsecondFlag == 1)
+        exposureMs = std::max(1, record.microsecondIntegrationTime / 1000);
+    const long long averages = std::max<int16_t>(1, record.scansToAverage);
+    int channels = 0;
+    for (const int16_t enable : record.channelEnables)
+        channels += enable != 0 ? 1 : 0;
+    // A rotation takes its channels one after the other, up to all eight.
+    if (rotation != 0)
+        channels = 8;
+    channels = std::max(1, channels);
+    const long long boundMs = exposureMs * averages * channels + CMainFrame::kDriverScanMarginMs;
+    const long long ticks = (boundMs + CMainFrame::kScanWatchMs - 1) / CMainFrame::kScanWatchMs;
+    return static_cast<int>(std::min<long long>(ticks, 0x7FFFFFFF));
+}
+
 } // namespace
 
 CMainFrame::CMainFrame(MainFrameWindow& window, DriverApi& driver, uint32_t instanceKey,
@@ -134,32 +157,87 @@ int CMainFrame::CountMDIChildren()
 void CMainFrame::StartNextScan()
 {
     m_scanPending = 1;
+    // Any start asked for ends the wait of a failed scan.
+    m_failedWaiting = false;
     if (lastScanUnanswered()) {
         if (!m_startDeferred) {
             m_startDeferred = true;
             m_window.setTimer(kScanRetryTimer, kScanRetryMs);
         }
+        armWatch();
         return;
     }
     if (m_startDeferred) {
         m_startDeferred = false;
         m_window.killTimer(kScanRetryTimer);
     }
+    switch (walkToNextScan(0)) {
+    case Walk::Started:
+        break;
+    case Walk::Refused:
+        // The windows that refused (still being made, or handling a scan inside a box) are
+        // asked again on the watch's next tick, from whatever loop runs then.
+        armWatch();
+        break;
+    case Walk::NoSpectrumWindow:
+        m_scanPending = 0;
+        stopWatch();
+        break;
+    }
+}
+
+CMainFrame::Walk CMainFrame::walkToNextScan(uint32_t callerWindow)
+{
     // The end of a pass is stepped over so the walk wraps; a second end without a spectrum
-    // frame in between means there is none, and nothing is outstanding.
+    // frame in between means there is none. A window that refuses is passed over until the
+    // walk comes back to it.
     int passEnds = 0;
+    uint32_t firstRefused = 0;
     while (passEnds < 2) {
         const uint32_t frame = GetNextMDIChild();
         if (frame == 0) {
             ++passEnds;
             continue;
         }
-        if (m_window.childKind(frame) == MainFrameWindow::ChildKind::Spectrum) {
-            StartScan(frame);
-            return;
-        }
+        if (m_window.childKind(frame) != MainFrameWindow::ChildKind::Spectrum)
+            continue;
+        if (frame == firstRefused)
+            break;
+        if (StartScan(frame, callerWindow))
+            return Walk::Started;
+        if (firstRefused == 0)
+            firstRefused = frame;
     }
-    m_scanPending = 0;
+    return firstRefused != 0 ? Walk::Refused : Walk::NoSpectrumWindow;
+}
+
+int CMainFrame::handlingDepth(uint32_t window) const
+{
+    for (const auto& [handling, depth] : m_handling)
+        if (handling == window)
+            return depth;
+    return 0;
+}
+
+void CMainFrame::scanHandling(uint32_t window, bool begins)
+{
+    if (window == 0)
+        return;
+    auto entry = std::find_if(m_handling.begin(), m_handling.end(),
+                              [window](const auto& e) { return e.first == window; });
+    if (begins) {
+        if (entry == m_handling.end())
+            m_handling.emplace_back(window, 1);
+        else
+            ++entry->second;
+    } else if (entry != m_handling.end() && --entry->second <= 0) {
+        m_handling.erase(entry);
+    }
+}
+
+bool CMainFrame::outstandingScanArrived()
+{
+    return m_scanOutstanding && m_sentRecord.window != 0 && handlingDepth(m_sentRecord.window) > 0;
 }
 
 bool CMainFrame::lastScanUnanswered()
@@ -170,6 +248,13 @@ bool CMainFrame::lastScanUnanswered()
     }
     if (!m_scanOutstanding)
         return false;
+    // The window handles the scan's message (inside a box's loop, or this is its own call):
+    // the data is in that window's buffers, which no other window's scan fills.
+    if (outstandingScanArrived()) {
+        noteAnsweredScanTime();
+        m_scanOutstanding = false;
+        return false;
+    }
     // A window that closed takes the scan's messages with it.
     if (m_sentRecord.window == 0 || !m_window.isWindow(m_sentRecord.window) ||
         m_lostScanTicks >= kLostScanTicks) {
@@ -297,11 +382,15 @@ void CMainFrame::noteAnsweredScanTime()
     entry->driverTime = time;
 }
 
-bool CMainFrame::StartNextScanEarly()
+bool CMainFrame::StartNextScanEarly(uint32_t window)
 {
+    // A message of a scan taken back answers nothing: the scan handed over since is another.
+    if (window != 0 && window != m_sentRecord.window)
+        return false;
     // The caller's message, the last channel's, answers the scan handed over last.
     noteAnsweredScanTime();
     m_scanOutstanding = false;
+    setScanProblem(m_sentRecord.window, {});
     if (m_acquisitionHalted != 0 || m_singleThread != 0)
         return false;
     // A script's event handlers run between this scan's data and the next start, and may
@@ -310,46 +399,41 @@ bool CMainFrame::StartNextScanEarly()
         return false;
     if (driver().VYK_AcquisitionThreadActive() != 0)
         return false;
-    // A start that does not happen leaves the walk where it was, for the idle hook's start.
+    // A start that does not happen leaves the walk where it was, for the next start.
     const uint32_t remembered = m_rememberedChild;
-    int passEnds = 0;
-    uint32_t firstRefused = 0;
-    while (passEnds < 2) {
-        const uint32_t frame = GetNextMDIChild();
-        if (frame == 0) {
-            ++passEnds;
-            continue;
+    if (walkToNextScan(window) == Walk::Started) {
+        m_scanPending = 1;
+        // A start that waited for this scan is the one just made.
+        if (m_startDeferred) {
+            m_startDeferred = false;
+            m_window.killTimer(kScanRetryTimer);
         }
-        if (m_window.childKind(frame) == MainFrameWindow::ChildKind::Spectrum) {
-            if (frame == firstRefused)
-                break;
-            // A window still being made (its view not ready, as while its configuration asks
-            // for the hardware in a modal dialog, whose loop runs no idle hook) is passed
-            // over: the windows that are live go on scanning.
-            if (!StartScan(frame)) {
-                if (firstRefused == 0)
-                    firstRefused = frame;
-                continue;
-            }
-            m_scanPending = 1;
-            // A start that waited for this scan is the one just made.
-            if (m_startDeferred) {
-                m_startDeferred = false;
-                m_window.killTimer(kScanRetryTimer);
-            }
-            return true;
-        }
+        return true;
     }
     m_rememberedChild = remembered;
     return false;
 }
 
-bool CMainFrame::StartScan(uint32_t spectrumFrame)
+bool CMainFrame::StartScan(uint32_t spectrumFrame, uint32_t callerWindow)
 {
+    // The driver may ask for its hardware inside a start (a dialog whose loop handles the
+    // watch's ticks): no second start runs inside the first.
+    if (m_starting)
+        return false;
+    m_starting = true;
+    struct StartingGuard
+    {
+        bool& starting;
+        ~StartingGuard() { starting = false; }
+    } startingGuard{m_starting};
     SpectrumScanView* view = m_window.activeSpectrumView(spectrumFrame);
     if (!view)
         return false;
     RegistrationRecord& record = view->registrationRecord();
+    // A window handling a scan inside a box's loop would take its next scan's message inside
+    // that handling; its own handler may start its next scan once the data is copied out.
+    if (handlingDepth(record.window) > (callerWindow != 0 && record.window == callerWindow ? 1 : 0))
+        return false;
     SpectrumScanView::Hardware& hardware = view->hardware();
     CSpectrometerConfiguration& configuration = view->configuration();
 
@@ -426,6 +510,9 @@ bool CMainFrame::StartScan(uint32_t spectrumFrame)
     handRecordToDriver(spectrumFrame, *view);
     m_scanRetimed = false;
     m_lostScanTicks = 0;
+    m_watchTicks = 0;
+    m_deadlineTicks = scanDeadlineTicks(record, configuration.GetChannelRotation());
+    armWatch();
     // Set before the call: a blocking scan may deliver its messages inside it.
     m_scanOutstanding = true;
     if (m_singleThread == 0)
@@ -439,6 +526,11 @@ bool CMainFrame::StartScan(uint32_t spectrumFrame)
 void CMainFrame::showScanStatus(uint32_t spectrumFrame, SpectrumScanView& view, int32_t time)
 {
     const RegistrationRecord& record = view.registrationRecord();
+    // A window whose scans fail or never come says why, not that it acquires.
+    if (std::string problem = scanProblem(record.window); !problem.empty()) {
+        m_window.setStatusText(problem);
+        return;
+    }
     const std::string name = windowName(m_window.windowTitle(spectrumFrame));
     long shownTime = time;
     const char* unit = "msec";
@@ -512,16 +604,123 @@ void CMainFrame::SuspendAndStartNextScan()
     StartNextScan();
 }
 
-void CMainFrame::scanMessageHandled()
+void CMainFrame::scanMessageHandled(uint32_t window)
 {
+    // A message of a scan taken back answers nothing: the scan handed over since is another.
+    if (window != 0 && window != m_sentRecord.window)
+        return;
     noteAnsweredScanTime();
     m_scanOutstanding = false;
+    setScanProblem(m_sentRecord.window, {});
     if (m_scanPending == 0)
         return;
     m_scanPending = 0;
     // The next scan starts from the idle hook once the queue is empty, never from inside the
-    // channel's message.
+    // channel's message; inside a box's loop, which runs no idle hook, the watch starts it.
     m_window.wakeIdle();
+    if (m_acquisitionHalted == 0)
+        armWatch();
+}
+
+void CMainFrame::scanFailed(uint32_t window, unsigned message)
+{
+    const char* what = "did not answer in time";
+    if (message == VYK_MSG_OVERRUN)
+        what = "was overrun";
+    else if (message == VYK_MSG_ABORTED)
+        what = "was aborted";
+    const std::string name = window == m_sentRecord.window && m_scanFrame != 0
+                                 ? windowName(m_window.windowTitle(m_scanFrame))
+                                 : std::string("a spectrum window");
+    setScanProblem(window,
+                   app::text::formatC("The scan for %s failed: the spectrometer %s. Use Kick Start "
+                                      "to acquire data again.",
+                                      name.c_str(), what));
+    if (window == 0 || window != m_sentRecord.window || !m_scanOutstanding)
+        return;
+    // The scan handed over last failed: acquisition waits for the user, who is told.
+    noteAnsweredScanTime();
+    m_scanOutstanding = false;
+    m_failedWaiting = true;
+    if (m_startDeferred) {
+        m_startDeferred = false;
+        m_window.killTimer(kScanRetryTimer);
+    }
+    stopWatch();
+    m_window.setStatusText(scanProblem(window));
+}
+
+std::string CMainFrame::scanProblem(uint32_t window) const
+{
+    for (const auto& [problemWindow, text] : m_scanProblems)
+        if (problemWindow == window)
+            return text;
+    return {};
+}
+
+void CMainFrame::setScanProblem(uint32_t window, std::string text)
+{
+    if (window == 0)
+        return;
+    std::erase_if(m_scanProblems, [&](const auto& entry) {
+        return entry.first == window || !m_window.isWindow(entry.first);
+    });
+    if (!text.empty())
+        m_scanProblems.emplace_back(window, std::move(text));
+}
+
+void CMainFrame::armWatch()
+{
+    if (m_watchOn)
+        return;
+    m_watchOn = true;
+    m_window.setTimer(kScanWatchTimer, kScanWatchMs);
+}
+
+void CMainFrame::stopWatch()
+{
+    if (!m_watchOn)
+        return;
+    m_watchOn = false;
+    m_window.killTimer(kScanWatchTimer);
+}
+
+void CMainFrame::watchHandOver()
+{
+    // A program at rest (halted, or waiting for Kick Start after a failure it told of) is not
+    // woken; a start asked for arms the watch again.
+    if (m_acquisitionHalted != 0 || m_failedWaiting) {
+        stopWatch();
+        return;
+    }
+    // A start is under way (the driver's dialog inside it runs this loop): it hands its scan
+    // over when the dialog has closed.
+    if (m_starting)
+        return;
+    if (m_scanOutstanding && !outstandingScanArrived()) {
+        if (m_deadlineTicks <= 0 || ++m_watchTicks < m_deadlineTicks)
+            return;
+        // Not back within what it can take: the window says so, and the walk goes on once
+        // the driver is free (a scan it still runs is waited for; no new start would run).
+        const uint32_t window = m_sentRecord.window;
+        if (scanProblem(window).empty()) {
+            std::string name = windowName(m_window.windowTitle(m_scanFrame));
+            const long waitedMs = static_cast<long>(m_watchTicks) * kScanWatchMs;
+            setScanProblem(window, app::text::formatC("No data from the spectrometer for %s: its "
+                                                      "scan did not come back within %ld msec.",
+                                                      name.c_str(), waitedMs));
+            m_window.setStatusText(scanProblem(window));
+        }
+        if (m_singleThread == 0 && driver().VYK_AcquisitionThreadActive() != 0)
+            return;
+        m_scanOutstanding = false;
+    }
+    // A start that waits for the driver is the retry timer's.
+    if (m_startDeferred)
+        return;
+    // Nothing outstanding: a start is due (the idle hook has not run, as inside a box's
+    // loop), or the last walk found every window refusing.
+    StartNextScan();
 }
 
 int32_t CMainFrame::VerifyCommand(int32_t actionId)
@@ -553,6 +752,7 @@ void CMainFrame::OnKickStart()
         return;
     // The user's restart of a scan whose messages never came: it is no longer waited for.
     m_scanOutstanding = false;
+    m_scanProblems.clear();
     StartNextScan();
 }
 
@@ -620,6 +820,8 @@ void CMainFrame::OnTimer(unsigned id)
                 ++m_lostScanTicks;
             StartNextScan();
         }
+    } else if (id == kScanWatchTimer) {
+        watchHandOver();
     } else if (id == kStatusTimer) {
         refreshScanStatus();
     } else if (id == kCloseRetryTimer) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CErrorLog;
@@ -41,6 +42,15 @@ public:
     // The driver may take a new time only when its worker starts the next exposure: the status
     // text follows what it reports on this timer.
     static constexpr unsigned kStatusTimer = 997;
+    // While the round-robin runs, this timer watches the hand-over from every event loop, the
+    // nested loops of boxes and dialogs included (the idle hook runs only in the outermost):
+    // it starts a scan that is due, takes over a scan whose window handles its message inside
+    // a box's loop, and takes back a scan that has not come back within what it can take.
+    static constexpr unsigned kScanWatchTimer = 996;
+    static constexpr unsigned kScanWatchMs = 50;
+    // What the driver may add to a scan's own time before it gives the scan up (the serial
+    // converter's margin, the longest of its back-ends).
+    static constexpr unsigned kDriverScanMarginMs = 4000;
     static constexpr unsigned kStatusMs = 250;
     static constexpr unsigned kCloseRetryTimer = 999;
     static constexpr unsigned kCloseRetryMs = 500;
@@ -81,9 +91,14 @@ public:
     // goes on while a modal loop keeps the idle hook from running. A start waiting on the
     // retry timer is taken over. True when a scan started; the caller then leaves the pending
     // flag set. False, with the walk unmoved, when the next scan is left to the idle hook.
-    bool StartNextScanEarly();
-    // True when the driver was asked for the scan.
-    bool StartScan(uint32_t spectrumFrame);
+    // window is the handle the calling view's scans are delivered to; a message of a scan the
+    // frame took back (see kScanWatchTimer) answers nothing. 0 answers the scan handed over
+    // last whatever its window.
+    bool StartNextScanEarly(uint32_t window = 0);
+    // True when the driver was asked for the scan. A window inside the handling of a scan
+    // message is refused (its next message would be taken inside that handling), unless it is
+    // the caller's own (callerWindow) and that is its outermost handling.
+    bool StartScan(uint32_t spectrumFrame, uint32_t callerWindow = 0);
     bool StartScanForWindow(const std::string& name);
     void SetAcquisitionSuspended(int32_t state);
     void SuspendAndStartNextScan();
@@ -91,7 +106,17 @@ public:
     // The spectrum view handled the last channel's message of the outstanding scan (a scan
     // of several channels is answered by its last one only: its data is in the buffers the
     // next scan fills until that message has copied it out).
-    void scanMessageHandled();
+    void scanMessageHandled(uint32_t window = 0);
+    // A scan of the window failed, overran or was aborted (message 0x466 to 0x468): the
+    // status line says so, and when it is the scan handed over last, acquisition waits for
+    // Kick Start (or another start) as the user was told.
+    void scanFailed(uint32_t window, unsigned message);
+    // A view begins or ends the handling of a scan message of its window (a box it shows there
+    // runs a loop in which other messages and timers are handled).
+    void scanHandling(uint32_t window, bool begins);
+    // The text the status line shows for the window instead of "Now acquiring data" while its
+    // scans fail or never come back; empty when its scans come.
+    std::string scanProblem(uint32_t window) const;
     bool scanPending() const { return m_scanPending != 0; }
     // True while the scan handed over last has not yet been answered by a message at its
     // window.
@@ -100,6 +125,8 @@ public:
     // now: false when the record changed since the scan began, or when changed values were
     // handed to it while it ran (the driver then ends its exposure early).
     bool lastScanTookValues(const RegistrationRecord& record) const;
+    // True while a scan start runs (the driver may show a box or dialog inside it).
+    bool scanStarting() const { return m_starting; }
     // How many scans the round-robin has handed to the driver.
     uint64_t scansStarted() const { return m_scansStarted; }
 
@@ -191,6 +218,25 @@ private:
     // True while a new start must wait for the scan handed over last: the worker still runs
     // it, or its messages have not yet reached its (still open) window.
     bool lastScanUnanswered();
+    enum class Walk
+    {
+        Started,
+        // Every spectrum window refused the scan for now (not ready, handling its last one).
+        Refused,
+        NoSpectrumWindow,
+    };
+    // One walk of the round-robin from the remembered child: hands a scan to the first
+    // spectrum window that takes it (see StartScan for callerWindow).
+    Walk walkToNextScan(uint32_t callerWindow);
+    int handlingDepth(uint32_t window) const;
+    // The watch timer's tick (kScanWatchTimer).
+    void watchHandOver();
+    void armWatch();
+    void stopWatch();
+    // Whether the scan handed over last has an answer from its window: its message arrived,
+    // though its handling may still run inside a box's loop.
+    bool outstandingScanArrived();
+    void setScanProblem(uint32_t window, std::string text);
 
     MainFrameWindow& m_window;
     DriverApi& m_driver;
@@ -214,6 +260,18 @@ private:
     // Changed values were handed to the scan while it ran.
     bool m_scanRetimed = false;
     int m_lostScanTicks = 0;
+    bool m_watchOn = false;
+    // Watch ticks since the scan handed over last began, and the ticks it may take.
+    int m_watchTicks = 0;
+    int m_deadlineTicks = 0;
+    // A failed scan the user was told of: nothing starts until a start is asked for.
+    bool m_failedWaiting = false;
+    // A scan start is under way.
+    bool m_starting = false;
+    // Why a window's scans fail or never come, by its window handle.
+    std::vector<std::pair<uint32_t, std::string>> m_scanProblems;
+    // The windows inside the handling of a scan message, with their depth.
+    std::vector<std::pair<uint32_t, int>> m_handling;
     bool m_statusTimerOn = false;
     // The frame whose scan was handed to the driver last, and the record as it was sent.
     uint32_t m_scanFrame = 0;

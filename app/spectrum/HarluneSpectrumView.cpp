@@ -497,6 +497,22 @@ int CHarluneSpectrumView::OnScanReady(uint32_t channel)
     if (channel >= static_cast<uint32_t>(kSpectrumChannels) || m_destroyed != 0)
         return 0;
     const int ch = static_cast<int>(channel);
+    // The round-robin passes this window over while a box shown below holds its handling.
+    struct HandlingGuard
+    {
+        CHarluneSpectrumView& view;
+        uint32_t window;
+        HandlingGuard(CHarluneSpectrumView& v) : view(v), window(v.m_record.window)
+        {
+            ++view.m_scanHandlingDepth;
+            view.m_frame.scanHandling(window, true);
+        }
+        ~HandlingGuard()
+        {
+            --view.m_scanHandlingDepth;
+            view.m_frame.scanHandling(window, false);
+        }
+    } handlingGuard{*this};
 
     // A single exposure is a scan taken wholly with the values the window holds now: a scan
     // that began before they were set, or that they ended early, is returned like a frozen
@@ -507,8 +523,8 @@ int CHarluneSpectrumView::OnScanReady(uint32_t channel)
         m_driver.VYK_BufferEmpty(m_record.instanceKey, static_cast<int16_t>(ch));
         if (ch == lastChannel()) {
             // Nothing is processed here, so the round-robin goes on from the message itself.
-            if (!m_frame.startNextScanEarly())
-                m_frame.clearScanPending();
+            if (!m_frame.startNextScanEarly(m_record.window))
+                m_frame.clearScanPending(m_record.window);
             // Under the long-integration trigger no other scan comes by itself.
             if (exposureOfOldValues && m_record.triggerMode == kTriggerLongIntegration)
                 m_frame.SuspendAndStartNextScan();
@@ -557,7 +573,7 @@ int CHarluneSpectrumView::OnScanReady(uint32_t channel)
     bool startedNext = false;
     if (ch == lastChannel() && m_saturated == 0 && m_snapshotState == 0 &&
         m_record.triggerMode == 0 && m_timeAcquisitionStarted == 0 && m_closing == 0)
-        startedNext = m_frame.startNextScanEarly();
+        startedNext = m_frame.startNextScanEarly(m_record.window);
 
     if (ch == lastChannel()) {
         if (m_saturated != 0)
@@ -574,9 +590,9 @@ int CHarluneSpectrumView::OnScanReady(uint32_t channel)
         // rather than only from the idle hook, which no modal loop runs. A next scan started
         // is the one outstanding now.
         if (!startedNext && m_closing == 0)
-            startedNext = m_frame.startNextScanEarly();
+            startedNext = m_frame.startNextScanEarly(m_record.window);
         if (!startedNext)
-            m_frame.clearScanPending();
+            m_frame.clearScanPending(m_record.window);
 
         // A template window that closed is dropped rather than sent to.
         const uint32_t tick = m_frame.tickCountMs();
@@ -605,6 +621,13 @@ int CHarluneSpectrumView::OnScanReady(uint32_t channel)
     // outstanding, so that no next scan is handed over before the last channel's data is
     // copied out of the buffers that scan would fill.
     accessoryReadOuts();
+    return 0;
+}
+
+int CHarluneSpectrumView::OnScanFailed(unsigned message)
+{
+    if (m_destroyed == 0)
+        m_frame.scanFailed(m_record.window, message);
     return 0;
 }
 

@@ -96,6 +96,11 @@ public:
 
     // Driver messages.
     int OnScanReady(uint32_t channel);
+    // A scan failed, overran or was aborted (0x466 to 0x468): the main frame tells the user.
+    int OnScanFailed(unsigned message);
+    // How deep the view is inside OnScanReady (more than 1: a message taken inside the loop of
+    // a box that an outer handling showed).
+    int scanHandlingDepth() const { return m_scanHandlingDepth; }
     int OnLoadDeviceCoefficients(uint32_t dataInvalid);
     void OnTimer(int id);
 
@@ -693,6 +698,7 @@ private:
     // The document calls OnDestroy before it goes.
     int m_documentHook = 0;
     int m_firstScanPending = 1;
+    int m_scanHandlingDepth = 0;
     int m_mavrinLampOn = 0;
     int m_mavrinModulation = 0;
     int m_mavrinTemperatureReadOut = 0;

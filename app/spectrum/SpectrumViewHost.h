@@ -318,11 +318,29 @@ public:
     // Halts idle scanning and starts the next window's scan (Single Exposure under a
     // long-integration trigger).
     virtual void SuspendAndStartNextScan() = 0;
-    virtual void clearScanPending() = 0;
+    // window: the handle the view's scans are delivered to (its record's), so that a message
+    // of a scan the frame took back answers nothing.
+    virtual void clearScanPending(uint32_t window) = 0;
     // The scan's data is copied out: starts the next scan of the round-robin now when nothing
     // waits to change it. True when it started; the scan's message then leaves the pending
     // flag alone.
-    virtual bool startNextScanEarly() { return false; }
+    virtual bool startNextScanEarly(uint32_t window)
+    {
+        (void)window;
+        return false;
+    }
+    // The view begins or ends the handling of a scan message of its window.
+    virtual void scanHandling(uint32_t window, bool begins)
+    {
+        (void)window;
+        (void)begins;
+    }
+    // A scan of the view failed, overran or was aborted (the driver's message 0x466 to 0x468).
+    virtual void scanFailed(uint32_t window, unsigned message)
+    {
+        (void)window;
+        (void)message;
+    }
     // Whether the scan whose message is being handled ran wholly with the record's present
     // acquisition values (none changed since it began, none handed to it while it ran).
     virtual bool scanTookCurrentValues(const RegistrationRecord& record)

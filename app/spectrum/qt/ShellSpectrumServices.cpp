@@ -421,15 +421,25 @@ void MainFrameViewFrame::SuspendAndStartNextScan()
     m_mainFrame.SuspendAndStartNextScan();
 }
 
-void MainFrameViewFrame::clearScanPending()
+void MainFrameViewFrame::clearScanPending(uint32_t window)
 {
     returnViewChanges();
-    m_mainFrame.scanMessageHandled();
+    m_mainFrame.scanMessageHandled(window);
 }
 
-bool MainFrameViewFrame::startNextScanEarly()
+bool MainFrameViewFrame::startNextScanEarly(uint32_t window)
 {
-    return m_mainFrame.StartNextScanEarly();
+    return m_mainFrame.StartNextScanEarly(window);
+}
+
+void MainFrameViewFrame::scanHandling(uint32_t window, bool begins)
+{
+    m_mainFrame.scanHandling(window, begins);
+}
+
+void MainFrameViewFrame::scanFailed(uint32_t window, unsigned message)
+{
+    m_mainFrame.scanFailed(window, message);
 }
 
 bool MainFrameViewFrame::scanTookCurrentValues(const RegistrationRecord& record)

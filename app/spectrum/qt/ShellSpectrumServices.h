@@ -100,9 +100,11 @@ public:
     int VerifyCommand(int menuVerify) override;
     void StartNextScan() override;
     void SuspendAndStartNextScan() override;
-    void clearScanPending() override;
+    void clearScanPending(uint32_t window) override;
     bool scanTookCurrentValues(const RegistrationRecord& record) override;
-    bool startNextScanEarly() override;
+    bool startNextScanEarly(uint32_t window) override;
+    void scanFailed(uint32_t window, unsigned message) override;
+    void scanHandling(uint32_t window, bool begins) override;
     void setAcquisitionHalted(int value) override;
     std::string activeConfigurationFamily() override;
     int activeConfigurationGatedMode() override;

@@ -240,6 +240,10 @@ intptr_t SpectrumViewWidget::OnWindowMessage(unsigned message, uintptr_t wParam,
         handled = true;
         return m_core->OnScanReady(static_cast<uint32_t>(std::min<uintptr_t>(wParam, 0xFFFFFFFF)));
     }
+    if (message == VYK_MSG_TIMEOUT || message == VYK_MSG_OVERRUN || message == VYK_MSG_ABORTED) {
+        handled = true;
+        return m_core->OnScanFailed(message);
+    }
     if (message == kSpectrumCommandMessage) {
         handled = true;
         return m_core->OnSpectrumCommand(wParam, lParam);

@@ -46,6 +46,8 @@ int ScriptedUiServices::messageBox(const std::string& text, const std::string& c
 std::optional<std::string> ScriptedUiServices::inputBox(const InputBoxRequest& request)
 {
     m_inputBoxes.push_back(request);
+    if (m_inputAnswers.empty() && m_inputHandler)
+        return m_inputHandler(request);
     if (m_inputAnswers.empty()) {
         ++m_unscripted;
         return std::nullopt;

@@ -38,6 +38,13 @@ public:
     {
         m_inputAnswers.push_back(std::move(text));
     }
+    // Answers every input box that has no queued answer by calling the handler (which may run
+    // a nested event loop, as a real box does).
+    void
+    setInputBoxHandler(std::function<std::optional<std::string>(const InputBoxRequest&)> handler)
+    {
+        m_inputHandler = std::move(handler);
+    }
     const std::vector<InputBoxRequest>& inputBoxes() const { return m_inputBoxes; }
     // Queues the result of the next file dialog (nothing: cancelled).
     void answerFileDialog(std::optional<FileDialogResult> result)
@@ -128,6 +135,7 @@ private:
     std::deque<int> m_boxAnswers;
     std::function<int(const MessageBoxCall&)> m_boxHandler;
     std::deque<std::optional<std::string>> m_inputAnswers;
+    std::function<std::optional<std::string>(const InputBoxRequest&)> m_inputHandler;
     std::vector<InputBoxRequest> m_inputBoxes;
     std::deque<std::optional<FileDialogResult>> m_fileAnswers;
     std::deque<std::optional<uint32_t>> m_colorAnswers;

@@ -599,6 +599,135 @@ TEST_F(MainFrameTest, FailedScanLeavesPendingUntilKickStart)
     EXPECT_EQ(window.scanned.size(), 2u);
 }
 
+// A scan that has not come back within what it can take (its time times its averages times
+// its channels, plus the driver's margin) is taken back: its window says why in the status
+// line instead of "Now acquiring data", the walk goes on, and a late message of it answers
+// nothing.
+TEST_F(MainFrameTest, AScanThatNeverComesBackIsTakenBackAndItsWindowSaysWhy)
+{
+    addSpectrum(1, "A").record.window = 101; // 50 ms, 2 averages, 1 channel
+    addSpectrum(2, "B").record.window = 102;
+    const auto watchTick = [&] { frame.OnTimer(CMainFrame::kScanWatchTimer); };
+    frame.StartNextScan();
+    ASSERT_EQ(frame.scansStarted(), 1u);
+    EXPECT_EQ(window.timers.count(CMainFrame::kScanWatchTimer), 1u);
+    const int bound =
+        static_cast<int>((50 * 2 + CMainFrame::kDriverScanMarginMs) / CMainFrame::kScanWatchMs);
+    for (int i = 1; i < bound; ++i)
+        watchTick();
+    EXPECT_EQ(frame.scansStarted(), 1u);
+    EXPECT_EQ(window.status.rfind("Now acquiring data for A", 0), 0u) << window.status;
+    watchTick();
+    EXPECT_EQ(frame.scansStarted(), 2u);
+    EXPECT_NE(frame.scanProblem(101).find("No data from the spectrometer for A"),
+              std::string::npos);
+    EXPECT_EQ(window.status.rfind("Now acquiring data for B", 0), 0u) << window.status;
+
+    // A's message comes late: it answers nothing, B's scan is still owed.
+    EXPECT_FALSE(frame.StartNextScanEarly(101));
+    frame.scanMessageHandled(101);
+    EXPECT_TRUE(frame.scanPending());
+    EXPECT_TRUE(frame.scanMessagesOwed());
+
+    // B's message goes on to A, whose status says why it has no data.
+    EXPECT_TRUE(frame.StartNextScanEarly(102));
+    EXPECT_EQ(frame.scansStarted(), 3u);
+    EXPECT_EQ(window.status, frame.scanProblem(101));
+    // A scan of A that comes back ends the reason.
+    EXPECT_TRUE(frame.StartNextScanEarly(101));
+    EXPECT_TRUE(frame.scanProblem(101).empty());
+}
+
+// A window whose scan message is being handled inside a box's loop (a question, AutoRun, the
+// saturation warning, Configure Hardware) holds no other window: its scan counts as come, the
+// watch hands the next scan to the others, and it is passed over until its handling ends. Its
+// own outermost handling may start its next scan; a handling nested inside it may not.
+TEST_F(MainFrameTest, AWindowHandlingItsScanInsideABoxIsPassedOverWhileTheOthersScan)
+{
+    addSpectrum(1, "A").record.window = 101;
+    addSpectrum(2, "B").record.window = 102;
+    frame.StartNextScan();         // A
+    frame.scanHandling(101, true); // A's message shows a box
+    frame.OnTimer(CMainFrame::kScanWatchTimer);
+    EXPECT_EQ(frame.scansStarted(), 2u);
+    EXPECT_EQ(window.status.rfind("Now acquiring data for B", 0), 0u) << window.status;
+    // B's message, inside A's box: A is passed over, B scans again.
+    EXPECT_TRUE(frame.StartNextScanEarly(102));
+    EXPECT_EQ(frame.scansStarted(), 3u);
+    EXPECT_EQ(window.status.rfind("Now acquiring data for B", 0), 0u) << window.status;
+    // A's handling ends: its own calls answer nothing, B's scan is still owed.
+    EXPECT_FALSE(frame.StartNextScanEarly(101));
+    frame.scanMessageHandled(101);
+    frame.scanHandling(101, false);
+    EXPECT_TRUE(frame.scanMessagesOwed());
+    EXPECT_TRUE(frame.StartNextScanEarly(102));
+    EXPECT_EQ(window.status.rfind("Now acquiring data for A", 0), 0u) << window.status;
+
+    // A alone: its outermost handling starts its next scan, a nested one does not.
+    window.close(2);
+    frame.scanHandling(101, true);
+    EXPECT_TRUE(frame.StartNextScanEarly(101));
+    frame.scanHandling(101, true);
+    EXPECT_FALSE(frame.StartNextScanEarly(101));
+    frame.scanHandling(101, false);
+    frame.scanHandling(101, false);
+}
+
+// A start that is due while the idle hook cannot run (a box's or dialog's loop, a script that
+// holds the early start) comes from the watch timer; halted, the watch rests.
+TEST_F(MainFrameTest, AStartDueInsideABoxComesFromTheWatch)
+{
+    FakeScript script;
+    CMainFrame f{window, driver(), 0x4000, &script};
+    f.initDriverCache();
+    addSpectrum(1, "A").record.window = 101;
+    f.StartNextScan();
+    script.running = true;
+    EXPECT_FALSE(f.StartNextScanEarly(101)); // a script runs: no early start
+    f.scanMessageHandled(101);
+    EXPECT_FALSE(f.scanPending());
+    EXPECT_EQ(f.scansStarted(), 1u);
+    f.OnTimer(CMainFrame::kScanWatchTimer);
+    EXPECT_EQ(f.scansStarted(), 2u);
+
+    f.SetAcquisitionSuspended(2);
+    f.scanMessageHandled(101);
+    f.OnTimer(CMainFrame::kScanWatchTimer);
+    EXPECT_EQ(f.scansStarted(), 2u);
+    EXPECT_EQ(window.timers.count(CMainFrame::kScanWatchTimer), 0u);
+}
+
+// A failed, overrun or aborted scan is told in the status line, and acquisition waits for
+// Kick Start as the user was told; the watch does not take over.
+TEST_F(MainFrameTest, AFailedScanSaysWhyAndWaitsForKickStart)
+{
+    const struct
+    {
+        unsigned message;
+        const char* says;
+    } cases[] = {
+        {VYK_MSG_TIMEOUT, "did not answer in time"},
+        {VYK_MSG_OVERRUN, "was overrun"},
+        {VYK_MSG_ABORTED, "was aborted"},
+    };
+    addSpectrum(1, "A").record.window = 101;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.says);
+        frame.OnKickStart();
+        const uint64_t started = frame.scansStarted();
+        frame.scanFailed(101, c.message);
+        EXPECT_NE(window.status.find("The scan for A failed"), std::string::npos);
+        EXPECT_NE(window.status.find(c.says), std::string::npos) << window.status;
+        for (int i = 0; i < 200; ++i)
+            frame.OnTimer(CMainFrame::kScanWatchTimer);
+        frame.onIdle(1);
+        EXPECT_EQ(frame.scansStarted(), started);
+        EXPECT_TRUE(frame.scanPending());
+    }
+    frame.OnKickStart();
+    EXPECT_EQ(window.status.rfind("Now acquiring data for A", 0), 0u) << window.status;
+}
+
 TEST_F(MainFrameTest, ScanStartCallsTheDriverInOrderAndShowsTheStatus)
 {
     FakeView& view = addSpectrum(1, "Spectrum1 | Next Save Filename: a.txt");

@@ -43,7 +43,7 @@ TEST(ShellSpectrumServices, TheMainFramesConfigurationPreferencesAndEvents)
     EXPECT_EQ(seen.StoreDarkReference, 1);
     EXPECT_EQ(seen.StoreDarkSound, "dark.wav");
     seen.ScopeModeSaturatedWarning = 0;
-    viewFrame.clearScanPending();
+    viewFrame.clearScanPending(0);
     EXPECT_EQ(preferences.ScopeModeSaturatedWarning, 0u);
     preferences.ScopeModeSaturatedWarning = 2; // the settings dialog changed it since
     EXPECT_EQ(viewFrame.viewPreferences().ScopeModeSaturatedWarning, 2);

@@ -48,7 +48,7 @@ class RoundRobinFrame : public FakeViewFrame
 public:
     uint32_t instanceKey() override { return kInstanceKey; }
     void StartNextScan() override;
-    void clearScanPending() override { pending = false; }
+    void clearScanPending(uint32_t) override { pending = false; }
 
     std::vector<Window*> windows;
     size_t next = 0;

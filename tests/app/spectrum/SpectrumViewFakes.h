@@ -353,8 +353,8 @@ public:
     int addOpenSpectrumDocuments(int delta) override { return openDocuments += delta; }
     void StartNextScan() override { ++nextScans; }
     void SuspendAndStartNextScan() override { ++suspendedScans; }
-    void clearScanPending() override { ++pendingCleared; }
-    bool startNextScanEarly() override
+    void clearScanPending(uint32_t) override { ++pendingCleared; }
+    bool startNextScanEarly(uint32_t) override
     {
         ++earlyStarts;
         if (onEarlyStart)
