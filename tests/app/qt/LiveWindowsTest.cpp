@@ -528,42 +528,6 @@ std::vector<WindowSetup> windowSetups()
     return setups;
 }
 
-// Set-ups whose windows stop for faults mended on other branches: under "/none" a window
-// whose configuration names an A/D type other than NONE (and so every rotation, which needs a
-// multiplexing one) gets the driver's "Initialization incomplete" box at each scan start
-// instead of synthetic scans, and plus-mode rotation names no channel the driver delivers.
-// They are skipped, and listed on each run; HARLUNE_LIVE_ALL=1 runs them.
-// TODO(lead): empty this list once the rotation and "/none" mends are merged.
-const std::set<std::string> kAwaitingOtherMends = {
-    "1 channels, rotation",
-    "1 channels, plus rotation",
-    "2 channels, rotation",
-    "2 channels, plus rotation",
-    "3 channels, rotation",
-    "3 channels, plus rotation",
-    "A/D Dovrin",
-    "A/D DAQ700",
-    "A/D Brontel",
-    "A/D SERIALADC",
-    "A/D Pavik",
-    "A/D CadrelPCI",
-    "A/D BrontelUSB",
-    "A/D Solvi",
-    "A/D Fornic-PC104",
-    "A/D Xandel",
-    "A/D Trevan",
-    "A/D SolviPLUS",
-    "A/D UlmarADC",
-    "A/D PavikPLUS",
-    "A/D Quarn",
-};
-
-bool runAwaitingRows()
-{
-    const char* all = std::getenv("HARLUNE_LIVE_ALL");
-    return all != nullptr && std::string(all) == "1";
-}
-
 TEST_F(LiveWindowsTest, EveryWindowSetUpScansOrSaysWhy)
 {
     const std::vector<Road> all = roads();
@@ -571,14 +535,8 @@ TEST_F(LiveWindowsTest, EveryWindowSetUpScansOrSaysWhy)
         return *std::find_if(all.begin(), all.end(),
                              [&](const Road& road) { return std::string(road.name) == name; });
     };
-    std::vector<std::string> awaiting;
     for (const WindowSetup& setup : windowSetups()) {
         SCOPED_TRACE(setup.name);
-        const bool awaitingMend = kAwaitingOtherMends.count(setup.name) != 0;
-        if (awaitingMend && !runAwaitingRows()) {
-            awaiting.push_back(setup.name + " (skipped)");
-            continue;
-        }
         seedProgram();
         Harness h(services);
         h.road = "open " + setup.name;
@@ -588,14 +546,8 @@ TEST_F(LiveWindowsTest, EveryWindowSetUpScansOrSaysWhy)
         h.checkAfter();
         runRoad(h, find("Apply in Configure Data Acquisition"));
         runRoad(h, find("Kick Start"));
-        if (awaitingMend) {
-            awaiting.push_back(setup.name + (h.failures.empty() ? " (passes)" : " (fails)"));
-            continue;
-        }
         EXPECT_TRUE(h.failures.empty()) << joined(h.failures);
     }
-    if (!awaiting.empty())
-        std::fprintf(stderr, "set-ups awaiting other mends:%s\n", joined(awaiting).c_str());
 }
 
 // A seeded random walk over the roads and window counts; the rule holds after every action.
@@ -616,10 +568,7 @@ TEST_F(LiveWindowsTest, RandomWalkKeepsEveryWindowLive)
     for (const Road& road : roads())
         if (road.repeatable && !road.driverNotSetUp)
             walkRoads.push_back(road);
-    std::vector<WindowSetup> setups;
-    for (const WindowSetup& setup : windowSetups())
-        if (kAwaitingOtherMends.count(setup.name) == 0)
-            setups.push_back(setup);
+    const std::vector<WindowSetup> setups = windowSetups();
 
     std::vector<std::string> log;
     QElapsedTimer clock;
