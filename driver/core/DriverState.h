@@ -158,6 +158,9 @@ struct DriverFields
     // message its own scan pumps cannot wait for another scan, which could only begin after
     // the scan below it on the same stack has ended.
     std::vector<std::thread::id> scanningThreads;
+    // The threads inside a driver call's message pump (PumpMessages), once per pump: a scan
+    // asked from a message it dispatches must not run on that call's stack.
+    std::vector<std::thread::id> pumpingThreads;
 
     std::uint32_t randomState = 1;
 

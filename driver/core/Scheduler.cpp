@@ -22,13 +22,16 @@ constexpr int kStopWaitMinimumMs = 10000;
 class ScanningThread
 {
 public:
-    ScanningThread() = default;
+    explicit ScanningThread(
+        std::vector<std::thread::id> DriverFields::*threads = &DriverFields::scanningThreads)
+        : m_threads(threads)
+    {}
     ~ScanningThread()
     {
         if (!m_state)
             return;
         std::lock_guard lock(m_state->mutex);
-        std::vector<std::thread::id>& threads = m_state->scanningThreads;
+        std::vector<std::thread::id>& threads = m_state->*m_threads;
         const auto it = std::find(threads.begin(), threads.end(), std::this_thread::get_id());
         if (it != threads.end())
             threads.erase(it);
@@ -38,13 +41,20 @@ public:
 
     void enterLocked(DriverState& state)
     {
-        state.scanningThreads.push_back(std::this_thread::get_id());
+        (state.*m_threads).push_back(std::this_thread::get_id());
         m_state = &state;
     }
 
 private:
+    std::vector<std::thread::id> DriverFields::*m_threads;
     DriverState* m_state = nullptr;
 };
+
+bool pumpsOnThisThreadLocked(const DriverState& state)
+{
+    const std::vector<std::thread::id>& threads = state.pumpingThreads;
+    return std::find(threads.begin(), threads.end(), std::this_thread::get_id()) != threads.end();
+}
 
 } // namespace
 
@@ -66,7 +76,7 @@ void PumpMessages()
     // A handler it dispatches runs inside a driver call of this thread (a scan, a blocking
     // call's wait): a scan it asks for must not run on this stack.
     DriverState& state = driverState();
-    ScanningThread pumping;
+    ScanningThread pumping(&DriverFields::pumpingThreads);
     {
         std::lock_guard lock(state.mutex);
         pumping.enterLocked(state);
@@ -153,13 +163,17 @@ int16_t startScan(std::uint32_t key, bool continuous)
 
     RegistrationRecord* record = nullptr;
     ScanningThread scanning;
-    // Asked from a message that a driver call of this thread dispatches (its scan, a blocking
-    // call's wait for its scan): the scan runs on the queued-scan runner, never on this stack,
-    // where it would hold the call below for as long as it lasts (a continuous scan for good).
+    // Asked from a message that a driver call of this thread dispatches, the scan runs on the
+    // queued-scan runner, never on this stack, where it would hold the call below for as long as
+    // it lasts (a continuous scan for good): a continuous scan asked so from anywhere, a single
+    // scan asked from a blocking call's wait. A single scan asked inside this thread's own scan
+    // start is served on it, as one more scan.
     bool nested = false;
     {
         std::lock_guard lock(state.mutex);
-        nested = scanRunsOnThisThreadLocked(state);
+        const bool inScanStart = scanRunsOnThisThreadLocked(state);
+        const bool inPump = pumpsOnThisThreadLocked(state);
+        nested = continuous ? inScanStart || inPump : inPump && !inScanStart;
         if (state.sequencerRunning) {
             if (state.current && state.current->continuous)
                 return VYK_BUSY;
@@ -175,9 +189,8 @@ int16_t startScan(std::uint32_t key, bool continuous)
                 return VYK_BUSY;
             queued->flags = static_cast<int16_t>(
                 queued->flags | (continuous ? VYK_FLAG_CONTINUOUS_QUEUED : VYK_FLAG_SINGLE_QUEUED));
-            // Asked from a message this thread's driver call dispatches, it is recorded as
-            // queued by no thread, so the queued-scan runner serves it once the running scan
-            // has ended.
+            // Asked so (above), it is recorded as queued by no thread, so the queued-scan
+            // runner serves it once the running scan has ended.
             state.queuedBy[queued] = nested ? std::thread::id() : std::this_thread::get_id();
             return VYK_SUCCESS;
         }
