@@ -146,6 +146,9 @@ public:
             Plugged* d = dev(device);
             FakeLibusb& f = instance();
             std::lock_guard lock(f.m_mutex);
+            // A device from an older listing that has been unplugged since.
+            if (!d->simBus().plugged())
+                return int{LIBUSB_ERROR_NO_DEVICE};
             if (d->openFails)
                 return int{LIBUSB_ERROR_ACCESS};
             auto h = std::make_unique<Handle>(Handle{d, d->simBus().plugGeneration()});
