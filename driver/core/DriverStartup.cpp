@@ -264,6 +264,7 @@ int16_t ConnectHardware()
 bool reconnectLostUsbDevice(std::uint32_t key)
 {
     DriverState& state = driverState();
+    const std::uint32_t attemptStartMs = driverPlatform().timeMs();
     std::uint16_t adcType = 0;
     int periodMs = 1;
     std::uint32_t epoch = 0;
@@ -282,8 +283,13 @@ bool reconnectLostUsbDevice(std::uint32_t key)
         return false;
     // Paced even when the connection failed before the looks were counted.
     usb::markUsbDeviceLost();
-    if (!usb::waitForUsbRelook(periodMs) || !usb::usbDeviceFindable(adcType))
+    const auto look = usb::waitForUsbRelook();
+    if (!look)
         return false;
+    if (!usb::usbDeviceFindable(adcType)) {
+        usb::waitOutScanPeriod(attemptStartMs, periodMs);
+        return false;
+    }
     {
         // A push, a stop or the detach came meanwhile: that decides the connection.
         std::lock_guard lock(state.mutex);

@@ -79,7 +79,8 @@ int16_t connectPellarHardware()
                       serial.c_str());
         pellarShowUsbError(text);
     }
-    for (int index = 0; index <= kMaxDeviceIndex; ++index) {
+    const int end = usbDeviceIndexEnd();
+    for (int index = 0; index < end; ++index) {
         char found[16] = {};
         if (identifyPellar(index, found) != 1)
             continue;
@@ -117,7 +118,8 @@ int findConnectablePellar()
         serial = driverState().usbSerialNumber;
     }
     int index = FindPellarBySerial(serial);
-    for (int i = 0; i <= kMaxDeviceIndex && index < 0 && !serial.empty(); ++i) {
+    const int end = index < 0 && !serial.empty() ? usbDeviceIndexEnd() : 0;
+    for (int i = 0; i < end && index < 0; ++i) {
         char found[16] = {};
         if (identifyPellar(i, found) == 1)
             index = i;

@@ -113,7 +113,7 @@ core::ChannelStart PellarStartChannel(RegistrationRecord* record)
         return core::ChannelStart::Pending;
     };
     if (pellarHandle() == kNoHandle || usbDeviceLost()) {
-        if (!waitForUsbRelook(periodMs) || !reopenLostPellar())
+        if (!waitForUsbRelook() || !reopenLostPellar())
             return fail();
         PellarProgramFrequency(record);
     }

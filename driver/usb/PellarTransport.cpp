@@ -149,7 +149,8 @@ std::string ReadPellarSerial(Handle handle)
 
 int FindPellarBySerial(const std::string& wanted)
 {
-    for (int index = 0; index <= kMaxPellarIndex; ++index) {
+    const int end = usbDeviceIndexEnd(kMaxPellarIndex);
+    for (int index = 0; index < end; ++index) {
         const Handle handle = OpenPellarByIndex(index);
         if (handle == kNoHandle)
             continue;

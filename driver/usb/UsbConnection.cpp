@@ -114,7 +114,8 @@ int16_t connectUsbHardware(std::uint16_t adcType)
                           word, serial.c_str(), word);
             showUsbError(text);
         }
-        for (int i = 0; i <= kMaxDeviceIndex && index < 0 && model->productId != 0; ++i) {
+        const int end = model->productId != 0 ? usbDeviceIndexEnd() : 0;
+        for (int i = 0; i < end && index < 0; ++i) {
             char found[16] = {};
             if (identifyDevice(i, found, model->productId, model->notText) == 1) {
                 index = i;
@@ -186,7 +187,8 @@ bool usbDeviceFindable(std::uint16_t adcType)
     // As the connection takes it: the configured serial, else the first device of the model.
     if (!serial.empty() && FindEzusbDeviceBySerial(serial) >= 0)
         return true;
-    for (int i = 0; i <= kMaxDeviceIndex && model->productId != 0; ++i) {
+    const int end = model->productId != 0 ? usbDeviceIndexEnd() : 0;
+    for (int i = 0; i < end; ++i) {
         char found[16] = {};
         if (identifyDevice(i, found, model->productId, model->notText) == 1)
             return true;

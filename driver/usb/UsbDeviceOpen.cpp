@@ -37,12 +37,9 @@ bool openUsbDeviceFor(RegistrationRecord* record, const UsbOpenModel& model)
     // device once: not again while it stays lost, nor for a device that was open and went
     // away (its scans report that, by 0x4C8 and 0x466).
     const bool tell = !usbDeviceLost() && deviceHandle() == kNoHandle;
-    int periodMs = 1;
-    {
-        std::lock_guard lock(core::driverState().mutex);
-        periodMs = scanPeriodMsLocked(*record);
-    }
-    if (!waitForUsbRelook(periodMs)) {
+    // The look's walks (the serial's, or the models') and the open list the bus once.
+    const auto look = waitForUsbRelook();
+    if (!look) {
         failOpen(record, model, "", "", false);
         return false;
     }
@@ -54,7 +51,8 @@ bool openUsbDeviceFor(RegistrationRecord* record, const UsbOpenModel& model)
     if (!serial.empty()) {
         index = FindEzusbDeviceBySerial(serial);
     } else {
-        for (int i = 0; i <= kMaxIdentifyIndex && index < 0; ++i) {
+        const int end = usbDeviceIndexEnd(kMaxIdentifyIndex);
+        for (int i = 0; i < end && index < 0; ++i) {
             char found[16] = {};
             if (model.identify && model.identify(i, found) == 1) {
                 index = i;

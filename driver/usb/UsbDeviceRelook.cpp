@@ -66,26 +66,24 @@ bool usbDeviceLost()
     return relookState().lost.load();
 }
 
-bool waitForUsbRelook(int periodMs)
+std::optional<UsbBusLook> waitForUsbRelook()
 {
     RelookState& r = relookState();
     std::uint32_t dueMs = 0;
     {
         std::lock_guard lock(r.mutex);
         if (!r.lost)
-            return true;
-        dueMs = r.lastLookMs +
-                std::max<std::uint32_t>(kRelookIntervalMs,
-                                        static_cast<std::uint32_t>(std::max(periodMs, 0)));
+            return std::optional<UsbBusLook>(std::in_place);
+        dueMs = r.lastLookMs + kRelookIntervalMs;
     }
     core::DriverPlatform& platform = core::driverPlatform();
     // Unsigned differences: the millisecond clock may wrap.
     const auto remaining = static_cast<std::int32_t>(dueMs - platform.timeMs());
     if (remaining > 0 && !waitUnlessCancelled(static_cast<std::uint32_t>(remaining)))
-        return false;
+        return std::nullopt;
     std::lock_guard lock(r.mutex);
     r.lastLookMs = platform.timeMs();
-    return true;
+    return std::optional<UsbBusLook>(std::in_place);
 }
 
 int scanPeriodMsLocked(const RegistrationRecord& record)

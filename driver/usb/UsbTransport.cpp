@@ -525,10 +525,45 @@ std::uint32_t QueryFirmwareVersion()
     return version;
 }
 
+namespace {
+
+// The listing of the bus shared by the walks of this thread's looks: -1 until made.
+struct BusLookState
+{
+    int depth = 0;
+    int devices = -1;
+};
+thread_local BusLookState t_busLook;
+
+} // namespace
+
+UsbBusLook::UsbBusLook()
+{
+    ++t_busLook.depth;
+}
+
+UsbBusLook::~UsbBusLook()
+{
+    if (--t_busLook.depth == 0)
+        t_busLook.devices = -1;
+}
+
+int usbDeviceIndexEnd(int maxIndex)
+{
+    int devices = t_busLook.depth > 0 ? t_busLook.devices : -1;
+    if (devices < 0) {
+        devices = driverRef()->deviceCount();
+        if (t_busLook.depth > 0)
+            t_busLook.devices = devices;
+    }
+    return std::clamp(devices, 0, maxIndex + 1);
+}
+
 int FindEzusbDeviceBySerial(std::string& wanted)
 {
     auto driver = driverRef();
-    for (int index = 0; index <= kMaxDeviceIndex; ++index) {
+    const int end = usbDeviceIndexEnd();
+    for (int index = 0; index < end; ++index) {
         const std::string name = "Ezusb-" + std::to_string(index);
         const Handle handle = driver->open("\\\\.\\" + name);
         if (handle == kNoHandle)

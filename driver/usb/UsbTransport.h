@@ -58,6 +58,24 @@ void FreeUsbBuffers();
 bool OpenUsbDevice(int index);
 void CloseUsbDevice();
 
+// The end of a walk over the device indices (finding a serial, identifying models): the
+// number of devices on the bus, at most maxIndex + 1. Lists the bus once, unless a look on
+// this thread has listed it already; the walk's opens take their device from that listing.
+// Take it once, before the walk.
+int usbDeviceIndexEnd(int maxIndex = kMaxDeviceIndex);
+
+// One look at the bus: while it lives, the walks on this thread share one listing of the
+// bus, so that a look for a lost device lists the bus once however many walks it makes.
+// Looks may nest (the outermost one's listing counts).
+class UsbBusLook
+{
+public:
+    UsbBusLook();
+    ~UsbBusLook();
+    UsbBusLook(const UsbBusLook&) = delete;
+    UsbBusLook& operator=(const UsbBusLook&) = delete;
+};
+
 // Device search: the index 0..63 whose serial equals `wanted`; with an empty `wanted`
 // the first recognised device whose serial does not begin with "Ezusb" (its serial is
 // written to `wanted`). -1 when none.

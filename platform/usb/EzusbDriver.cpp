@@ -24,13 +24,18 @@ int ezusbIndexFromName(const std::string& name)
 
 EzusbDriver::EzusbDriver(std::shared_ptr<UsbBackend> backend) : m_backend(std::move(backend)) {}
 
+int EzusbDriver::deviceCount()
+{
+    return m_backend ? m_backend->deviceCount() : 0;
+}
+
 EzusbDriver::Handle EzusbDriver::open(const std::string& name)
 {
     const int index = ezusbIndexFromName(name);
     if (index < 0 || !m_backend)
         return kInvalidHandle;
-    if (index >= m_backend->deviceCount())
-        return kInvalidHandle;
+    // The backend answers an index past its devices itself: an open lists the bus no more
+    // than the backend needs to.
     auto io = m_backend->open(index);
     if (!io)
         return kInvalidHandle;

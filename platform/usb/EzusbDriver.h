@@ -29,6 +29,9 @@ public:
 
     explicit EzusbDriver(std::shared_ptr<UsbBackend> backend);
 
+    // Lists the bus: the number of devices named "Ezusb-<n>" now. The opens by index take
+    // their device from the last listing (see UsbBackend).
+    int deviceCount();
     // Opens "Ezusb-<n>" (a leading "\\\\.\\" is accepted); kInvalidHandle when there is
     // no such device or it cannot be opened.
     Handle open(const std::string& name);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <mutex>
-#include <type_traits>
 
 namespace platform::usb {
 namespace {
@@ -90,32 +89,59 @@ public:
     LibusbBackend(const LibusbApi& api, libusb_context* context, std::vector<UsbId> ids)
         : m_api(api), m_context(context), m_ids(std::move(ids))
     {}
-    ~LibusbBackend() override { m_api.exit(m_context); }
+    ~LibusbBackend() override
+    {
+        releaseListing();
+        m_api.exit(m_context);
+    }
 
     int deviceCount() override
     {
         std::lock_guard lock(m_mutex);
-        return withDevices([](std::vector<Candidate>& found) { return int(found.size()); });
+        listDevices();
+        return static_cast<int>(m_found.size());
     }
 
     std::unique_ptr<UsbDeviceIo> open(int index) override
     {
+        if (index < 0)
+            return nullptr;
         std::lock_guard lock(m_mutex);
-        return withDevices([&](std::vector<Candidate>& found) -> std::unique_ptr<UsbDeviceIo> {
-            if (index < 0 || static_cast<std::size_t>(index) >= found.size())
-                return nullptr;
-            return openDevice(found[static_cast<std::size_t>(index)].device);
-        });
+        // From the last listing, so that a walk over the devices lists the bus once; a fresh
+        // listing when there is none, when the index is past it (a device plugged in since)
+        // or when its device has gone (unplugged, or plugged in again as another device).
+        const bool listed = m_list != nullptr;
+        if (!listed || static_cast<std::size_t>(index) >= m_found.size())
+            listDevices();
+        if (static_cast<std::size_t>(index) >= m_found.size())
+            return nullptr;
+        int error = LIBUSB_SUCCESS;
+        auto io = openDevice(m_found[static_cast<std::size_t>(index)].device, error);
+        if (io || !listed || error != LIBUSB_ERROR_NO_DEVICE)
+            return io;
+        listDevices();
+        if (static_cast<std::size_t>(index) >= m_found.size())
+            return nullptr;
+        return openDevice(m_found[static_cast<std::size_t>(index)].device, error);
     }
 
 private:
-    // Lists the matching devices sorted by bus and port path and hands them to `use`
-    // while the list (and so every device reference) is alive.
-    template <class Use> std::invoke_result_t<Use, std::vector<Candidate>&> withDevices(Use&& use)
+    void releaseListing()
     {
+        m_found.clear();
+        if (m_list)
+            m_api.freeDeviceList(m_list, 1);
+        m_list = nullptr;
+    }
+
+    // Lists the bus and keeps the matching devices, sorted by bus and port path; the list
+    // (and so a reference to each device) is kept until the next listing.
+    void listDevices()
+    {
+        releaseListing();
         libusb_device** list = nullptr;
         const ssize_t count = m_api.getDeviceList(m_context, &list);
-        std::vector<Candidate> found;
+        m_list = list;
         for (ssize_t i = 0; i < count; ++i) {
             libusb_device_descriptor descriptor{};
             if (m_api.getDeviceDescriptor(list[i], &descriptor) != LIBUSB_SUCCESS)
@@ -131,26 +157,27 @@ private:
             const int ports = m_api.getPortNumbers(list[i], candidate.path.data() + 1,
                                                    int(candidate.path.size()) - 1);
             candidate.pathLength = 1 + std::max(ports, 0);
-            found.push_back(candidate);
+            m_found.push_back(candidate);
         }
-        std::stable_sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) {
-            return std::lexicographical_compare(a.path.begin(), a.path.begin() + a.pathLength,
-                                                b.path.begin(), b.path.begin() + b.pathLength);
-        });
-        auto result = use(found);
-        if (list)
-            m_api.freeDeviceList(list, 1);
-        return result;
+        std::stable_sort(
+            m_found.begin(), m_found.end(), [](const Candidate& a, const Candidate& b) {
+                return std::lexicographical_compare(a.path.begin(), a.path.begin() + a.pathLength,
+                                                    b.path.begin(), b.path.begin() + b.pathLength);
+            });
     }
 
-    std::unique_ptr<UsbDeviceIo> openDevice(libusb_device* device)
+    // The device opened with interface 0 claimed; null on failure, with libusb's error in
+    // `error`.
+    std::unique_ptr<UsbDeviceIo> openDevice(libusb_device* device, int& error)
     {
         libusb_device_descriptor descriptor{};
-        if (m_api.getDeviceDescriptor(device, &descriptor) != LIBUSB_SUCCESS)
+        error = m_api.getDeviceDescriptor(device, &descriptor);
+        if (error != LIBUSB_SUCCESS)
             return nullptr;
         std::vector<std::uint8_t> endpoints;
         libusb_config_descriptor* config = nullptr;
-        if (m_api.getActiveConfigDescriptor(device, &config) != LIBUSB_SUCCESS || !config)
+        error = m_api.getActiveConfigDescriptor(device, &config);
+        if (error != LIBUSB_SUCCESS || !config)
             return nullptr;
         if (config->bNumInterfaces >= 1 && config->interface[0].num_altsetting >= 1) {
             const libusb_interface_descriptor& alt = config->interface[0].altsetting[0];
@@ -160,10 +187,12 @@ private:
         m_api.freeConfigDescriptor(config);
 
         libusb_device_handle* handle = nullptr;
-        if (m_api.open(device, &handle) != LIBUSB_SUCCESS || !handle)
+        error = m_api.open(device, &handle);
+        if (error != LIBUSB_SUCCESS || !handle)
             return nullptr;
         m_api.setAutoDetachKernelDriver(handle, 1);
-        if (m_api.claimInterface(handle, 0) != LIBUSB_SUCCESS) {
+        error = m_api.claimInterface(handle, 0);
+        if (error != LIBUSB_SUCCESS) {
             m_api.close(handle);
             return nullptr;
         }
@@ -193,7 +222,9 @@ private:
     const LibusbApi m_api;
     libusb_context* m_context;
     std::vector<UsbId> m_ids;
-    std::mutex m_mutex; // one enumeration or open at a time
+    std::mutex m_mutex;               // one listing or open at a time
+    libusb_device** m_list = nullptr; // the last listing, freed at the next
+    std::vector<Candidate> m_found;   // its matching devices, in bus/port order
 };
 
 } // namespace

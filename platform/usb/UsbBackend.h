@@ -57,7 +57,8 @@ public:
     virtual ~UsbBackend() = default;
     // Re-enumerates and returns the number of matching devices.
     virtual int deviceCount() = 0;
-    // Opens the device at that position of the last enumeration; null when it cannot.
+    // Opens the device at that position of the last enumeration; null when it cannot. A walk
+    // over the devices (the count, then an open of each) enumerates once.
     virtual std::unique_ptr<UsbDeviceIo> open(int index) = 0;
 };
 

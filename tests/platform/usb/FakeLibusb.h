@@ -46,6 +46,7 @@ public:
         m_handles.clear();
         m_configs.clear();
         m_listsOut = 0;
+        m_listsMade = 0;
     }
 
     void add(Device device)
@@ -96,6 +97,13 @@ public:
         return m_listsOut;
     }
 
+    // Listings of the bus made since the last reset.
+    int listsMade()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_listsMade;
+    }
+
     static LibusbApi api()
     {
         LibusbApi a;
@@ -116,6 +124,7 @@ public:
             out[n] = nullptr;
             *list = out;
             ++f.m_listsOut;
+            ++f.m_listsMade;
             return n;
         };
         a.freeDeviceList = [](libusb_device** list, int) {
@@ -286,6 +295,7 @@ private:
     std::map<Handle*, std::unique_ptr<Handle>> m_handles;
     std::map<libusb_config_descriptor*, std::unique_ptr<Config>> m_configs;
     int m_listsOut = 0;
+    int m_listsMade = 0;
 };
 
 } // namespace platform::usb::test
