@@ -5,10 +5,15 @@
 #include <dlfcn.h>
 #include <limits.h>
 #include <memory>
-#include <unistd.h>
+#include <stdlib.h>
 
 namespace driver::core {
 namespace {
+
+// The build of the driver and of its dialog library, which must be the same: the version and
+// what the interface between them is built from (set by the build for this file and the
+// dialog library's).
+constexpr const char* kSetupDialogBuild = VYKDRV32_DIALOG_BUILD;
 
 struct LibraryCloser
 {
@@ -29,30 +34,55 @@ bool qtWidgetsLoaded()
     return widgets != nullptr;
 }
 
-// The folder of the file that holds the driver's code: the shared library for its clients,
-// the program itself where the code is linked in.
-std::string driverFolder()
+// The folder of the file that holds the driver's code (the shared library for its clients,
+// the program itself where the code is linked in), as a real path; empty when it cannot be
+// resolved. The loader names the library as the client named it, which may be relative
+// ("./libVYKDRV32.so"); after the client changes its working folder that name leads elsewhere,
+// so the name is resolved while the library loads, before any client code runs.
+std::string resolveDriverFolder()
 {
     Dl_info info{};
     std::string file;
     if (dladdr(reinterpret_cast<const void*>(&showSetupDialogOnThisThread), &info) != 0 &&
         info.dli_fname)
         file = info.dli_fname;
-    // The main program may be named as it was started; its real file is known to the system.
-    if (file.find('/') == std::string::npos) {
-        char path[PATH_MAX] = {};
-        const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-        if (length <= 0)
-            return ".";
-        file.assign(path, static_cast<std::size_t>(length));
-    }
+    // A name without a folder is the main program as it was started (found on the PATH): its
+    // real file is known to the system.
+    if (file.find('/') == std::string::npos)
+        file = "/proc/self/exe";
+    char real[PATH_MAX] = {};
+    if (!realpath(file.c_str(), real) || real[0] != '/')
+        return {};
+    file = real;
     const std::size_t slash = file.rfind('/');
     return slash == 0 ? "/" : file.substr(0, slash);
 }
 
+// Resolved once, when the library loads (the initialiser of a namespace-scope object runs
+// then): only the name is resolved there, nothing is started.
+const std::string g_driverFolder = resolveDriverFolder();
+
 SetupDialogAnswer notShown(std::string why)
 {
     return {platform::win::IDCANCEL, false, std::move(why)};
+}
+
+// Whether the dialog library is of the driver's own build: both sides compare their build
+// through a C entry that takes and answers plain strings, before the model (a C++ object with
+// virtual functions and std::string results) is handed over. Empty when it is; else why not.
+std::string otherBuildReason(void* library, const std::string& path)
+{
+    const auto check =
+        reinterpret_cast<SetupDialogBuildCheck>(dlsym(library, kSetupDialogBuildCheckName));
+    if (!check)
+        return "its library " + path + " is of another build of the driver: it has no entry " +
+               kSetupDialogBuildCheckName;
+    const char* theirs = check(kSetupDialogBuild);
+    const std::string build = theirs ? theirs : "";
+    if (build != kSetupDialogBuild)
+        return "its library " + path + " is of another build of the driver (" + build +
+               "; this driver is " + kSetupDialogBuild + ")";
+    return {};
 }
 
 // The dialog of the dialog library, for a process with Qt's widgets and no hook.
@@ -60,12 +90,18 @@ SetupDialogAnswer showThroughDialogLibrary(SetupDialogModel& model)
 {
     if (!qtWidgetsLoaded())
         return notShown("this process runs no Qt GUI application");
-    const std::string path = driverFolder() + "/" + kSetupDialogLibraryFile;
+    // Only beside the driver's own file: never in the working folder.
+    if (g_driverFolder.empty())
+        return notShown("the folder of the driver's own file could not be resolved");
+    const std::string path =
+        (g_driverFolder == "/" ? "" : g_driverFolder) + "/" + kSetupDialogLibraryFile;
     // Kept mapped once loaded: Qt may hold on to what the dialog registered with it (styles,
     // fonts) after the dialog has gone.
     const LibraryHandle library(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE));
     if (!library)
         return notShown("its library could not be loaded (" + lastLoaderError() + ")");
+    if (std::string why = otherBuildReason(library.get(), path); !why.empty())
+        return notShown(std::move(why));
     const auto entry =
         reinterpret_cast<SetupDialogEntry>(dlsym(library.get(), kSetupDialogEntryName));
     if (!entry)

@@ -12,10 +12,13 @@ namespace driver::core {
 // driver library. The driver core does not link Qt; it loads that library only into a process
 // that has Qt's widget library loaded already, so a client without Qt never gets Qt.
 
-// The dialog library's file name, looked for in the folder of the driver's own file.
+// The dialog library's file name, looked for in the folder of the driver's own file (its real
+// path, resolved when the driver loads), never in the working folder.
 inline constexpr const char* kSetupDialogLibraryFile = "libVYKDRV32_ui.so";
 // Its one entry point (C linkage), of type SetupDialogEntry.
 inline constexpr const char* kSetupDialogEntryName = "VYKDRV32_RunSetupDialog";
+// Its build check (C linkage), of type SetupDialogBuildCheck, called before the entry.
+inline constexpr const char* kSetupDialogBuildCheckName = "VYKDRV32_SetupDialogBuild";
 // Qt's widget library, by its shared-object name: present in every process with a QApplication.
 inline constexpr const char* kQtWidgetsLibrary = "libQt6Widgets.so.6";
 // The entry's answer when it could not show the dialog (besides IDOK and IDCANCEL).
@@ -26,6 +29,12 @@ inline constexpr int kSetupDialogNotShown = -1;
 // kSetupDialogNotShown and writes why (a phrase, cut to `reasonBytes` with its terminator)
 // to `reason`. Never throws.
 using SetupDialogEntry = int (*)(SetupDialogModel* model, char* reason, std::size_t reasonBytes);
+
+// Hands the dialog library the driver's build and answers the library's own (a string it
+// keeps). Only plain C strings cross here: the library runs its dialog only for a driver of
+// its own build, and the driver hands the model only to a library of its own build, since the
+// model is a C++ object whose layout and virtual functions both sides must share.
+using SetupDialogBuildCheck = const char* (*)(const char* driverBuild);
 
 // The answer of the set-up dialog, and why nobody could show it when that was the case.
 struct SetupDialogAnswer

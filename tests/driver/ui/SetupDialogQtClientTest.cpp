@@ -21,9 +21,11 @@
 #include <cstdlib>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -63,7 +65,9 @@ void writeIni(const char* setupLines)
 class Library
 {
 public:
-    Library() : m_handle(dlopen((binFolder() + "libVYKDRV32.so").c_str(), RTLD_NOW | RTLD_LOCAL))
+    // The library of the build, or the file named (as the loader takes the name).
+    explicit Library(const std::string& file = binFolder() + "libVYKDRV32.so")
+        : m_handle(dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL))
     {
         EXPECT_NE(m_handle, nullptr) << dlerror();
     }
@@ -354,6 +358,122 @@ TEST(SetupDialogQtClientTest, AnInstalledHookComesFirst)
     EXPECT_EQ(seen.name, "Setup");
     EXPECT_EQ(player.shown, 0);
 }
+
+std::string testFolder()
+{
+    const char* dir = std::getenv("HARLUNE_TEST_DIR");
+    return dir ? dir : "/tmp";
+}
+
+// What of a foreign dialog library ran ("loaded", "checked", "ran"), one a line.
+std::string foreignMarks()
+{
+    std::ifstream file(testFolder() + "/foreign-dialog-marks");
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// A folder made for the test, holding `kind`'s foreign dialog library under the dialog
+// library's name.
+std::string plantForeignDialog(const std::string& folder, const char* kind)
+{
+    namespace fs = std::filesystem;
+    const fs::path at = fs::path(testFolder()) / folder;
+    fs::create_directories(at);
+    fs::copy_file(fs::path(FOREIGN_DIALOGS_DIR) / kind / "libVYKDRV32_ui.so",
+                  at / "libVYKDRV32_ui.so", fs::copy_options::overwrite_existing);
+    return at.string();
+}
+
+// The working folder for as long as it lives.
+class WorkingFolder
+{
+public:
+    explicit WorkingFolder(const std::string& folder) : m_saved(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(folder);
+    }
+    ~WorkingFolder() { std::filesystem::current_path(m_saved); }
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+private:
+    std::filesystem::path m_saved;
+};
+
+// A client that loads the library by a name relative to its working folder and then changes
+// folder: a dialog library in the new working folder is never loaded; the dialog comes from
+// the library's own folder.
+TEST(SetupDialogQtClientTest, ADialogLibraryInTheWorkingFolderIsNeverLoaded)
+{
+    writeIni("SpectrometerType=Istrel\r\nADCType=NONE\r\nInitialized=1\r\n");
+    std::remove((testFolder() + "/foreign-dialog-marks").c_str());
+    const std::string planted = plantForeignDialog("planted", "other");
+    std::unique_ptr<Library> library;
+    {
+        WorkingFolder bin(binFolder());
+        library = std::make_unique<Library>("./libVYKDRV32.so");
+    }
+    WorkingFolder there(planted);
+    DialogPlayer player(kIstrelWithoutAdcCancel);
+    EXPECT_EQ(library->config(0, 0, 0, 0), 2);
+    EXPECT_EQ(player.shown, 1);
+    EXPECT_TRUE(player.played);
+    EXPECT_EQ(foreignMarks(), "");
+    void* loaded = dlopen((planted + "/libVYKDRV32_ui.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
+    EXPECT_EQ(loaded, nullptr);
+    if (loaded)
+        dlclose(loaded);
+}
+
+struct ForeignCase
+{
+    const char* name;
+    const char* kind; // folder of the foreign library in the build
+    const char* why;  // in the line on standard error
+};
+
+void PrintTo(const ForeignCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ForeignDialogLibraryTest : public ::testing::TestWithParam<ForeignCase>
+{};
+
+// The dialog library beside the driver's file is of another build: it is refused before the
+// model crosses (its dialog never runs), the client gets Cancel, and a line on standard error
+// says why.
+TEST_P(ForeignDialogLibraryTest, IsRefusedWithCancelAndALine)
+{
+    const ForeignCase& c = GetParam();
+    writeIni("SpectrometerType=Gavrel\r\nADCType=NONE\r\nInitialized=1\r\n");
+    std::remove((testFolder() + "/foreign-dialog-marks").c_str());
+    const std::string folder = plantForeignDialog(std::string("driver-") + c.name, c.kind);
+    std::filesystem::copy_file(binFolder() + "libVYKDRV32.so", folder + "/libVYKDRV32.so",
+                               std::filesystem::copy_options::overwrite_existing);
+    Library library(folder + "/libVYKDRV32.so");
+    EXPECT_EQ(library.spectrometerType(), VYK_SPEC_GAVREL);
+    DialogPlayer player(kIstrelWithoutAdcOk);
+    StderrCapture errors;
+    EXPECT_EQ(library.config(0, 0, 0, 0), 2);
+    EXPECT_EQ(player.shown, 0);
+    EXPECT_EQ(library.spectrometerType(), VYK_SPEC_GAVREL);
+    const std::string text = errors.text();
+    EXPECT_EQ(count(text, kNotice), 1) << text;
+    EXPECT_NE(text.find(c.why), std::string::npos) << text;
+    EXPECT_EQ(foreignMarks().find("ran"), std::string::npos) << foreignMarks();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ForeignDialogLibraryTest,
+    ::testing::Values(ForeignCase{"OtherBuild", "other",
+                                  "is of another build of the driver (0.0.0-another-build;"},
+                      ForeignCase{"NoBuildCheck", "unchecked",
+                                  "is of another build of the driver: it has no entry "
+                                  "VYKDRV32_SetupDialogBuild"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace driver::ui::test
