@@ -27,32 +27,34 @@ QWidget* shownWindow(QWidget* widget)
     return nullptr;
 }
 
-// The window a box stays above: the window manager keeps a box above its own owner only, so a
-// box owned by a window that keeps another shown window of its own (the main window and the
-// script editor) goes on that one, which stays above the first in turn; otherwise a click on
-// the editor would raise it over the box.
-QWidget* frontOwnedWindow(QWidget* widget)
+// The window a box is owned by. The window manager keeps a box above its owner only, and a
+// click on another window of the program (the script editor beside the main window) would raise
+// that one over it. So while a window the owner keeps is shown, the box is owned by none: the
+// window manager then keeps it above every window of the program (a transient of the program's
+// group), and it is modal for the whole program.
+bool keepsShownWindow(QWidget* window)
 {
-    QWidget* window = widget->window();
-    for (;;) {
-        QWidget* owned = nullptr;
-        for (QObject* child : window->children()) {
-            auto* candidate = qobject_cast<QWidget*>(child);
-            if (candidate != nullptr && candidate->windowType() == Qt::Window &&
-                candidate->isVisible() && !candidate->isMinimized()) {
-                owned = candidate;
-            }
+    for (QObject* child : window->children()) {
+        auto* candidate = qobject_cast<QWidget*>(child);
+        if (candidate != nullptr && candidate->windowType() == Qt::Window &&
+            candidate->isVisible() && !candidate->isMinimized()) {
+            return true;
         }
-        if (owned == nullptr) {
-            return window == widget->window() ? widget : window;
-        }
-        window = owned;
     }
+    return false;
 }
 
 QWidget* stackedOwner(QWidget* shown)
 {
-    return shown != nullptr ? frontOwnedWindow(shown) : nullptr;
+    if (shown == nullptr) {
+        return nullptr;
+    }
+    // The program's main window: the owner, or the window that keeps it.
+    QWidget* root = shown->window();
+    while (root->parentWidget() != nullptr) {
+        root = root->parentWidget()->window();
+    }
+    return keepsShownWindow(root) ? nullptr : shown;
 }
 
 } // namespace

@@ -109,7 +109,11 @@ int QtUiServices::messageBox(const std::string& text, const std::string& caption
     box.setIcon(boxIcon(flags));
     box.setWindowTitle(QString::fromStdString(caption));
     box.setText(QString::fromStdString(text));
-    box.setWindowModality((flags & kMbTaskModal) != 0 ? Qt::ApplicationModal : Qt::WindowModal);
+    // A box owned by no window (one that must stay above all of the program's windows) holds
+    // the whole program, as a task-modal box does.
+    box.setWindowModality((flags & kMbTaskModal) != 0 || box.parentWidget() == nullptr
+                              ? Qt::ApplicationModal
+                              : Qt::WindowModal);
     std::map<QAbstractButton*, int> answers;
     const int defaultAnswer = defaultMessageBoxAnswer(flags);
     const int escapeAnswer = escapeMessageBoxAnswer(flags);

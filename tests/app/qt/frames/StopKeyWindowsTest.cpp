@@ -147,8 +147,8 @@ TEST_F(StopKeyWindowsTest, CtrlBreakFromEveryWindowStopsAndDisarms)
     }
 }
 
-// The script's box, with the real box layer: owned by the editor while the editor is shown (the
-// window manager keeps a box above its owner, and the editor above the main window), modal,
+// The script's box, with the real box layer: owned by no window while the editor is shown (the
+// window manager keeps it above the program's whole group), by the main window otherwise, modal,
 // and the window that takes keys; Ctrl+Break in it closes it and stops the script before the
 // next statement, with the editor shown or hidden.
 TEST_F(StopKeyWindowsTest, AScriptsBoxStaysAboveTheEditorAndCtrlBreakInItStopsTheScript)
@@ -184,10 +184,15 @@ TEST_F(StopKeyWindowsTest, AScriptsBoxStaysAboveTheEditorAndCtrlBreakInItStopsTh
                 return;
             }
             seen = true;
-            QWidget* owner = c.editorShown ? static_cast<QWidget*>(editor) : frame;
+            // While the editor is shown the box is owned by no window (the window manager keeps
+            // it above the program's whole group) and modal for the whole program.
+            QWidget* owner = c.editorShown ? nullptr : frame;
             EXPECT_EQ(box->parentWidget(), owner);
             ASSERT_NE(box->windowHandle(), nullptr);
-            EXPECT_EQ(box->windowHandle()->transientParent(), owner->windowHandle());
+            EXPECT_EQ(box->windowHandle()->transientParent(),
+                      owner != nullptr ? owner->windowHandle() : nullptr);
+            EXPECT_EQ(box->windowModality(),
+                      c.editorShown ? Qt::ApplicationModal : box->windowModality());
             EXPECT_NE(box->windowModality(), Qt::NonModal);
             EXPECT_TRUE(runUntil([&] { return QApplication::activeWindow() == box; }, 5000));
             QWidget* focus = QApplication::focusWidget();

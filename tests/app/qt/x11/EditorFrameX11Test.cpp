@@ -301,8 +301,8 @@ void clickTitleBar(xcb_window_t client, xcb_window_t before)
 }
 
 // A script's MsgBox or InputBox waits, the script editor hidden or shown, and another program's
-// window is in front. The user clicks the main window's title bar: the box, the main window's
-// transient, is above the main window (and the editor) again.
+// window is in front. The user clicks the main window's title bar: the box, the transient of the
+// main window or of the shown editor, is above the main window (and the editor) again.
 TEST_F(ScriptBoxX11Test, ScriptsBoxStaysAboveTheProgramsWindows)
 {
     struct Case
@@ -352,8 +352,12 @@ TEST_F(ScriptBoxX11Test, ScriptsBoxStaysAboveTheProgramsWindows)
                 return;
             const auto client = static_cast<xcb_window_t>(box->winId());
             EXPECT_TRUE(QTest::qWaitFor([&] { return frameOf(client) != client; }, 10000));
-            EXPECT_EQ(windowsOf(client, XCB_ATOM_WM_TRANSIENT_FOR),
-                      std::vector<xcb_window_t>{main});
+            // Owned by the main window; while the editor is shown, by the program's group, so
+            // that a click on the editor cannot raise it above the box.
+            if (!c.editorShown) {
+                EXPECT_EQ(windowsOf(client, XCB_ATOM_WM_TRANSIENT_FOR),
+                          std::vector<xcb_window_t>{main});
+            }
             // Another program's window is brought to the front, above the program's windows.
             const xcb_window_t helper = startOtherProgram();
             EXPECT_NE(helper, xcb_window_t{XCB_WINDOW_NONE});
