@@ -311,12 +311,18 @@ TEST_F(SelectorTest, RoundRobinGoesOnWhileScriptsReadSpectrumObjects)
     frame.add(4, Kind::Spectrum, "C");
     frame.active = 1;
     auto object = make<TestSpectrumObject>("I_SpecCursor");
+    // The fake's windows have no view, so each walk asks every window once, starting at the
+    // window whose turn it is: the first window each walk asks is the one served.
+    std::vector<std::string> served;
     for (int scan = 0; scan < 4; ++scan) {
+        const size_t asked = frame.scanned.size();
         core.StartNextScan();
+        ASSERT_GT(frame.scanned.size(), asked);
+        served.push_back(frame.scanned[asked]);
         EXPECT_EQ(asLong(call(*object, "Target")), 2);
         ASSERT_TRUE(asBool(call(*object, "SetWindowActive")));
     }
-    EXPECT_EQ(frame.scanned, (std::vector<std::string>{"A", "B", "C", "A"}));
+    EXPECT_EQ(served, (std::vector<std::string>{"A", "B", "C", "A"}));
 }
 
 } // namespace

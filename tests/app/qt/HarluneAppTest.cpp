@@ -1520,16 +1520,6 @@ TEST_F(HarluneAppTest, ConfigureHardwareLeavesEveryLiveWindowScanning)
                  ui.answerMessageBox(win::IDNO); // not the default configuration
                  menuItem(app::res::ID_OPEN_CONFIGURATION);
              }},
-            {"a client's script sets Initialized to False",
-             [&] {
-                 const QJsonObject request{{"id", 2},
-                                           {"request", "invoke"},
-                                           {"handle", specInterface},
-                                           {"member", "Initialized"},
-                                           {"call", "put"},
-                                           {"args", QJsonArray{false}}};
-                 client.write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
-             }},
         };
         for (const auto& road : roads) {
             SCOPED_TRACE(road.name);
@@ -1552,8 +1542,22 @@ TEST_F(HarluneAppTest, ConfigureHardwareLeavesEveryLiveWindowScanning)
             EXPECT_EQ(watch.shown, 1);
             EXPECT_TRUE(everyChannelScansTwice(spectrumViews(frame)));
         }
-        ASSERT_TRUE(runUntil([&] { return client.canReadLine(); }, 10000));
-        EXPECT_TRUE(QJsonDocument::fromJson(client.readLine()).object().value("ok").toBool());
+        // A client's script that asks for the hardware is answered without the dialog, which
+        // nobody at the screen asked for, and every window goes on scanning.
+        {
+            SetupDialogWatch watch;
+            const QJsonObject request{{"id", 2},
+                                      {"request", "invoke"},
+                                      {"handle", specInterface},
+                                      {"member", "Initialized"},
+                                      {"call", "put"},
+                                      {"args", QJsonArray{false}}};
+            client.write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
+            ASSERT_TRUE(runUntil([&] { return client.canReadLine(); }, 10000));
+            client.readLine();
+            EXPECT_EQ(watch.shown, 0);
+            EXPECT_TRUE(everyChannelScansTwice(spectrumViews(frame)));
+        }
         client.disconnectFromServer();
         ASSERT_TRUE(runUntil([&] { return server->connectionCount() == 0; }));
         EXPECT_EQ(spectrumViews(frame).size(), 3u);

@@ -385,7 +385,8 @@ std::vector<Road> roads()
              runScript(h, "Sub Main\nSet s = CreateObject(\"Harlune.SpecSpecInterface\")\n"
                           "s.Initialized = False\nEnd Sub\n");
          }},
-        {"Configure Hardware from an outside client's script", true,
+        // A client's call shows nothing: the dialog is answered unseen, and nobody waits on it.
+        {"Configure Hardware asked by an outside client's script", false,
          [](Harness& h) {
              auto* server = h.app().automationServer();
              ASSERT_NE(server, nullptr);
