@@ -355,15 +355,9 @@ void AcquisitionWorker::run(std::uint32_t key, std::shared_ptr<Shared> shared)
         for (;;) {
             shared->changed.wait(lock, [&] { return shared->go || !shared->run; });
             if (!shared->run) {
-                // A scan handed over but stopped before it began (a device change, another
-                // client's key) is reported as failed: its client waits for a message.
-                const bool dropped = shared->go && shared->owned.load(std::memory_order_acquire);
+                // A scan handed over but stopped before it began was reported by the stop
+                // (stopLocked); one left at the library's unload is not reported at all.
                 shared->go = false;
-                if (dropped) {
-                    lock.unlock();
-                    reportFailedScan(key);
-                    lock.lock();
-                }
                 break;
             }
             shared->go = false;
@@ -501,11 +495,19 @@ bool AcquisitionWorker::stopLocked(int boundMs)
     if (!m_shared)
         return true;
     std::shared_ptr<Shared> shared = m_shared;
+    bool dropped = false;
     {
         std::lock_guard inner(shared->mutex);
         shared->run = false;
+        // A scan handed over that the thread has not taken will never run (the thread
+        // leaves its loop first): it ends here, reported as failed, whether the thread then
+        // ends within the bound or is abandoned, so its client always gets its message.
+        dropped = shared->go;
+        shared->go = false;
     }
     shared->changed.notify_all();
+    if (dropped)
+        reportFailedScan(m_key);
     // Its scan's waits end; another client's scan runs on.
     cancelWaitsFor(m_key);
     bool ended = false;

@@ -614,11 +614,6 @@ protected:
 TEST_P(NestedCallTest, EveryCallReturnsAndTheOuterCallEndsWithItsOwnScan)
 {
     const NestedCase c = GetParam();
-    // An open fault: a 1 ms threaded scan whose own message handler asks another key's threaded
-    // scan sometimes reports nothing at all (about one run in ten), so its client waits for a
-    // message that never comes. Skipped, and said so, until it is mended.
-    if (c.outer == Outer::Threaded && c.nested == Nested::Threaded && c.outerMs == 1)
-        GTEST_SKIP() << "open fault: the outer threaded scan sometimes reports nothing";
     for (int round = 0; round < nestedRounds(c.outerMs) && !HasFailure(); ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         nestedRound(c);
