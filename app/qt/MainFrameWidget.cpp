@@ -1410,8 +1410,11 @@ bool MainFrameWidget::takeStopKey()
 {
     // On a display the keyboard is watched directly: its events wait unread while the script
     // keeps the GUI thread. A tap is seen by the watch, a key held down by the keyboard's state.
-    if (platform::qt::stopKeyPressedSinceAsked() || platform::qt::stopKeyHeld())
+    if (platform::qt::stopKeyPressedSinceAsked() || platform::qt::stopKeyHeld()) {
+        // Taken: a press of the same tap still on its way to the watch is dropped with it.
+        platform::qt::forgetStopKeyPresses();
         return true;
+    }
     // Only the key presses waiting now are looked at: the stop key is taken, every other one
     // is held back and queued again afterwards, in its order, for the loop to handle.
     m_stopKeySeen = false;

@@ -131,6 +131,23 @@ public:
         return pressed;
     }
 
+    // Stops watching and drops every press the server sent until now.
+    void disarm()
+    {
+        m_armed = false;
+        if (!m_connection)
+            return;
+        xcb_connection_t* connection = m_connection.get();
+        const uint32_t none[] = {XCB_EVENT_MASK_NO_EVENT};
+        for (const xcb_window_t id : std::exchange(m_windows, {}))
+            xcb_change_window_attributes(connection, id, XCB_CW_EVENT_MASK, none);
+        // A round trip: every press the server sent before it stopped sending is then here,
+        // and is dropped with the rest.
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection))
+            std::free(event);
+    }
+
 private:
     bool connect()
     {
@@ -169,22 +186,6 @@ private:
             xcb_flush(m_connection.get());
     }
 
-    void disarm()
-    {
-        m_armed = false;
-        if (!m_connection)
-            return;
-        xcb_connection_t* connection = m_connection.get();
-        const uint32_t none[] = {XCB_EVENT_MASK_NO_EVENT};
-        for (const xcb_window_t id : std::exchange(m_windows, {}))
-            xcb_change_window_attributes(connection, id, XCB_CW_EVENT_MASK, none);
-        // A round trip: every press the server sent before it stopped sending is then here,
-        // and is dropped with the rest.
-        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
-        while (xcb_generic_event_t* event = xcb_poll_for_event(connection))
-            std::free(event);
-    }
-
     std::unique_ptr<xcb_connection_t, Disconnect> m_connection;
     StopKeyCodes m_codes;
     std::vector<xcb_window_t> m_windows;
@@ -193,12 +194,22 @@ private:
     bool m_unusable = false;
 };
 
+StopKeyWatch& stopKeyWatch()
+{
+    static StopKeyWatch watch;
+    return watch;
+}
+
 } // namespace
 
 bool stopKeyPressedSinceAsked()
 {
-    static StopKeyWatch watch;
-    return watch.pressedSinceAsked();
+    return stopKeyWatch().pressedSinceAsked();
+}
+
+void forgetStopKeyPresses()
+{
+    stopKeyWatch().disarm();
 }
 
 bool stopKeyHeld()

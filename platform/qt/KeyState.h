@@ -22,4 +22,9 @@ bool stopKeyHeld();
 // Always false where the platform is not X11. GUI thread only.
 bool stopKeyPressedSinceAsked();
 
+// Drops every Ctrl+Break press the watch behind stopKeyPressedSinceAsked holds, once a press
+// has been taken: the same tap, also seen held down, must not stop the next script, which may
+// start before the event loop runs again. GUI thread only.
+void forgetStopKeyPresses();
+
 } // namespace platform::qt
