@@ -91,4 +91,5 @@ list(APPEND app_grid_sources
 list(APPEND app_automation_server_sources
     ${CMAKE_CURRENT_LIST_DIR}/qt/AutomationServer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/qt/AutomationSession.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/qt/UserInputAttended.cpp
 )

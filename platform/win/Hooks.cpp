@@ -413,6 +413,20 @@ PWIN_API unsigned long pwin_UnattendedNotes(void)
     });
 }
 
+PWIN_API PWIN_UNATTENDED_SCOPE* pwin_SuspendUnattended(void)
+{
+    return exportGuard<PWIN_UNATTENDED_SCOPE*>("pwin_SuspendUnattended", nullptr,
+                                               [&] { return std::exchange(t_unattended, nullptr); });
+}
+
+PWIN_API void pwin_ResumeUnattended(PWIN_UNATTENDED_SCOPE* scopes)
+{
+    exportGuard<int>("pwin_ResumeUnattended", 0, [&] {
+        t_unattended = scopes;
+        return 0;
+    });
+}
+
 PWIN_API int pwin_MessageBoxDeclinedAnswer(PWIN_UINT type)
 {
     return exportGuard<int>("pwin_MessageBoxDeclinedAnswer", PWIN_IDCANCEL,

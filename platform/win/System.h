@@ -113,6 +113,20 @@ private:
     PWIN_UNATTENDED_SCOPE m_scope{};
 };
 
+// The user at the screen answers on this thread again while the object lives (see
+// pwin_SuspendUnattended): the user's own input delivered inside a client's call. Not copyable.
+class AttendedScope
+{
+public:
+    AttendedScope() : m_lifted(pwin_SuspendUnattended()) {}
+    ~AttendedScope() { pwin_ResumeUnattended(m_lifted); }
+    AttendedScope(const AttendedScope&) = delete;
+    AttendedScope& operator=(const AttendedScope&) = delete;
+
+private:
+    PWIN_UNATTENDED_SCOPE* m_lifted;
+};
+
 // True while nobody at the screen answers on this thread.
 inline bool IsUnattended()
 {

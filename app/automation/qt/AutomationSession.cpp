@@ -1,6 +1,7 @@
 #include "app/automation/qt/AutomationSession.h"
 
 #include "app/automation/CompactArray.h"
+#include "app/automation/qt/UserInputAttended.h"
 #include "platform/automation/AutomationObject.h"
 #include "platform/automation/ClassInfo.h"
 #include "platform/automation/ClassRegistry.h"
@@ -459,6 +460,9 @@ std::string AutomationSession::handleLine(std::string_view line)
     // is the reason in the reply of a member's call.
     const platform::win::UnattendedScope nobody(
         [](const std::string& text) { pa::FailureReports::add(text); });
+    // The user's own input, delivered while the request waits (a scan, say), is the user's:
+    // what it asks for shows.
+    const UserInputAttended userInput;
     try {
         return dispatch(request);
     } catch (const std::exception& error) {

@@ -114,6 +114,13 @@ PWIN_API void pwin_NoteUnattended(const char* text);
 /* Texts noted so far in the calling thread's innermost scope (0 without one): a caller
  * compares counts to tell whether a question went unanswered during its work. */
 PWIN_API unsigned long pwin_UnattendedNotes(void);
+/* Lifts every scope of the calling thread until pwin_ResumeUnattended and returns them (null
+ * when none was open): what runs meanwhile is the user's own (input the user gave while a
+ * client's call waits), and the user at the screen answers its boxes and dialogs. */
+PWIN_API PWIN_UNATTENDED_SCOPE* pwin_SuspendUnattended(void);
+/* Puts back the scopes pwin_SuspendUnattended returned; a scope opened meanwhile must have
+ * been closed. */
+PWIN_API void pwin_ResumeUnattended(PWIN_UNATTENDED_SCOPE* scopes);
 /* The answer of a box nobody can answer for: Cancel where the box has it, No on a Yes/No
  * box, Abort on an Abort/Retry/Ignore box, OK on a box with OK only. Nothing is replaced,
  * deleted or changed unasked. */

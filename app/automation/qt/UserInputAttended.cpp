@@ -1,0 +1,78 @@
+#include "app/automation/qt/UserInputAttended.h"
+
+#include "platform/win/System.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+
+namespace app::automation {
+namespace {
+
+bool isUserInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Delivers the user's input itself, with the scopes lifted, and ends the first delivery:
+// the event reaches its receiver (and every other filter) once, from inside the lift.
+class UserInputFilter final : public QObject
+{
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (m_delivering || !isUserInput(event->type()) || !platform::win::IsUnattended())
+            return false;
+        const platform::win::AttendedScope user;
+        m_delivering = true;
+        struct Restore
+        {
+            bool& flag;
+            ~Restore() { flag = false; }
+        } restore{m_delivering};
+        // notify, not sendEvent: the event keeps its spontaneous mark, as the window system
+        // sent it.
+        QCoreApplication::instance()->notify(watched, event);
+        // Sent to a widget, the event went up to its parents inside that delivery already:
+        // accepted, the first delivery does not send it up a second time.
+        if (watched->isWidgetType())
+            event->accept();
+        return true;
+    }
+
+private:
+    bool m_delivering = false;
+};
+
+} // namespace
+
+UserInputAttended::UserInputAttended() : m_filter(std::make_unique<UserInputFilter>())
+{
+    if (QCoreApplication* application = QCoreApplication::instance())
+        application->installEventFilter(m_filter.get());
+}
+
+UserInputAttended::~UserInputAttended()
+{
+    if (QCoreApplication* application = QCoreApplication::instance())
+        application->removeEventFilter(m_filter.get());
+}
+
+} // namespace app::automation
