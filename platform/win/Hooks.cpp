@@ -415,8 +415,8 @@ PWIN_API unsigned long pwin_UnattendedNotes(void)
 
 PWIN_API PWIN_UNATTENDED_SCOPE* pwin_SuspendUnattended(void)
 {
-    return exportGuard<PWIN_UNATTENDED_SCOPE*>("pwin_SuspendUnattended", nullptr,
-                                               [&] { return std::exchange(t_unattended, nullptr); });
+    return exportGuard<PWIN_UNATTENDED_SCOPE*>(
+        "pwin_SuspendUnattended", nullptr, [&] { return std::exchange(t_unattended, nullptr); });
 }
 
 PWIN_API void pwin_ResumeUnattended(PWIN_UNATTENDED_SCOPE* scopes)

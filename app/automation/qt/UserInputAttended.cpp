@@ -61,18 +61,32 @@ private:
     bool m_delivering = false;
 };
 
+// One filter for the GUI thread, made once: a client's request costs no allocation.
+UserInputFilter& filter()
+{
+    static auto* made = new UserInputFilter; // lives until exit
+    return *made;
+}
+
+// Scopes open now; the filter is in the application's list while there is one.
+int g_open = 0;
+
 } // namespace
 
-UserInputAttended::UserInputAttended() : m_filter(std::make_unique<UserInputFilter>())
+UserInputAttended::UserInputAttended()
 {
-    if (QCoreApplication* application = QCoreApplication::instance())
-        application->installEventFilter(m_filter.get());
+    if (g_open++ == 0) {
+        if (QCoreApplication* application = QCoreApplication::instance())
+            application->installEventFilter(&filter());
+    }
 }
 
 UserInputAttended::~UserInputAttended()
 {
-    if (QCoreApplication* application = QCoreApplication::instance())
-        application->removeEventFilter(m_filter.get());
+    if (--g_open == 0) {
+        if (QCoreApplication* application = QCoreApplication::instance())
+            application->removeEventFilter(&filter());
+    }
 }
 
 } // namespace app::automation

@@ -1,9 +1,5 @@
 #pragma once
 
-#include <QObject>
-
-#include <memory>
-
 namespace app::automation {
 
 // While the object lives, the user's own input (keys, mouse buttons and wheel, touch, tablet,
@@ -11,8 +7,8 @@ namespace app::automation {
 // nobody-at-the-screen scopes lifted (platform::win::AttendedScope): a box or dialog the user
 // asks for while an outside client's call waits (its scan, say) shows to the user and waits
 // for the user's answer, while what the call itself raises stays unshown. The filter goes in
-// front of every application event filter made before it, so that no other sees the input
-// first. Nests. GUI thread only.
+// front of every application event filter made before the outermost object, so that no other
+// sees the input first. Nests. GUI thread only.
 class UserInputAttended
 {
 public:
@@ -20,9 +16,6 @@ public:
     ~UserInputAttended();
     UserInputAttended(const UserInputAttended&) = delete;
     UserInputAttended& operator=(const UserInputAttended&) = delete;
-
-private:
-    std::unique_ptr<QObject> m_filter;
 };
 
 } // namespace app::automation
