@@ -36,7 +36,8 @@ namespace fs = std::filesystem;
 
 bool xdotool(const std::string& arguments)
 {
-    const std::string command = std::string(XDOTOOL) + " " + arguments;
+    std::string command(XDOTOOL);
+    command.append(" ").append(arguments);
     return std::system(command.c_str()) == 0;
 }
 

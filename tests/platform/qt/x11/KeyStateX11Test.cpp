@@ -28,7 +28,8 @@ QGuiApplication& x11Application()
 
 void xdotool(const std::string& arguments)
 {
-    const std::string command = std::string(XDOTOOL) + " " + arguments;
+    std::string command(XDOTOOL);
+    command.append(" ").append(arguments);
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 
@@ -56,8 +57,11 @@ protected:
     }
     void TearDown() override
     {
-        if (std::getenv("DISPLAY"))
-            std::system((std::string(XDOTOOL) + " keyup ctrl+Pause Pause ctrl").c_str());
+        if (std::getenv("DISPLAY")) {
+            std::string command(XDOTOOL);
+            command.append(" keyup ctrl+Pause Pause ctrl");
+            std::system(command.c_str());
+        }
     }
 };
 
