@@ -23,6 +23,7 @@
 #include "platform/win/System.h"
 #include "tests/app/DriverSetupFile.h"
 #include "tests/app/dialogs/AnswerModal.h"
+#include "tests/app/qt/NoHardwareProgram.h"
 #include "tests/app/qt/RunUntil.h"
 #include "tests/app/qt/SetupDialogPlay.h"
 #include "tests/app/qt/frames/MainFrameFixture.h"
@@ -451,36 +452,7 @@ TEST_F(HarluneAppTest, RealDriverWithoutHardwareDeliversScans)
         << " boxes: " << (ui.messageBoxes().empty() ? "" : ui.messageBoxes()[0].text);
 }
 
-// Seeds the settings as scripts/run does: a driver set up before and a default spectrometer
-// without A/D (the driver's synthetic channel), a short integration time and the threaded scan.
-void seedNoHardwareSpectrometer()
-{
-    writeInitialisedDriverSetup();
-    const char* dir = std::getenv("HARLUNE_TEST_DIR");
-    const std::string spec = std::string(dir ? dir : ".") + "/Default.spec";
-    std::FILE* file = std::fopen(spec.c_str(), "w");
-    ASSERT_NE(file, nullptr);
-    std::fputs("[General]\r\nSpectrometerType=Istrel\r\nADCType=NONE\r\nInitialized=1\r\n", file);
-    std::fclose(file);
-    CINIFileSupport store(nullptr, 1);
-    store.WriteString("Preferences", "DefaultSpectrometer", spec.c_str());
-    store.WriteString("Preferences", "SingleThread", "0");
-    store.WriteInt("DefaultAcquisitionParameters", "IntegrationTime", 4);
-}
-
-std::vector<SpectrumViewWidget*> spectrumViews(MainFrameWidget& frame)
-{
-    std::vector<SpectrumViewWidget*> views;
-    for (platform::framework::ChildFrame* child : frame.childFrames())
-        if (auto* view = dynamic_cast<SpectrumViewWidget*>(child->GetActiveView()))
-            views.push_back(view);
-    return views;
-}
-
-// A value no scan of the synthetic channel gives: a window that shows it has had no scan since
-// it was put there.
-constexpr double kNoScan = -7.0;
-
+// A window's first channel marked as having had no scan (kNoScan at pixel 1000).
 void markUnscanned(SpectrumViewWidget* view)
 {
     view->core().document().spectra().processed[0][1000] = kNoScan;
@@ -622,21 +594,6 @@ TEST_F(HarluneAppTest, RealDriverSpectrumWindowsShowLiveSpectra)
         EXPECT_TRUE(ui.messageBoxes().empty());
     }
     CHarluneApp::useScanCountViews(true);
-}
-
-// Writes a spectrometer configuration file into the test's folder and answers its path.
-std::string writeSpectrometerFile(const char* name, const char* general)
-{
-    const char* dir = std::getenv("HARLUNE_TEST_DIR");
-    const std::string spec = std::string(dir ? dir : ".") + "/" + name;
-    std::FILE* file = std::fopen(spec.c_str(), "w");
-    EXPECT_NE(file, nullptr);
-    if (file) {
-        std::fputs("[General]\r\n", file);
-        std::fputs(general, file);
-        std::fclose(file);
-    }
-    return spec;
 }
 
 // The driver's own choice: a configuration whose spectrometer type, A/D type, IRQ and base
@@ -964,12 +921,7 @@ TEST_F(HarluneAppTest, EveryRoadEndsALongNoHardwareExposureAtOnce)
         auto* child = view->GetParentFrame();
         auto* integration = dynamic_cast<QLineEdit*>(platform::framework::GetDlgItem(child, 1006));
         ASSERT_NE(integration, nullptr);
-        const auto menuItem = [&](unsigned id) {
-            QAction* item = frames_test::menuAction(frame.menuBar(), id);
-            ASSERT_NE(item, nullptr) << id;
-            ASSERT_TRUE(item->isEnabled()) << id;
-            item->trigger();
-        };
+        const auto menuItem = [&](unsigned id) { triggerMenuItem(frame, id); };
         const struct
         {
             const char* name;
@@ -1055,15 +1007,6 @@ TEST_F(HarluneAppTest, ClosingAWindowDuringALongExposureDoesNotWaitItOut)
     CHarluneApp::useScanCountViews(true);
 }
 
-// One request of an outside client on the program's automation socket; answers the reply.
-QJsonObject clientRequest(QLocalSocket& client, const QJsonObject& request)
-{
-    client.write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
-    if (!runUntil([&] { return client.canReadLine(); }, 10000))
-        return {};
-    return QJsonDocument::fromJson(client.readLine()).object();
-}
-
 // Every road that sets the running window's integration time hands it to the running scan:
 // a long time starts at once and the status bar names it while the exposure runs (never the
 // time before, never a driver default); a short time set while the long exposure runs ends
@@ -1112,12 +1055,7 @@ TEST_F(HarluneAppTest, EveryRoadThatSetsTheTimeReachesTheRunningScanAndTheStatus
             EXPECT_TRUE(reply.value("ok").toBool())
                 << member << ": " << reply.value("text").toString().toStdString();
         };
-        const auto menuItem = [&](unsigned id) {
-            QAction* item = frames_test::menuAction(frame.menuBar(), id);
-            ASSERT_NE(item, nullptr) << id;
-            ASSERT_TRUE(item->isEnabled()) << id;
-            item->trigger();
-        };
+        const auto menuItem = [&](unsigned id) { triggerMenuItem(frame, id); };
         const auto typeUncommitted = [&](int ms) {
             typeInto(integration, QString::number(ms), false);
             // Nothing counts yet.
@@ -1227,7 +1165,7 @@ TEST_F(HarluneAppTest, ApplyKeepsEveryWindowScanningWhileTheDialogStaysOpen)
         app.NewSpectrumWindow();
         const std::vector<SpectrumViewWidget*> views = spectrumViews(frame);
         ASSERT_EQ(views.size(), 3u);
-        auto* configured = dynamic_cast<SpectrumViewWidget*>(frame.MDIGetActive()->GetActiveView());
+        SpectrumViewWidget* configured = activeView(frame);
         ASSERT_NE(configured, nullptr);
         const auto allScanned = [&] {
             return std::all_of(views.begin(), views.end(), scannedSinceMark);
@@ -1291,39 +1229,6 @@ TEST_F(HarluneAppTest, ApplyKeepsEveryWindowScanningWhileTheDialogStaysOpen)
     CHarluneApp::useScanCountViews(true);
 }
 
-// Marks every enabled channel of a window as having had no scan.
-void markChannelsUnscanned(SpectrumViewWidget* view)
-{
-    const RegistrationRecord& record = view->core().record();
-    for (int k = 0; k < 8; ++k)
-        if (record.channelEnables[k] != 0)
-            view->core().document().spectra().processed[k][1000] = kNoScan;
-}
-
-// True once every enabled channel of the window had a scan since it was marked.
-bool channelsScannedSinceMark(SpectrumViewWidget* view)
-{
-    const RegistrationRecord& record = view->core().record();
-    for (int k = 0; k < 8; ++k)
-        if (record.channelEnables[k] != 0 &&
-            view->core().document().spectra().processed[k][1000] == kNoScan)
-            return false;
-    return true;
-}
-
-// Every enabled channel of every window scans twice within the bound.
-bool everyChannelScansTwice(const std::vector<SpectrumViewWidget*>& views)
-{
-    for (int round = 0; round < 2; ++round) {
-        std::for_each(views.begin(), views.end(), markChannelsUnscanned);
-        if (!runUntil(
-                [&] { return std::all_of(views.begin(), views.end(), channelsScannedSinceMark); },
-                10000))
-            return false;
-    }
-    return true;
-}
-
 // The real library, with the program's hand-overs and the channel buffers it gives back written
 // down in order: a scan handed over owes the driver every channel its record enabled, and the
 // next hand-over may come only once each has come back.
@@ -1383,7 +1288,7 @@ SpectrumViewWidget* newWindowOn(CHarluneApp& app, const std::string& spec)
     std::vector<SpectrumViewWidget*> views = spectrumViews(frame);
     if (views.size() != before + 1)
         return nullptr;
-    auto* made = dynamic_cast<SpectrumViewWidget*>(frame.MDIGetActive()->GetActiveView());
+    SpectrumViewWidget* made = activeView(frame);
     EXPECT_NE(made, nullptr);
     return made;
 }
@@ -1417,12 +1322,8 @@ TEST_F(HarluneAppTest, MultichannelWindowsGetEveryChannelOfEveryScan)
         const std::vector<SpectrumViewWidget*> views = spectrumViews(frame);
         ASSERT_EQ(views.size(), 4u);
         std::vector<int> channels;
-        for (SpectrumViewWidget* view : views) {
-            const RegistrationRecord& record = view->core().record();
-            channels.push_back(static_cast<int>(
-                std::count_if(std::begin(record.channelEnables), std::end(record.channelEnables),
-                              [](int16_t enable) { return enable != 0; })));
-        }
+        for (SpectrumViewWidget* view : views)
+            channels.push_back(enabledChannels(view));
         std::sort(channels.begin(), channels.end());
         ASSERT_EQ(channels, (std::vector<int>{1, 1, 2, 3}));
 
@@ -1432,35 +1333,11 @@ TEST_F(HarluneAppTest, MultichannelWindowsGetEveryChannelOfEveryScan)
         EXPECT_EQ(library.earlyHandOver(), "");
 
         // Five Applies with the dialog open.
-        const char* typed[] = {"8", "8", "12", "12", "8"};
-        bool answered = false;
-        answerNextModal<CDataAcquisitionPropertySheet>([&](CDataAcquisitionPropertySheet& sheet) {
-            auto* edit = platform::framework::findControl<QLineEdit>(
-                sheet.GetPage(0), app::dialogs::id::kIntegration);
-            auto* apply = platform::framework::findControl<QAbstractButton>(&sheet, 12321);
-            EXPECT_NE(edit, nullptr);
-            EXPECT_NE(apply, nullptr);
-            for (const char* time : typed) {
-                if (edit == nullptr || apply == nullptr)
-                    break;
-                SCOPED_TRACE(time);
-                edit->setFocus();
-                edit->selectAll();
-                QTest::keyClicks(edit, QString::fromLatin1(time));
-                QTest::mouseClick(apply, Qt::LeftButton);
+        ASSERT_NO_FATAL_FAILURE(applyTimesInConfigureDataAcquisition(
+            frame, {"8", "8", "12", "12", "8"}, [&](const char* time) {
                 EXPECT_EQ(configured->core().record().integration, std::atoi(time));
                 EXPECT_TRUE(everyChannelScansTwice(views));
-            }
-            answered = true;
-            sheet.pressCancel();
-        });
-        QTimer::singleShot(0, [&] {
-            QAction* item = frames_test::menuAction(frame.menuBar(), 32819);
-            ASSERT_NE(item, nullptr);
-            item->trigger();
-        });
-        ASSERT_TRUE(runUntil(
-            [&] { return answered && QApplication::activeModalWidget() == nullptr; }, 120000));
+            }));
         EXPECT_TRUE(everyChannelScansTwice(views));
         EXPECT_EQ(library.earlyHandOver(), "");
         EXPECT_GT(library.multichannelScans(), 20);
@@ -1481,10 +1358,8 @@ TEST_F(HarluneAppTest, ConfigureHardwareLeavesEveryLiveWindowScanning)
     DriverLibrary library("libVYKDRV32.so", [](const std::string&) {});
     {
         CHarluneApp app(library);
-        ASSERT_TRUE(app.InitInstance({"/none"}));
+        ASSERT_EQ(startWithTwoWindows(app).size(), 2u);
         MainFrameWidget& frame = *app.mainFrameWidget();
-        app.NewSpectrumWindow();
-        ASSERT_EQ(spectrumViews(frame).size(), 2u);
         ASSERT_TRUE(everyChannelScansTwice(spectrumViews(frame)));
 
         app::automation::AutomationServer* server = app.automationServer();
@@ -1497,12 +1372,7 @@ TEST_F(HarluneAppTest, ConfigureHardwareLeavesEveryLiveWindowScanning)
         ASSERT_TRUE(created.value("ok").toBool());
         const qint64 specInterface = created.value("handle").toInteger();
 
-        const auto menuItem = [&](unsigned id) {
-            QAction* item = frames_test::menuAction(frame.menuBar(), id);
-            ASSERT_NE(item, nullptr) << id;
-            ASSERT_TRUE(item->isEnabled()) << id;
-            item->trigger();
-        };
+        const auto menuItem = [&](unsigned id) { triggerMenuItem(frame, id); };
         const struct
         {
             const char* name;
@@ -1516,9 +1386,7 @@ TEST_F(HarluneAppTest, ConfigureHardwareLeavesEveryLiveWindowScanning)
              }},
             {"Open Configuration of a file not set up",
              [&] {
-                 ui.answerFileDialog({notSetUp});
-                 ui.answerMessageBox(win::IDNO); // not the default configuration
-                 menuItem(app::res::ID_OPEN_CONFIGURATION);
+                 chooseConfigurationFile(ui, frame, app::res::ID_OPEN_CONFIGURATION, notSetUp);
              }},
         };
         for (const auto& road : roads) {
@@ -1640,12 +1508,7 @@ TEST_F(HarluneAppTest, SingleExposureAfterANewTimeShowsAnExposureOfThatTime)
         auto* child = view->GetParentFrame();
         auto* integration = dynamic_cast<QLineEdit*>(platform::framework::GetDlgItem(child, 1006));
         ASSERT_NE(integration, nullptr);
-        const auto menuItem = [&](unsigned id) {
-            QAction* item = frames_test::menuAction(frame.menuBar(), id);
-            ASSERT_NE(item, nullptr) << id;
-            ASSERT_TRUE(item->isEnabled()) << id;
-            item->trigger();
-        };
+        const auto menuItem = [&](unsigned id) { triggerMenuItem(frame, id); };
         markUnscanned(view);
         ASSERT_TRUE(runUntil([&] { return scannedSinceMark(view); }, 10000));
         menuItem(32818); // Snapshot: frozen, Single Exposure enabled

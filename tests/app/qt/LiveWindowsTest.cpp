@@ -20,6 +20,7 @@
 #include "platform/qt/QtHooks.h"
 #include "platform/qt/fake/ScriptedUiServices.h"
 #include "tests/app/DriverSetupFile.h"
+#include "tests/app/qt/NoHardwareProgram.h"
 #include "tests/app/qt/RunUntil.h"
 #include "tests/app/qt/SetupDialogPlay.h"
 #include "tests/app/qt/frames/MainFrameFixture.h"
@@ -119,9 +120,6 @@ void seedProgram(bool driverSetUp = true)
 constexpr const char* kNotSetUp =
     "[General]\r\nSpectrometerType=Gavrel\r\nADCType=Dovrin\r\nIRQ=0\r\nBaseAddress=0\r\n";
 
-// A value no scan of the synthetic set gives: a channel that shows it has had no scan since.
-constexpr double kNoScan = -7.0;
-
 class Harness
 {
 public:
@@ -174,14 +172,7 @@ public:
     CHarluneApp& app() { return *m_app; }
     MainFrameWidget& frame() { return *m_app->mainFrameWidget(); }
 
-    std::vector<SpectrumViewWidget*> spectrumViews()
-    {
-        std::vector<SpectrumViewWidget*> views;
-        for (platform::framework::ChildFrame* child : frame().childFrames())
-            if (auto* view = dynamic_cast<SpectrumViewWidget*>(child->GetActiveView()))
-                views.push_back(view);
-        return views;
-    }
+    std::vector<SpectrumViewWidget*> spectrumViews() { return ::spectrumViews(frame()); }
 
     std::string nameOf(SpectrumViewWidget* view)
     {
@@ -313,23 +304,13 @@ protected:
     platform::qt::ScopedUiServices scopedUi{services};
 };
 
-void menuItem(MainFrameWidget& frame, unsigned id)
-{
-    QAction* item = frames_test::menuAction(frame.menuBar(), id);
-    ASSERT_NE(item, nullptr) << id;
-    ASSERT_TRUE(item->isEnabled()) << id;
-    item->trigger();
-}
-
 // A new window with the set-up's configuration, opened through Open Configuration.
 void newWindowWith(Harness& h, const WindowSetup& setup)
 {
     h.app().NewSpectrumWindow();
     const std::string file =
         writeFile("setup-" + std::to_string(h.boxes) + ".spec", specText(setup));
-    h.services().answerFileDialog(std::vector<std::string>{file});
-    h.services().answerMessageBox(ui::kIdNo); // not the default configuration
-    menuItem(h.frame(), app::res::ID_OPEN_CONFIGURATION);
+    chooseConfigurationFile(h.services(), h.frame(), app::res::ID_OPEN_CONFIGURATION, file);
 }
 
 // Runs a script file from Script > Open and Execute Script.
@@ -337,7 +318,7 @@ void runScript(Harness& h, const std::string& code)
 {
     const std::string file = writeFile("road.bas", code);
     h.services().answerFileDialog(std::vector<std::string>{file});
-    menuItem(h.frame(), app::res::ID_SCRIPT_OPEN_AND_EXECUTE);
+    triggerMenuItem(h.frame(), app::res::ID_SCRIPT_OPEN_AND_EXECUTE);
 }
 
 void typeIntoEditor(Harness& h)
@@ -370,15 +351,14 @@ std::vector<Road> roads()
              const std::string before =
                  store.GetStringDefault("Preferences", "DefaultSpectrometer", "");
              store.WriteString("Preferences", "DefaultSpectrometer", notSetUp.c_str());
-             menuItem(h.frame(), app::res::ID_FILE_NEW_SPECTRUM);
+             triggerMenuItem(h.frame(), app::res::ID_FILE_NEW_SPECTRUM);
              CINIFileSupport(nullptr, 1)
                  .WriteString("Preferences", "DefaultSpectrometer", before.c_str());
          }},
         {"Configure Hardware from Open Configuration", true,
          [notSetUp](Harness& h) {
-             h.services().answerFileDialog(std::vector<std::string>{notSetUp});
-             h.services().answerMessageBox(ui::kIdNo);
-             menuItem(h.frame(), app::res::ID_OPEN_CONFIGURATION);
+             chooseConfigurationFile(h.services(), h.frame(), app::res::ID_OPEN_CONFIGURATION,
+                                     notSetUp);
          }},
         {"Configure Hardware from the Script menu's script", true,
          [](Harness& h) {
@@ -418,7 +398,7 @@ std::vector<Road> roads()
              script.enabled = 1;
              script.filename = autoRun;
              typeIntoEditor(h);
-             menuItem(h.frame(), app::res::ID_FILE_NEW_SPECTRUM);
+             triggerMenuItem(h.frame(), app::res::ID_FILE_NEW_SPECTRUM);
          },
          false, false},
         {"the save question of a changed script", true,
@@ -447,11 +427,12 @@ std::vector<Road> roads()
                  sheet->pressCancel();
                  return true;
              };
-             menuItem(h.frame(), app::res::ID_CONFIGURE_DATA_ACQUISITION);
+             triggerMenuItem(h.frame(), app::res::ID_CONFIGURE_DATA_ACQUISITION);
          }},
-        {"Kick Start", false, [](Harness& h) { menuItem(h.frame(), app::res::ID_KICK_START); }},
+        {"Kick Start", false,
+         [](Harness& h) { triggerMenuItem(h.frame(), app::res::ID_KICK_START); }},
         {"Emergency Reset", false,
-         [](Harness& h) { menuItem(h.frame(), app::res::ID_EMERGENCY_RESET); }},
+         [](Harness& h) { triggerMenuItem(h.frame(), app::res::ID_EMERGENCY_RESET); }},
     };
 }
 

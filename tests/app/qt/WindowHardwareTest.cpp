@@ -2,36 +2,27 @@
 // rotation, A/D type and converter they have, and the automation answers for the window asked.
 
 #include "app/automation/qt/AutomationServer.h"
-#include "app/dialogs/DataAcquisitionPropertySheet.h"
-#include "app/dialogs/DataAcquisitionSettings.h"
 #include "app/qt/HarluneApp.h"
 #include "app/qt/MainFrameWidget.h"
 #include "app/res/ResourceIds.h"
 #include "app/shell/DriverLibrary.h"
 #include "app/shell/INIFileSupport.h"
-#include "app/spectrum/HarluneSpectrumDoc.h"
 #include "app/spectrum/qt/SpectrumViewWidget.h"
 #include "driver/include/vykdrv32.h"
-#include "platform/framework/ChildFrame.h"
-#include "platform/framework/ControlIds.h"
 #include "platform/qt/QtHooks.h"
 #include "platform/qt/fake/ScriptedUiServices.h"
-#include "platform/win/System.h"
 #include "sim/serial/SerialAdcSimulator.h"
 #include "tests/app/DriverSetupFile.h"
 #include "tests/app/dialogs/AnswerModal.h"
+#include "tests/app/qt/NoHardwareProgram.h"
 #include "tests/app/qt/RunUntil.h"
 #include "tests/app/qt/SetupDialogPlay.h"
 #include "tests/app/qt/frames/MainFrameFixture.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QLineEdit>
 #include <QLocalSocket>
-#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -46,117 +37,12 @@
 #include <unistd.h>
 #include <vector>
 
-namespace win = platform::win;
-
 namespace {
-
-// The folder of the test's files.
-std::string testFolder()
-{
-    const char* dir = std::getenv("HARLUNE_TEST_DIR");
-    return dir ? dir : ".";
-}
-
-// Writes a spectrometer configuration file with these "General" lines (and any sections after
-// them) into the test's folder and answers its path.
-std::string writeSpectrometerFile(const char* name, const std::string& general)
-{
-    const std::string spec = testFolder() + "/" + name;
-    std::ofstream(spec, std::ios::binary | std::ios::trunc) << "[General]\r\n" << general;
-    return spec;
-}
 
 std::string readWhole(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
-// The settings scripts/run starts with: a driver set up without an A/D converter, a default
-// spectrometer without one, a short integration time and the threaded scan.
-void seedNoHardwareSpectrometer()
-{
-    writeInitialisedDriverSetup();
-    const std::string spec = writeSpectrometerFile(
-        "Default.spec", "SpectrometerType=Istrel\r\nADCType=NONE\r\nInitialized=1\r\n");
-    CINIFileSupport store(nullptr, 1);
-    store.WriteString("Preferences", "DefaultSpectrometer", spec.c_str());
-    store.WriteString("Preferences", "SingleThread", "0");
-    store.WriteInt("DefaultAcquisitionParameters", "IntegrationTime", 4);
-}
-
-std::vector<SpectrumViewWidget*> spectrumViews(MainFrameWidget& frame)
-{
-    std::vector<SpectrumViewWidget*> views;
-    for (platform::framework::ChildFrame* child : frame.childFrames())
-        if (auto* view = dynamic_cast<SpectrumViewWidget*>(child->GetActiveView()))
-            views.push_back(view);
-    return views;
-}
-
-SpectrumViewWidget* activeView(MainFrameWidget& frame)
-{
-    return dynamic_cast<SpectrumViewWidget*>(frame.MDIGetActive()->GetActiveView());
-}
-
-// A value no scan of the synthetic channel gives: a channel that shows it at pixel 1000 has
-// had no scan processed since it was put there.
-constexpr double kNoScan = -7.0;
-
-void markChannelsUnscanned(SpectrumViewWidget* view)
-{
-    const RegistrationRecord& record = view->core().record();
-    for (int k = 0; k < 8; ++k)
-        if (record.channelEnables[k] != 0)
-            view->core().document().spectra().processed[k][1000] = kNoScan;
-}
-
-bool channelsScannedSinceMark(SpectrumViewWidget* view)
-{
-    const RegistrationRecord& record = view->core().record();
-    for (int k = 0; k < 8; ++k)
-        if (record.channelEnables[k] != 0 &&
-            view->core().document().spectra().processed[k][1000] == kNoScan)
-            return false;
-    return true;
-}
-
-// Every enabled channel of every window is processed twice within the bound.
-bool everyChannelScansTwice(const std::vector<SpectrumViewWidget*>& views)
-{
-    for (int round = 0; round < 2; ++round) {
-        std::for_each(views.begin(), views.end(), markChannelsUnscanned);
-        if (!runUntil(
-                [&] { return std::all_of(views.begin(), views.end(), channelsScannedSinceMark); },
-                10000))
-            return false;
-    }
-    return true;
-}
-
-int enabledChannels(SpectrumViewWidget* view)
-{
-    const RegistrationRecord& record = view->core().record();
-    return static_cast<int>(std::count_if(std::begin(record.channelEnables),
-                                          std::end(record.channelEnables),
-                                          [](int16_t enable) { return enable != 0; }));
-}
-
-void triggerMenuItem(MainFrameWidget& frame, unsigned id)
-{
-    QAction* item = frames_test::menuAction(frame.menuBar(), id);
-    ASSERT_NE(item, nullptr) << id;
-    ASSERT_TRUE(item->isEnabled()) << id;
-    item->trigger();
-}
-
-// One request of an outside client on the program's automation socket; answers the reply.
-QJsonObject clientRequest(QLocalSocket& client, const QJsonObject& request)
-{
-    client.write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
-    if (!runUntil([&] { return client.canReadLine(); }, 10000))
-        return {};
-    return QJsonDocument::fromJson(client.readLine()).object();
 }
 
 // The master side of a pseudo-terminal nobody reads: a serial port whose converter never
@@ -233,48 +119,24 @@ TEST_F(WindowHardwareTest, RotatedWindowsScanTheirChannelsAndLeaveTheOthersLive)
             general += "[Channel" + std::to_string(k) + "]\r\nChannelEnabled=1\r\n";
         const std::string rotated = writeSpectrometerFile("Rotated.spec", general);
         CHarluneApp app(library);
-        ASSERT_TRUE(app.InitInstance({"/none"}));
-        MainFrameWidget& frame = *app.mainFrameWidget();
-        app.NewSpectrumWindow();
-        const std::vector<SpectrumViewWidget*> views = spectrumViews(frame);
+        const std::vector<SpectrumViewWidget*> views = startWithTwoWindows(app);
         ASSERT_EQ(views.size(), 2u);
         ASSERT_TRUE(everyChannelScansTwice(views));
+        MainFrameWidget& frame = *app.mainFrameWidget();
 
         SpectrumViewWidget* configured = activeView(frame);
         ASSERT_NE(configured, nullptr);
-        ui.answerFileDialog({rotated});
-        ui.answerMessageBox(win::IDNO); // not the default configuration
-        triggerMenuItem(frame, app::res::ID_OPEN_CONFIGURATION);
+        chooseConfigurationFile(ui, frame, app::res::ID_OPEN_CONFIGURATION, rotated);
         ASSERT_EQ(configured->core().configuration().GetChannelRotation(), c.rotation);
         EXPECT_EQ(enabledChannels(configured), c.channels);
         EXPECT_TRUE(everyChannelScansTwice(views));
 
-        const char* typed[] = {"8", "8", "12", "12", "8"};
-        bool answered = false;
-        answerNextModal<CDataAcquisitionPropertySheet>([&](CDataAcquisitionPropertySheet& sheet) {
-            auto* edit = platform::framework::findControl<QLineEdit>(
-                sheet.GetPage(0), app::dialogs::id::kIntegration);
-            auto* apply = platform::framework::findControl<QAbstractButton>(&sheet, 12321);
-            EXPECT_NE(edit, nullptr);
-            EXPECT_NE(apply, nullptr);
-            for (const char* time : typed) {
-                if (edit == nullptr || apply == nullptr)
-                    break;
-                SCOPED_TRACE(time);
-                edit->setFocus();
-                edit->selectAll();
-                QTest::keyClicks(edit, QString::fromLatin1(time));
-                QTest::mouseClick(apply, Qt::LeftButton);
+        ASSERT_NO_FATAL_FAILURE(applyTimesInConfigureDataAcquisition(
+            frame, {"8", "8", "12", "12", "8"}, [&](const char* time) {
                 EXPECT_EQ(configured->core().record().integration, std::atoi(time));
                 EXPECT_EQ(enabledChannels(configured), c.channels);
                 EXPECT_TRUE(everyChannelScansTwice(views));
-            }
-            answered = true;
-            sheet.pressCancel();
-        });
-        QTimer::singleShot(0, [&] { triggerMenuItem(frame, 32819); });
-        ASSERT_TRUE(runUntil(
-            [&] { return answered && QApplication::activeModalWidget() == nullptr; }, 120000));
+            }));
         EXPECT_TRUE(everyChannelScansTwice(views));
         EXPECT_EQ(otherBox(), "");
     }
@@ -313,15 +175,13 @@ TEST_F(WindowHardwareTest, EveryConfigurationScansWithoutHardwareWhateverItChose
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string opened = writeSpectrometerFile("Opened.spec", c.general);
-        const std::string saved = testFolder() + "/Saved.spec";
+        const std::string saved = frames_test::testDir() + "/Saved.spec";
         std::remove(saved.c_str());
         CHarluneApp app(library);
-        ASSERT_TRUE(app.InitInstance({"/none"}));
-        MainFrameWidget& frame = *app.mainFrameWidget();
-        app.NewSpectrumWindow();
-        const std::vector<SpectrumViewWidget*> views = spectrumViews(frame);
+        const std::vector<SpectrumViewWidget*> views = startWithTwoWindows(app);
         ASSERT_EQ(views.size(), 2u);
         ASSERT_TRUE(everyChannelScansTwice(views));
+        MainFrameWidget& frame = *app.mainFrameWidget();
         SpectrumViewWidget* configured = activeView(frame);
 
         SetupDialogWatch watch(c.chosen ? 1 : 0);
@@ -333,9 +193,9 @@ TEST_F(WindowHardwareTest, EveryConfigurationScansWithoutHardwareWhateverItChose
                     answered = true;
                     clickSetupButton(dialog, QDialogButtonBox::Ok);
                 });
-        ui.answerFileDialog({opened});
-        ui.answerMessageBox(win::IDNO); // not the default configuration
-        QTimer::singleShot(0, [&] { triggerMenuItem(frame, app::res::ID_OPEN_CONFIGURATION); });
+        QTimer::singleShot(0, [&] {
+            chooseConfigurationFile(ui, frame, app::res::ID_OPEN_CONFIGURATION, opened);
+        });
         ASSERT_TRUE(runUntil(
             [&] { return answered && QApplication::activeModalWidget() == nullptr; }, 60000));
         EXPECT_EQ(watch.shown, c.chosen ? 1 : 0);
@@ -343,9 +203,7 @@ TEST_F(WindowHardwareTest, EveryConfigurationScansWithoutHardwareWhateverItChose
         EXPECT_EQ(library.VYK_GetADCType(), VYK_ADC_NONE);
         EXPECT_EQ(configured->core().configuration().GetADCType(), VYK_ADC_NONE);
 
-        ui.answerFileDialog({saved});
-        ui.answerMessageBox(win::IDNO); // not the default configuration
-        triggerMenuItem(frame, app::res::ID_SAVE_CONFIGURATION_AS);
+        chooseConfigurationFile(ui, frame, app::res::ID_SAVE_CONFIGURATION_AS, saved);
         EXPECT_NE(readWhole(saved).find(c.recorded), std::string::npos) << readWhole(saved);
         EXPECT_NE(readWhole(saved).find("Initialized=1\r\n"), std::string::npos);
         EXPECT_TRUE(everyChannelScansTwice(views));
@@ -361,10 +219,7 @@ TEST_F(WindowHardwareTest, ActualIntegrationTimeIsTheTimeOfTheWindowAsked)
     seedNoHardwareSpectrometer();
     DriverLibrary library("libVYKDRV32.so", [](const std::string&) {});
     CHarluneApp app(library);
-    ASSERT_TRUE(app.InitInstance({"/none"}));
-    MainFrameWidget& frame = *app.mainFrameWidget();
-    app.NewSpectrumWindow();
-    const std::vector<SpectrumViewWidget*> views = spectrumViews(frame);
+    const std::vector<SpectrumViewWidget*> views = startWithTwoWindows(app);
     ASSERT_EQ(views.size(), 2u);
 
     app::automation::AutomationServer* server = app.automationServer();

@@ -8,6 +8,7 @@
 // by hand looks harder for rare faults.
 #include "driver/include/vykdrv32.h"
 #include "platform/win/c/pwin.h"
+#include "tests/driver/ClientCalls.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
+using driver_test::doScanBlock;
 
 // The longest a client call may take here: a few synthetic scans of a few ms, on a loaded
 // machine under a sanitizer. A call held by another client's scan, or two calls waiting for
@@ -44,73 +46,7 @@ constexpr auto kHangBound = 60s;
 
 constexpr int kPixels = 2048;
 
-// Watches every call in progress on the test's threads.
-class Watchdog
-{
-public:
-    Watchdog()
-    {
-        m_thread = std::thread([this] { watch(); });
-    }
-    ~Watchdog()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stop = true;
-        }
-        m_changed.notify_all();
-        m_thread.join();
-    }
-
-    // Calls may nest on one thread (a call made from a message another call pumps): each
-    // is watched until its own leave.
-    std::uint64_t enter(const std::string& call)
-    {
-        std::lock_guard lock(m_mutex);
-        m_calls[++m_lastId] = {call, Clock::now()};
-        return m_lastId;
-    }
-    void leave(std::uint64_t id)
-    {
-        std::lock_guard lock(m_mutex);
-        m_calls.erase(id);
-    }
-
-private:
-    struct Call
-    {
-        std::string name;
-        Clock::time_point start;
-    };
-
-    void watch()
-    {
-        std::unique_lock lock(m_mutex);
-        while (!m_changed.wait_for(lock, 250ms, [this] { return m_stop; })) {
-            for (const auto& [thread, call] : m_calls) {
-                if (Clock::now() - call.start < kHangBound)
-                    continue;
-                std::fprintf(
-                    stderr, "watchdog: %s has not returned after %lld s; calls:\n",
-                    call.name.c_str(),
-                    static_cast<long long>(
-                        std::chrono::duration_cast<std::chrono::seconds>(kHangBound).count()));
-                for (const auto& [other, running] : m_calls)
-                    std::fprintf(stderr, "  %s\n", running.name.c_str());
-                std::abort();
-            }
-        }
-    }
-
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::map<std::uint64_t, Call> m_calls;
-    std::uint64_t m_lastId = 0;
-    bool m_stop = false;
-    std::thread m_thread;
-};
-
-Watchdog* g_watchdog = nullptr;
+driver_test::CallWatchdog* g_watchdog = nullptr;
 
 // Runs one client call under the watchdog and checks its bound.
 template <class Call>
@@ -223,15 +159,6 @@ bool synthetic(const float* pixels)
     return true;
 }
 
-DoScanBlock doScanBlock(int integrationMs)
-{
-    DoScanBlock block{};
-    block.integration = static_cast<int16_t>(integrationMs);
-    block.scansToAverage = 1;
-    block.channelEnables[0] = 1;
-    return block;
-}
-
 class ClientThreadsTest : public ::testing::Test
 {
 protected:
@@ -242,7 +169,7 @@ protected:
     }
     void TearDown() override { g_watchdog = nullptr; }
 
-    Watchdog m_watchdog;
+    driver_test::CallWatchdog m_watchdog{kHangBound, "watchdog"};
 };
 
 // A blocking scan runs while another client asks for a continuous scan of its own key: the

@@ -14,6 +14,7 @@
 #include "sim/usb/SimulatedUsbSpectrometer.h"
 #include "tests/app/DriverSetupFile.h"
 #include "tests/app/qt/FakeLibusbExports.h"
+#include "tests/driver/ClientCalls.h"
 #include "tests/platform/usb/FakeLibusb.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +41,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
+using driver_test::doScanBlock;
 using platform::usb::test::FakeLibusb;
 
 constexpr std::array<std::uint32_t, 3> kKeys = {81, 82, 83};
@@ -60,109 +62,11 @@ unsigned long long envNumber(const char* name, unsigned long long otherwise)
     return std::strtoull(text, nullptr, 10);
 }
 
-// Watches every call in progress; one past kHangBound ends the program, naming the seed.
-class Watchdog
-{
-public:
-    explicit Watchdog(unsigned long long seed) : m_seed(seed)
-    {
-        m_thread = std::thread([this] { watch(); });
-    }
-    ~Watchdog()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stop = true;
-        }
-        m_changed.notify_all();
-        m_thread.join();
-    }
-
-    std::uint64_t enter(const char* call, std::uint32_t key)
-    {
-        std::lock_guard lock(m_mutex);
-        m_calls[++m_lastId] = {call, key, Clock::now()};
-        ++m_made;
-        return m_lastId;
-    }
-    void leave(std::uint64_t id)
-    {
-        std::lock_guard lock(m_mutex);
-        const auto it = m_calls.find(id);
-        if (it == m_calls.end())
-            return;
-        const auto took = Clock::now() - it->second.start;
-        if (took > m_longest) {
-            m_longest = took;
-            m_longestName = it->second.name;
-        }
-        m_calls.erase(it);
-    }
-    // The longest call so far and its name.
-    std::string longest(long long& ms)
-    {
-        std::lock_guard lock(m_mutex);
-        ms = std::chrono::duration_cast<std::chrono::milliseconds>(m_longest).count();
-        return m_longestName;
-    }
-    std::uint64_t made()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_made;
-    }
-
-private:
-    struct Call
-    {
-        const char* name;
-        std::uint32_t key;
-        Clock::time_point start;
-    };
-
-    void watch()
-    {
-        std::unique_lock lock(m_mutex);
-        while (!m_changed.wait_for(lock, 250ms, [this] { return m_stop; })) {
-            const auto now = Clock::now();
-            for (const auto& [id, call] : m_calls) {
-                if (now - call.start < kHangBound)
-                    continue;
-                std::fprintf(
-                    stderr,
-                    "storm (USB_STORM_SEED=%llu): %s(%u) has not returned after %lld s; "
-                    "calls in progress:\n",
-                    m_seed, call.name, call.key,
-                    static_cast<long long>(
-                        std::chrono::duration_cast<std::chrono::seconds>(kHangBound).count()));
-                for (const auto& [other, running] : m_calls)
-                    std::fprintf(stderr, "  %s(%u) for %lld ms\n", running.name, running.key,
-                                 static_cast<long long>(
-                                     std::chrono::duration_cast<std::chrono::milliseconds>(
-                                         now - running.start)
-                                         .count()));
-                std::fflush(stderr);
-                std::abort();
-            }
-        }
-    }
-
-    unsigned long long m_seed;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::map<std::uint64_t, Call> m_calls;
-    std::uint64_t m_lastId = 0;
-    std::uint64_t m_made = 0;
-    Clock::duration m_longest{};
-    std::string m_longestName;
-    bool m_stop = false;
-    std::thread m_thread;
-};
-
-Watchdog* g_watchdog = nullptr;
+driver_test::CallWatchdog* g_watchdog = nullptr;
 
 template <class Call> auto watched(const char* name, std::uint32_t key, Call&& call)
 {
-    const std::uint64_t id = g_watchdog->enter(name, key);
+    const std::uint64_t id = g_watchdog->enter(std::string(name) + "(" + std::to_string(key) + ")");
     auto result = call();
     g_watchdog->leave(id);
     return result;
@@ -181,15 +85,6 @@ __attribute__((no_sanitize("thread"))) bool carriesData(const float* buffer)
     for (std::size_t i = 10; i < pixels; ++i)
         counted += buffer[i] != 0.0f ? 1 : 0;
     return counted > (pixels - 10) * 9 / 10;
-}
-
-DoScanBlock doScanBlock(int integrationMs)
-{
-    DoScanBlock block{};
-    block.integration = static_cast<int16_t>(integrationMs);
-    block.scansToAverage = 1;
-    block.channelEnables[0] = 1;
-    return block;
 }
 
 // The buffers a client thread registers; kept until every key is released at the end, since
@@ -389,7 +284,8 @@ TEST(UsbClientStormTest, EveryCallReturnsWhileTheDeviceComesAndGoesAndDataComesB
     const auto seconds = std::min<unsigned long long>(envNumber("USB_STORM_SECONDS", 20), 50);
     std::fprintf(stderr, "storm: USB_STORM_SEED=%llu, %llu s\n", seed, seconds);
     SCOPED_TRACE("USB_STORM_SEED=" + std::to_string(seed));
-    Watchdog watchdog(seed);
+    driver_test::CallWatchdog watchdog(kHangBound,
+                                       "storm (USB_STORM_SEED=" + std::to_string(seed) + ")");
     g_watchdog = &watchdog;
 
     auto sim =
