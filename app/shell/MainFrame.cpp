@@ -591,10 +591,14 @@ void CMainFrame::SetAcquisitionSuspended(int32_t state)
     if (state == 0) {
         StartNextScan();
         m_window.wakeIdle();
-    } else if (m_statusTimerOn) {
-        // Halted, the program rests: the status follows no running scan.
-        m_statusTimerOn = false;
-        m_window.killTimer(kStatusTimer);
+    } else {
+        // Halted, the program rests at once: no watch tick wakes it (a start asked for arms
+        // the watch again), and the status follows no running scan.
+        stopWatch();
+        if (m_statusTimerOn) {
+            m_statusTimerOn = false;
+            m_window.killTimer(kStatusTimer);
+        }
     }
 }
 
