@@ -455,3 +455,10 @@ function(harlune_add_leaf_folders dir)
         add_subdirectory(${folder})
     endforeach()
 endfunction()
+
+# The command that runs a test on an X server of its own, empty without Xvfb:
+#   ${HARLUNE_OWN_X_SERVER} [--screen WIDTHxHEIGHTxDEPTH] <command...>
+find_program(HARLUNE_XVFB Xvfb)
+if(HARLUNE_XVFB)
+    set(HARLUNE_OWN_X_SERVER ${CMAKE_SOURCE_DIR}/cmake/own-x-server.sh)
+endif()
