@@ -38,6 +38,7 @@
 #include <unistd.h>
 #include <vector>
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
 namespace {
 
@@ -142,6 +143,49 @@ bool stackedAbove(xcb_window_t a, xcb_window_t b)
     const auto ib = std::find(list.begin(), list.end(), b);
     return ia != list.end() && ib != list.end() && ia > ib;
 }
+
+// The pointer's shape as the user sees it: the changes the X server reports after the watch
+// began, seen on a connection of its own.
+class CursorWatch
+{
+public:
+    CursorWatch() : m_connection(xcb_connect(nullptr, nullptr))
+    {
+        Reply<xcb_xfixes_query_version_reply_t> version(xcb_xfixes_query_version_reply(
+            m_connection, xcb_xfixes_query_version(m_connection, 5, 0), nullptr));
+        const xcb_query_extension_reply_t* extension =
+            xcb_get_extension_data(m_connection, &xcb_xfixes_id);
+        if (!version || !extension || !extension->present)
+            return;
+        m_notify = extension->first_event + XCB_XFIXES_CURSOR_NOTIFY;
+        xcb_xfixes_select_cursor_input(
+            m_connection, xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root,
+            XCB_XFIXES_CURSOR_NOTIFY_MASK_DISPLAY_CURSOR);
+        // The selection is in force once the server has answered a request sent after it.
+        Reply<xcb_get_input_focus_reply_t> sync(
+            xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    }
+    ~CursorWatch() { xcb_disconnect(m_connection); }
+    bool usable() const { return m_notify != 0; }
+    // Waits until the shape has changed since the watch began.
+    bool waitForChange()
+    {
+        return QTest::qWaitFor(
+            [&] {
+                while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+                    Reply<xcb_generic_event_t> held(event);
+                    if ((event->response_type & 0x7f) == m_notify)
+                        return true;
+                }
+                return false;
+            },
+            10000);
+    }
+
+private:
+    xcb_connection_t* m_connection;
+    int m_notify = 0;
+};
 
 // Runs xdotool with the arguments while the program's event loop goes on, as a user's hand
 // acts on a program that answers.
@@ -432,13 +476,27 @@ TEST_F(EditorFrameX11Test, PlaceTheUserDragsTheFrameToComesBackAtTheNextStart)
     const auto at = [](QPoint p) {
         return QStringList{QString::number(p.x()), QString::number(p.y())};
     };
-    // A hand's drag: the press, then the pointer moving in steps, then the release.
-    QStringList drag =
-        QStringList{"mousemove", "--sync"} + at(grip) + QStringList{"mousedown", "1"};
-    for (int step = 1; step <= 10; ++step)
-        drag += QStringList{"mousemove", "--sync"} + at(grip + QPoint(20, 15) * step);
-    drag += QStringList{"mouseup", "1"};
-    ASSERT_TRUE(xdotool(drag));
+    // A hand's drag: the press, then the pointer moving in steps, then the release. The hand
+    // watches the screen as it goes: the first step takes the pointer past the window manager's
+    // threshold, and the pointer's shape changing to the move's says the move began; each later
+    // step waits for the frame to follow; the release comes once the frame is where the hand
+    // wants it. (A busy window manager handed the whole drag at once takes its pointer moves
+    // together, and then begins the move at the last of them and never moves the frame.)
+    ASSERT_TRUE(xdotool(QStringList{"mousemove", "--sync"} + at(grip)));
+    CursorWatch pointerShape;
+    ASSERT_TRUE(pointerShape.usable());
+    ASSERT_TRUE(xdotool({"mousedown", "1"}));
+    for (int step = 1; step <= 10; ++step) {
+        const QPoint offset = QPoint(20, 15) * step;
+        ASSERT_TRUE(xdotool(QStringList{"mousemove", "--sync"} + at(grip + offset)));
+        if (step == 1)
+            ASSERT_TRUE(pointerShape.waitForChange());
+        else
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return frameRect().topLeft() == before.topLeft() + offset; }, 5000))
+                << "step " << step << ": " << frameRect().x() << "," << frameRect().y();
+    }
+    ASSERT_TRUE(xdotool({"mouseup", "1"}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return frameRect().topLeft() == moved; }, 5000))
         << frameRect().x() << "," << frameRect().y();
     // The program has seen the move before it closes.
