@@ -78,8 +78,10 @@ bool I_SpecSpectrometer::OpenConfiguration(const std::string& file, bool makeCur
             return false;
         // A question nobody at the screen could answer (Configure Hardware for a configuration
         // never set up, during an outside client's call): the hardware is not what the file
-        // asks for, so the call fails with that reason and the file does not become the
-        // default, which would ask again at every start.
+        // asks for, so the call fails with that reason, the window keeps the configuration it
+        // had and the file does not become the default, which would ask again at every start.
+        if (setUpUnanswerable(v, file))
+            return false;
         const unsigned long unanswered = platform::win::UnattendedNotes();
         v.OpenSpectrometerConfiguration(file);
         if (platform::win::UnattendedNotes() != unanswered)

@@ -432,7 +432,9 @@ bool I_SpecSpectrumFiles::OpenSpectrometerConfig(const std::string& file, bool m
         return false;
     return onView(false, [&](CHarluneSpectrumView& view) {
         // Configure Hardware for a configuration never set up, unanswered during an outside
-        // client's call: not what the file asks for, and not made the default.
+        // client's call: not what the file asks for, not loaded and not made the default.
+        if (setUpUnanswerable(view, file))
+            return false;
         const unsigned long unanswered = platform::win::UnattendedNotes();
         view.configuration().Load(file);
         if (platform::win::UnattendedNotes() != unanswered)

@@ -3,7 +3,9 @@
 #include "app/automation/SpectrumAutomationObject.h"
 #include "app/automation/SpectrumFrameBars.h"
 #include "app/shell/MainFramePreferences.h"
+#include "app/shell/SpectrometerConfiguration.h"
 #include "app/spectrum/HarluneSpectrumView.h"
+#include "platform/win/System.h"
 
 #include <cstddef>
 #include <source_location>
@@ -27,6 +29,19 @@ protected:
     // A script's file name that does not fit its field is refused whole: cut, it would name
     // another file.
     static bool fitsPath(const std::string& path) { return path.size() <= kMaxPathBytes; }
+
+    // Whether opening the spectrometer configuration file in the view would ask for its
+    // hardware (Configure Hardware, a file never set up) where nobody at the screen answers,
+    // during an outside client's call. The open is then refused before anything of the window
+    // changes, and the dialog that was not shown is the reason the client gets.
+    static bool setUpUnanswerable(CHarluneSpectrumView& view, const std::string& file)
+    {
+        if (!platform::win::IsUnattended() || !view.configuration().LoadAsksForHardware(file))
+            return false;
+        platform::win::NoteUnattended(
+            platform::win::UnattendedNotShownText("The dialog \"Configure Hardware\""));
+        return true;
+    }
 
     // Runs body(view) for a put; with no target, logs as onView.
     template <class F>

@@ -102,6 +102,14 @@ void CSpectrometerConfiguration::Load(const std::string& fileName)
     ReadSpectrometerConfiguration();
 }
 
+bool CSpectrometerConfiguration::LoadAsksForHardware(const std::string& fileName)
+{
+    // As read() and setUpHardware() decide: the manufacturing extensions take any file as set
+    // up, and without a file chosen nothing is asked.
+    return !isUnchosenName(fileName) && m_host.manufacturingExtensionsEnabled() != 2 &&
+           storeFor(fileName)->GetUShortDefault(kGeneral, "Initialized", 0) == 0;
+}
+
 bool CSpectrometerConfiguration::SaveAs(const std::string& fileName, int* error)
 {
     std::string previousName = std::exchange(m_fileName, fileName);

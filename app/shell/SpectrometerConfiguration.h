@@ -65,6 +65,8 @@ public:
     CSpectrometerConfiguration& operator=(const CSpectrometerConfiguration&) = delete;
 
     void Load(const std::string& fileName);
+    // Whether Load(fileName) would ask the driver's Configure Hardware: a file never set up.
+    bool LoadAsksForHardware(const std::string& fileName);
     // Switches to fileName and writes the configuration there; true when it was written.
     // When it was not, the object stays with the file it had, and error (when given)
     // receives the errno that stands for the reason (0 when there is none).

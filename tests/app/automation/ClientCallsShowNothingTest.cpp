@@ -287,8 +287,9 @@ TEST_F(ClientCallsShowNothingTest, NoMemberShowsAnythingOnTheScreen)
 }
 
 // Opening a configuration nobody has set up asks for Configure Hardware: a client's call
-// answers False with that reason at once, shows nothing and leaves the default as it was; a
-// configuration that was set up opens and becomes the default as asked.
+// answers False with that reason at once, shows nothing, and leaves the window's configuration
+// and the default as they were; a configuration that was set up opens and becomes the default
+// as asked.
 TEST_F(ClientCallsShowNothingTest, AConfigurationNeverSetUpIsRefusedWithItsReason)
 {
     struct Case
@@ -305,6 +306,14 @@ TEST_F(ClientCallsShowNothingTest, AConfigurationNeverSetUpIsRefusedWithItsReaso
         restoreFixture();
         const QString before = defaultSpectrometer();
         ASSERT_NE(before.toStdString(), uninitialised);
+        // The window's configuration, told apart by its serial number.
+        const QJsonValue specInterface = handleOf("Harlune.SpecSpecInterface");
+        const auto serialNumber = [&] {
+            return invoke(specInterface, "SerialNumber", {}, "get")["result"]
+                .toString()
+                .toStdString();
+        };
+        ASSERT_EQ(serialNumber(), "Ready");
         const Watched refused =
             watchedCall({{"request", "invoke"},
                          {"handle", handleOf(c.progId)},
@@ -319,6 +328,7 @@ TEST_F(ClientCallsShowNothingTest, AConfigurationNeverSetUpIsRefusedWithItsReaso
                       " failed: The dialog \"Configure Hardware\" was not shown: nobody at the "
                       "screen answers it.");
         EXPECT_EQ(defaultSpectrometer(), before);
+        EXPECT_EQ(serialNumber(), "Ready");
 
         const Watched opened =
             watchedCall({{"request", "invoke"},
