@@ -161,7 +161,29 @@ core::ChannelStart startAcquisition(RegistrationRecord* record, platform::portio
     if (watchdogMs != 0)
         core::armWatchdog(watchdogMs);
     write(io, controlByte);
-    postStatusMessage(record);
+    // A configuration push connects the board again: when it closed the board while this
+    // channel was being started, before it could find the channel armed and give it up, the
+    // start went to the closed board or to none, and no interrupt will come. The scan fails
+    // now, as the push's own give-up does, rather than when the watchdog gives it up, or never
+    // without one.
+    core::PendingPosts posts;
+    bool startLost = false;
+    {
+        std::lock_guard lock(state.mutex);
+        const platform::portio::PortIo* none = platform::portio::noPortIo().get();
+        const platform::portio::PortIo* connected = state.portIo ? state.portIo.get() : none;
+        if ((connected != &io || &io == none) && state.current == record &&
+            state.currentChannel != -1 && state.acquisitionStatus == core::kStatusAcquiring) {
+            core::giveUpScanLocked(state, record, state.currentChannel, posts);
+            startLost = true;
+        }
+    }
+    if (startLost) {
+        core::killWatchdog();
+        posts.postAll();
+    } else {
+        postStatusMessage(record);
+    }
     noteChannelPending();
     return core::ChannelStart::Pending;
 }
