@@ -300,6 +300,14 @@ TEST_F(HarluneAppTest, RoundRobinScansThroughIdleAndRestsWhenHalted)
         return !win::PeekMessage(&pending, view->GetSafeHwnd(), VYK_MSG_BUFFER_FULL,
                                  VYK_MSG_BUFFER_FULL, win::PM_NOREMOVE);
     }));
+    // What the halt and that message leave behind (a repaint, a refresh of the bars) may still
+    // run on a loaded machine: a first second lets it, and the second one is measured. A
+    // program that keeps waking up does so in both.
+    {
+        QEventLoop settle;
+        QTimer::singleShot(1000, &settle, &QEventLoop::quit);
+        settle.exec();
+    }
     const int idleCalls = app.idleCalls;
     const std::clock_t cpuBefore = std::clock();
     QElapsedTimer wall;
