@@ -10,6 +10,8 @@
 #include <QTimer>
 
 #include <map>
+#include <utility>
+#include <vector>
 
 namespace platform::framework {
 
@@ -40,6 +42,72 @@ void endMenuLoopLater(QWidget* widget)
     });
 }
 
+// Menus and actions that a rebuild took out of the bar while a command chosen from the bar was
+// still running. Qt's menu code returns through the chosen action and its menu once the command
+// ends, and the command may run nested event loops (a dialog, a script's DoEvents) in which a
+// deferred delete would free them under it: they are kept until the outermost command ended.
+int& activeCommands()
+{
+    static int depth = 0;
+    return depth;
+}
+
+std::vector<QPointer<QObject>>& retired()
+{
+    static std::vector<QPointer<QObject>> objects;
+    return objects;
+}
+
+// Gives up a menu or an action the bar no longer shows: at once when no command of the bar is
+// on the stack, else once the outermost one has returned.
+void retire(QObject* object, bool deleteNow)
+{
+    if (activeCommands() > 0) {
+        retired().emplace_back(object);
+    } else if (deleteNow) {
+        delete object;
+    } else {
+        object->deleteLater();
+    }
+}
+
+// Takes every action out of a bar or menu; those the widget owns and its sub-menus are retired.
+void clearActions(QWidget* widget)
+{
+    for (QAction* action : widget->actions()) {
+        widget->removeAction(action);
+        // A sub-menu's action belongs to its menu, which goes below.
+        if (action->parent() == widget) {
+            retire(action, true);
+        }
+    }
+    for (QMenu* old : widget->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly)) {
+        retire(old, false);
+    }
+}
+
+// Counts a command chosen from a menu while it runs; the outermost one's end lets the retired
+// menus go, after the menu code that is still to return through them (deferred deletes run
+// only once control is back in the event loop that was running when they were asked for).
+class ActiveCommand
+{
+public:
+    ActiveCommand() { ++activeCommands(); }
+    ~ActiveCommand()
+    {
+        if (--activeCommands() > 0) {
+            return;
+        }
+        for (const QPointer<QObject>& object : std::exchange(retired(), {})) {
+            if (!object.isNull()) {
+                object->deleteLater();
+            }
+        }
+    }
+    ActiveCommand(const ActiveCommand&) = delete;
+    ActiveCommand& operator=(const ActiveCommand&) = delete;
+};
+
 // Whether an item's state (GetMenuState by position) is a separator's.
 bool isSeparator(unsigned state)
 {
@@ -63,6 +131,7 @@ QAction* commandAction(QObject* parent, HMENU menu, int position,
         action->setStatusTip(QString::fromStdString(prompt));
     }
     QObject::connect(action, &QAction::triggered, action, [action, id, route]() {
+        const ActiveCommand active;
         QPointer<QWidget> owner = qobject_cast<QWidget*>(action->parent());
         if (CommandTarget* target = route ? route() : nullptr) {
             executeCommand(*target, id);
@@ -163,10 +232,7 @@ void MenuRenderer::rebuild()
     }
     // This rebuild serves one that was scheduled before it.
     m_rebuildPending = false;
-    m_bar->clear();
-    for (QMenu* old : m_bar->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly)) {
-        old->deleteLater();
-    }
+    clearActions(m_bar);
     if (!IsMenu(m_menu)) {
         return;
     }
@@ -265,10 +331,7 @@ void MenuRenderer::fillActions(QMenu* qtMenu, HMENU menu, std::function<CommandT
         return;
     }
     qtMenu->setProperty(kModelMenuProperty, static_cast<unsigned>(menu));
-    qtMenu->clear();
-    for (QMenu* old : qtMenu->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly)) {
-        old->deleteLater();
-    }
+    clearActions(qtMenu);
     if (!IsMenu(menu)) {
         return;
     }

@@ -5,12 +5,16 @@
 #include "tests/platform/framework/TestApplication.h"
 
 #include <QAction>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace platform::framework;
 
@@ -199,6 +203,53 @@ TEST(ResourcesTest, PromptsAndStrings)
     EXPECT_FALSE(resources.LoadString(2));
     EXPECT_EQ(resources.LoadMenu(999), 0u);
     resources.clear();
+}
+
+// A command chosen from the bar that has the bar rebuilt (another window became active) and
+// then runs a nested event loop (a dialog, a script's DoEvents) keeps the chosen item and its
+// menu: Qt's menu code returns through them once the command ends. They go after it returned.
+TEST(MenuRendererTest, AChosenItemOutlivesTheRebuildOfItsBar)
+{
+    testApplication();
+    struct Target : CommandTarget
+    {
+        std::function<void()> onNew;
+        Target()
+        {
+            onCommand(32805, [this] { onNew(); });
+        }
+    } target;
+    QMenuBar bar;
+    const HMENU menu = buildMenu(kMenu);
+    const HMENU other = buildMenu(kMenu);
+    MenuRenderer renderer(&bar, [&]() -> CommandTarget* { return &target; });
+    renderer.setMenu(menu);
+    QMenu* file = barMenu(bar, "&File");
+    ASSERT_NE(file, nullptr);
+    emit file->aboutToShow();
+    ASSERT_FALSE(file->actions().isEmpty());
+    QPointer<QAction> chosen(file->actions().front());
+    QPointer<QMenu> itsMenu(file);
+    bool aliveInside = false;
+    target.onNew = [&] {
+        renderer.setMenu(other);
+        // Deferred deletes run here, as in a modal loop or a script's DoEvents.
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, &QEventLoop::quit);
+        loop.exec();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        aliveInside = !chosen.isNull() && !itsMenu.isNull();
+    };
+    chosen->trigger();
+    EXPECT_TRUE(aliveInside) << "the chosen item or its menu was freed while its command ran";
+    ASSERT_FALSE(chosen.isNull());
+    EXPECT_NE(barMenu(bar, "&File"), itsMenu.data()) << "the bar was not rebuilt";
+    // Back in the event loop, the old menu goes.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(chosen.isNull());
+    EXPECT_TRUE(itsMenu.isNull());
+    DestroyMenu(menu);
+    DestroyMenu(other);
 }
 
 TEST(MenuRendererTest, PopupMenuRunsTheChosenCommand)
