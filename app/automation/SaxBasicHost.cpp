@@ -14,6 +14,7 @@
 #include <fstream>
 #include <glob.h>
 #include <memory>
+#include <utility>
 
 namespace automation = platform::automation;
 using automation::DispatchPtr;
@@ -72,10 +73,10 @@ HRESULT CSaxBasicEventSink::Invoke(DISPID dispid, uint16_t, std::span<Variant> a
         driver->OnErrorAlert();
         break;
     case BasicEngine::EventMacroBegin:
-        driver->OnMacroBegin(text(0));
+        driver->macroBegan(text(0));
         break;
     case BasicEngine::EventMacroEnd:
-        driver->OnMacroEnd(text(0));
+        driver->macroEnded(text(0));
         break;
     case BasicEngine::EventOverrideMenuCommand: {
         const auto id = args.empty() ? automation::Coerced<int16_t>{} : args[0].value().toI2();
@@ -193,8 +194,27 @@ bool CSaxBasicDriver::CreateEngine()
     return true;
 }
 
+void CSaxBasicDriver::macroBegan(const std::string& name)
+{
+    m_macroRunning = true;
+    OnMacroBegin(name);
+}
+
+void CSaxBasicDriver::macroEnded(const std::string& name)
+{
+    if (!std::exchange(m_macroRunning, false)) {
+        return;
+    }
+    OnMacroEnd(name);
+}
+
 void CSaxBasicDriver::disconnect()
 {
+    // The engine's own MacroEnd no longer reaches the host once it stops listening: a macro
+    // still on the stack (the engine shut down under it) ends for the host's listeners here.
+    if (m_engine && m_macroRunning) {
+        macroEnded({});
+    }
     if (m_sink) {
         static_cast<CSaxBasicEventSink*>(m_sink.get())->detach();
     }
@@ -636,6 +656,23 @@ void CSaxBasicObj::OnMacroBegin(const std::string& name)
     m_ui.focusMainFrame();
 }
 
+void CSaxBasicObj::OnMacroEnd(const std::string&)
+{
+    // Every way a macro ends (its end, an error, any stop) comes through the engine's
+    // MacroEnd, so the listeners hear of it once, whoever stopped it.
+    fire(automation::CEventGenerator::MacroEnd, {});
+}
+
+void CSaxBasicObj::RunShownScript()
+{
+    if (auto* basic = dynamic_cast<BasicEngine*>(engine().get())) {
+        basic->runShownScript();
+        return;
+    }
+    // An engine without an editor of this program's: its script as it holds it.
+    PutProperty(20, Variant(true));
+}
+
 bool CSaxBasicObj::OnOverrideMenuCommand(int16_t id)
 {
     // The host's own ExecuteCommand raises this event too: the engine carries that one out.
@@ -666,7 +703,7 @@ bool CSaxBasicObj::OnOverrideMenuCommand(int16_t id)
         return false;
     }
     case 8:
-        fire(automation::CEventGenerator::MacroEnd, {});
+        // The stop's MacroEnd comes from the macro's end (OnMacroEnd), once.
         return false;
     case 32762:
         return true;

@@ -102,6 +102,12 @@ public:
     // Shows a host-side failure of a script call as a script error.
     virtual void ReportException(const std::string& what);
 
+    // The engine's MacroBegin and MacroEnd as the sink receives them: the handlers below are
+    // called once each per macro, and a macro that began when the host stops listening (the
+    // engine shut down under it) ends for the host there.
+    void macroBegan(const std::string& name);
+    void macroEnded(const std::string& name);
+
     // Handlers of the engine's events (the defaults answer neutrally). The sink writes a
     // handler's answer into the event's reference argument.
     virtual void OnDebugPrint(const std::string&) {}
@@ -126,6 +132,8 @@ private:
     platform::automation::DispatchPtr m_sink;
     uint32_t m_cookie = 0;
     CSaxBasicFunction m_verifyMenu;
+    // A macro began and has not ended yet.
+    bool m_macroRunning = false;
 };
 
 // What the script object needs of the program around it (the Qt main window implements it;
@@ -199,6 +207,9 @@ public:
     // it runs once.
     void OpenAutoRunScript(const std::string& path, bool encrypted);
     bool scriptOpen() const { return m_scriptOpen; }
+    // Runs (or arms) the script the editor shows, its text handed to the engine first: Script >
+    // Run Script's start, the same as the editor's own Run.
+    void RunShownScript();
     // Puts the engine in event-driven (true) or procedural mode and gives the editor the
     // caption that names it: every road that changes the mode goes through here.
     void setEventMode(bool eventMode);
@@ -213,6 +224,7 @@ public:
     void OnDoEvents() override { m_ui.doEvents(); }
     void OnErrorAlert() override;
     void OnMacroBegin(const std::string& name) override;
+    void OnMacroEnd(const std::string& name) override;
     bool OnOverrideMenuCommand(int16_t id) override;
     int32_t OnWindowHandle() override { return m_ui.mainWindowHandle(); }
     int32_t OnOverrideModalWindowOwner() override { return m_ui.mainWindowHandle(); }

@@ -1306,16 +1306,18 @@ void MainFrameWidget::installScriptCommands()
                   request.owner = this;
                   const auto chosen = platform::qt::uiServices().fileDialog(request);
                   if (chosen && !chosen->paths.empty())
-                      openScriptWhenIdle(chosen->paths.front());
+                      openScriptAfterCommand(chosen->paths.front());
               }));
     onUpdate(ID_SCRIPT_OPEN_AND_EXECUTE, withEngine);
-    onCommand(ID_SCRIPT_RUN, guarded([&core, &script] {
+    onCommand(ID_SCRIPT_RUN, guarded([this, &core, &script] {
                   if (!core.VerifyCommand(mvScriptRunScript))
                       return;
-                  if (script.GetBoolProperty(19))
+                  // A paused macro goes on where it waits; anything else is a new start.
+                  if (script.GetBoolProperty(19)) {
                       script.PutProperty(19, Variant(false));
-                  else
-                      script.PutProperty(20, Variant(true));
+                      return;
+                  }
+                  afterCommand([&script] { script.RunShownScript(); });
               }));
     onUpdate(ID_SCRIPT_RUN, [this, &script](CmdUI& ui) {
         ui.Enable(script.hasEngine() && m_ideCreated &&
@@ -1329,11 +1331,10 @@ void MainFrameWidget::installScriptCommands()
         ui.Enable(script.hasEngine() && m_ideCreated && script.GetBoolProperty(20) &&
                   !script.GetBoolProperty(19));
     });
+    // The stopped macro's end tells the listeners (MacroEnd), as every other end does.
     onCommand(ID_SCRIPT_STOP, guarded([&core, &script] {
-                  if (!core.VerifyCommand(mvScriptStopScript))
-                      return;
-                  script.fire(platform::automation::CEventGenerator::MacroEnd, {});
-                  script.stop();
+                  if (core.VerifyCommand(mvScriptStopScript))
+                      script.stop();
               }));
     // A macro that runs or is paused stops, an armed event-driven script is disarmed.
     onUpdate(ID_SCRIPT_STOP, [&script](CmdUI& ui) {
@@ -1377,12 +1378,26 @@ void MainFrameWidget::installScriptCommands()
                            if (!script.hasEngine() || index >= m_recentScripts.size() ||
                                !core.VerifyCommand(mvScriptRecentScripts))
                                return;
-                           openScriptWhenIdle(m_recentScripts[index]);
+                           openScriptAfterCommand(m_recentScripts[index]);
                        })();
                    });
     onUpdateRange(ID_RECENT_SCRIPT_FIRST, ID_RECENT_SCRIPT_LAST, [this, &script](CmdUI& ui) {
         ui.Enable(script.hasEngine() && ui.id() - ID_RECENT_SCRIPT_FIRST < m_recentScripts.size());
     });
+}
+
+void MainFrameWidget::afterCommand(std::function<void()> work)
+{
+    // The menu, key or button that chose the command is on the stack until its handler has
+    // returned; a script started under it could, through its DoEvents or its boxes, have the
+    // window it belongs to changed or its menu rebuilt and freed. The work runs from the event
+    // loop instead, once the command is over.
+    QMetaObject::invokeMethod(&m_afterCommand, guarded(std::move(work)), Qt::QueuedConnection);
+}
+
+void MainFrameWidget::openScriptAfterCommand(const std::string& path)
+{
+    afterCommand([this, path] { openScriptWhenIdle(path); });
 }
 
 bool MainFrameWidget::messageBox(const std::string& text, const std::string& caption, Box box)

@@ -84,6 +84,9 @@ public:
     // The engine's editor window, owned by the frame (the engine factory hands it over).
     void adoptScriptEditor(QWidget* editor);
     QWidget* scriptEditor() const { return m_scriptEditor; }
+    // The receiver of the work that commands leave for after they returned (a script's start):
+    // it arrives as queued calls, which QCoreApplication::sendPostedEvents can run at once.
+    QObject* afterCommandQueue() { return &m_afterCommand; }
     bool ideCreated() const { return m_ideCreated; }
     // Open and Execute Script after its question and dialog (also the recent scripts): opens
     // once no macro is on the stack (retried by timer).
@@ -214,6 +217,7 @@ private:
     QMetaObject::Connection m_focusConnection;
     QMetaObject::Connection m_sessionConnection;
     QPointer<QWidget> m_scriptEditor;
+    QObject m_afterCommand;
     // The frame frameOf found last.
     mutable QPointer<platform::framework::ChildFrame> m_lastFrame;
     bool m_ideCreated = false;
@@ -237,6 +241,10 @@ private:
     bool m_stopKeySeen = false;
     std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> m_heldKeys;
     void installScriptCommands();
+    // Runs work from the event loop once the command being handled has returned.
+    void afterCommand(std::function<void()> work);
+    // Open and Execute's open of a script, once the command has returned.
+    void openScriptAfterCommand(const std::string& path);
     void readScriptSettings();
     void saveScriptSettings();
     void showIde();

@@ -668,6 +668,15 @@ void BasicEngine::requestEditorClose()
     }
 }
 
+void BasicEngine::runShownScript()
+{
+    const DispatchPtr keepAlive(this);
+    if (m_editor != nullptr && !m_editor->takeShownText()) {
+        return;
+    }
+    executeCommand(CommandRun);
+}
+
 void BasicEngine::requestStop()
 {
     m_stopAsked = true;

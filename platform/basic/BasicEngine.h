@@ -35,6 +35,10 @@ public:
     // cancelled or the save failed: the script must stay as it is. An unchanged script answers
     // true without asking.
     virtual bool querySaveChanges() { return true; }
+    // Hands the text the editor shows to the engine, when it was changed since the engine's
+    // code was put there. False when the text cannot be taken now (a macro runs): the editor
+    // has said why, and nothing is run.
+    virtual bool takeShownText() { return true; }
     // Nobody can be asked (the desktop session ends without a way to ask): a script changed
     // since it was opened or saved is written, as typed, to a new file beside its own (or in
     // the home folder), never over a file. The new file's path; empty when nothing was
@@ -117,6 +121,10 @@ public:
     // The editor's changed text kept where nobody is asked (EngineEditor::keepChangesUnasked).
     std::string keepChangesUnasked() { return m_editor ? m_editor->keepChangesUnasked() : ""; }
     void runScript() { executeCommand(CommandRun); }
+    // Runs (or, in Event-driven Mode, arms) the script the editor shows: the editor's text
+    // becomes the script's code first. Every road that runs "the script in the editor" comes
+    // here, so none of them runs an older text.
+    void runShownScript();
     // Asks the running macro to stop at its next statement and disarms an event-driven
     // script, as a put of Running = FALSE does. Any thread.
     void requestStop();

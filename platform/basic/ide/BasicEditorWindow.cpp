@@ -80,7 +80,14 @@ BasicEditorWindow::BasicEditorWindow(BasicEngine& engine, QWidget* parent,
             saveFile(path);
         }
     });
-    m_tools->addAction(QStringLiteral("Run"), this, [this] { run(); });
+    // The script runs after the click has returned, from the event loop: the macro's own
+    // event loops (DoEvents, its boxes) must not run under the button's code. The call is
+    // queued on the action itself, so that a test can run it at once (sendPostedEvents).
+    QAction* runAction = m_tools->addAction(QStringLiteral("Run"));
+    connect(runAction, &QAction::triggered, this, [this, runAction] {
+        QMetaObject::invokeMethod(
+            runAction, [this] { run(); }, Qt::QueuedConnection);
+    });
     m_pause = m_tools->addAction(QStringLiteral("Pause"));
     m_pause->setCheckable(true);
     connect(m_pause, &QAction::toggled, this, [this](bool on) { pause(on); });
@@ -248,9 +255,7 @@ std::string BasicEditorWindow::keepChangesUnasked()
 void BasicEditorWindow::run()
 {
     // The engine refuses code that did not load and says so, as it says what a run did.
-    if (syncCodeToEngine()) {
-        m_engine.runScript();
-    }
+    m_engine.runShownScript();
 }
 
 void BasicEditorWindow::pause(bool paused)

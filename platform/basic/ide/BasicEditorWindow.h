@@ -36,7 +36,8 @@ public:
     // The line marked as the last error's (0: none).
     int markedLine() const { return m_errorLine; }
 
-    // Tool bar commands; open and save ask for a file first.
+    // Tool bar commands; open and save ask for a file first. run runs the text shown (the
+    // tool bar's Run calls it once the button's click has returned).
     bool openFile(const QString& path);
     bool saveFile(const QString& path);
     void run();
@@ -51,6 +52,7 @@ public:
     void debugOutput(const std::string& text) override;
     void runReported(const std::string& text) override;
     int32_t windowHandle() override;
+    bool takeShownText() override { return syncCodeToEngine(); }
     bool querySaveChanges() override;
     std::string keepChangesUnasked() override;
 

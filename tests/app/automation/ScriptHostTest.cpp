@@ -304,7 +304,8 @@ TEST_F(ScriptHostTest, GeneratorEventsReachTheScript)
                 "Sub EventGenerator_MacroEnd()\nDebug.Print \"end\"\nEnd Sub\n");
     script.fire(CEventGenerator::NewSpectraReady, {Variant("S1"), Variant(int16_t{2})});
     script.fire(CEventGenerator::TimerTick, {Variant(int16_t{5})});
-    script.OnOverrideMenuCommand(8);
+    // A macro's end.
+    script.OnMacroEnd("Main");
     EXPECT_EQ(script.prints, (std::vector<std::string>{"ready S1 2", "tick 5", "end"}))
         << (ui.boxes.empty() ? "" : ui.boxes[0]);
 }

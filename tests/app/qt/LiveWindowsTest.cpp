@@ -319,6 +319,8 @@ void runScript(Harness& h, const std::string& code)
     const std::string file = writeFile("road.bas", code);
     h.services().answerFileDialog(std::vector<std::string>{file});
     triggerMenuItem(h.frame(), app::res::ID_SCRIPT_OPEN_AND_EXECUTE);
+    // The script opens and runs once the command has returned, from the event loop.
+    QCoreApplication::sendPostedEvents(h.frame().afterCommandQueue(), QEvent::MetaCall);
 }
 
 void typeIntoEditor(Harness& h)

@@ -76,6 +76,8 @@ protected:
                 QWidget* button = editor->toolBar()->widgetForAction(action);
                 ASSERT_NE(button, nullptr) << text;
                 QTest::mouseClick(button, Qt::LeftButton);
+                // Run starts the script once the click has returned, from the event loop.
+                QCoreApplication::sendPostedEvents(action, QEvent::MetaCall);
                 return;
             }
         }
@@ -131,6 +133,8 @@ protected:
         ASSERT_NE(item, nullptr) << id;
         ASSERT_TRUE(item->isEnabled()) << id;
         item->trigger();
+        // A script the command starts runs once the command has returned, from the event loop.
+        QCoreApplication::sendPostedEvents(frame->afterCommandQueue(), QEvent::MetaCall);
     }
 
     platform::qt::QtHooks hooks;

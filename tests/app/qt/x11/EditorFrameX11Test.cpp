@@ -421,6 +421,8 @@ TEST_F(ScriptBoxX11Test, ScriptsBoxStaysAboveTheProgramsWindows)
             ASSERT_TRUE(frame->executeCommand(app::res::ID_SCRIPT_RUN));
         else
             ASSERT_TRUE(frame->executeCommand(app::res::ID_SCRIPT_OPEN_AND_EXECUTE));
+        // The script runs once the command has returned, from the event loop.
+        QCoreApplication::sendPostedEvents(frame->afterCommandQueue(), QEvent::MetaCall);
         EXPECT_TRUE(checked);
         EXPECT_EQ(frame->scriptObject().GetMacroState(), 0);
         closeOtherProgram();

@@ -199,6 +199,8 @@ TEST_F(BasicEditorWindowTest, RunSaysWhatItDidInEventDrivenMode)
         window.statusBar()->clearMessage();
         window.editor()->setPlainText(QString::fromUtf8(c.code));
         button->click();
+        // Run starts once the click has returned, at the event loop's next pass.
+        QCoreApplication::sendPostedEvents(run, QEvent::MetaCall);
         EXPECT_TRUE(window.statusBar()->currentMessage().startsWith(QString::fromUtf8(c.status)))
             << window.statusBar()->currentMessage().toStdString();
         EXPECT_EQ(window.debugPane()->toPlainText(), "") << "nothing ran";
@@ -209,10 +211,12 @@ TEST_F(BasicEditorWindowTest, RunSaysWhatItDidInEventDrivenMode)
     EXPECT_EQ(window.debugPane()->toPlainText(), "");
     window.editor()->setPlainText(QString::fromUtf8(cases[1].code));
     button->click();
+    QCoreApplication::sendPostedEvents(run, QEvent::MetaCall);
     generator->FireEvent(CEventGenerator::TimerTick, {int16_t{7}});
     EXPECT_EQ(window.debugPane()->toPlainText(), " 7");
     window.statusBar()->clearMessage();
     button->click();
+    QCoreApplication::sendPostedEvents(run, QEvent::MetaCall);
     EXPECT_TRUE(window.statusBar()->currentMessage().startsWith("Armed in Event-driven Mode"));
 }
 
