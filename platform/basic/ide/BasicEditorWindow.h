@@ -52,7 +52,7 @@ public:
     void runReported(const std::string& text) override;
     int32_t windowHandle() override;
     bool querySaveChanges() override;
-    std::string keepChangesUnasked() override;
+    std::string keepChangesUnasked(const std::string& untitledFolder) override;
 
     // Whether the script was changed by typing since it was opened, saved or replaced.
     bool scriptChanged() const { return m_changed; }
