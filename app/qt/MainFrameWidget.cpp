@@ -77,7 +77,11 @@ public:
     {
         qApp->installEventFilter(this);
     }
-    ~QuitLookout() override { qApp->removeEventFilter(this); }
+    ~QuitLookout() override
+    {
+        if (QCoreApplication* application = QCoreApplication::instance())
+            application->removeEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
