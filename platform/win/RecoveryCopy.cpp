@@ -27,10 +27,15 @@ bool holds(const std::string& path, const std::string& bytes)
 
 } // namespace
 
-std::vector<std::string> keepRecoveryCopy(const std::string& folder, const std::string& base,
+std::vector<std::string> keepRecoveryCopy(const std::string& folder, const std::string& title,
                                           const std::vector<RecoveryPart>& parts, int& error)
 {
     error = 0;
+    // A window's title may hold a folder separator: the copy stays in the folder named.
+    std::string base = title;
+    for (char& c : base)
+        if (c == '/')
+            c = '_';
     if (parts.empty())
         return {};
     if ((error = makeFolders(folder)) != 0)

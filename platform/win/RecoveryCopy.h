@@ -19,7 +19,8 @@ struct RecoveryPart
 };
 
 // Writes the parts into folder (made when missing) under "<base> (unsaved changes)<suffix>",
-// or "<base> (unsaved changes N)<suffix>" (N from 2) where such a name holds something else:
+// or "<base> (unsaved changes N)<suffix>" (N from 2) where such a name holds something else
+// (a '/' of base is written '_'):
 // an existing file is never replaced, and a set that is already there with the same bytes is
 // answered again instead of a second copy. Returns the paths of the set, or none with error
 // set to the errno of the failure (no file of the set left behind).

@@ -83,3 +83,12 @@ TEST(RecoveryCopyTest, AFileWhereTheFolderShouldBeIsAnError)
     EXPECT_NE(error, 0);
     EXPECT_EQ(readText(folder), "a file");
 }
+
+TEST(RecoveryCopyTest, ATitleWithAFolderSeparatorStaysInTheFolder)
+{
+    const std::string folder = freshFolder("titled");
+    int error = -1;
+    EXPECT_EQ(keepRecoveryCopy(folder, "../Numbers", {{".csv", "1"}}, error),
+              std::vector<std::string>{folder + "/.._Numbers (unsaved changes).csv"});
+    EXPECT_EQ(error, 0);
+}
