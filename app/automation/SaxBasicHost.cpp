@@ -615,10 +615,10 @@ bool CSaxBasicObj::SaveChangedScript()
     return answer.isEmpty() || answer.toBool().value;
 }
 
-std::string CSaxBasicObj::KeepChangedScriptUnasked()
+std::string CSaxBasicObj::KeepChangedScriptUnasked(const std::string& untitledFolder)
 {
     auto* basic = dynamic_cast<BasicEngine*>(engine().get());
-    return basic != nullptr ? basic->keepChangesUnasked() : std::string();
+    return basic != nullptr ? basic->keepChangesUnasked(untitledFolder) : std::string();
 }
 
 bool CSaxBasicObj::IsEditorFocused()

@@ -11,6 +11,7 @@
 #include "app/res/ResourceIds.h"
 #include "app/shell/ErrorLog.h"
 #include "app/shell/INIFileSupport.h"
+#include "app/shell/SettingsBackend.h"
 #include "app/shell/qt/HtmlHelpLauncher.h"
 #include "app/spectrum/qt/SpectrumViewWidget.h"
 #include "app/windows/qt/GraphViewWidget.h"
@@ -54,13 +55,47 @@
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QStyle>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
+#include <functional>
 
 using platform::framework::ChildFrame;
+
+namespace {
+
+// Calls back when the window system asks the application to end (a spontaneous Quit, as the
+// session manager's Die sends), before the application closes its windows for it.
+class QuitLookout : public QObject
+{
+public:
+    explicit QuitLookout(std::function<void()> seen) : m_seen(std::move(seen))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~QuitLookout() override
+    {
+        if (QCoreApplication* application = QCoreApplication::instance())
+            application->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == qApp && event->type() == QEvent::Quit && event->spontaneous())
+            m_seen();
+        return false;
+    }
+
+private:
+    std::function<void()> m_seen;
+};
+
+} // namespace
 
 MainFrameWidget::MainFrameWidget(DriverApi& driver, uint32_t instanceKey, AutomationClasses classes)
     : m_core(std::make_unique<CMainFrame>(*this, driver, instanceKey)),
@@ -79,6 +114,12 @@ MainFrameWidget::MainFrameWidget(DriverApi& driver, uint32_t instanceKey, Automa
             if (!queryEndSession(manager.allowsInteraction()))
                 manager.cancel();
         });
+    // The session's end closes the program after its save phase, with nobody left to answer
+    // a box: what is still unsaved then is kept unasked. A close refused stays an ordinary one.
+    m_quitLookout = std::make_unique<QuitLookout>([this] {
+        m_endingUnasked = true;
+        QTimer::singleShot(0, this, [this] { m_endingUnasked = false; });
+    });
     // The frame's accelerators idle while the script editor has the keyboard focus, so the
     // editor gets its keys untranslated.
     m_focusConnection = connect(qApp, &QApplication::focusChanged, this, [this] {
@@ -783,22 +824,9 @@ void MainFrameWidget::closeEvent(QCloseEvent* event)
     // Windows with unsaved data ask first, while Cancel can still leave everything running:
     // the close below lets the instruments go and shuts the scripts down. A hidden program
     // ending for its gone clients has nobody to ask: its windows close as they are.
-    bool mayClose = true;
-    try {
-        const CHarluneApp* harlune = CHarluneApp::instance();
-        platform::framework::Application* app = platform::framework::Application::instance();
-        const bool unattended = harlune != nullptr && harlune->unattended();
-        mayClose = app == nullptr || unattended || app->SaveAllModified();
-        // Then a changed script. While a macro runs the close stops it and comes back once it
-        // ended (below), and asks then: a running macro's code cannot be saved.
-        if (mayClose && !unattended && m_script->GetMacroState() == 0)
-            mayClose = m_script->SaveChangedScript();
-    } catch (const std::exception& error) {
-        platform::win::logError("mainframe", "close: %s", error.what());
-        mayClose = false;
-    } catch (...) {
-        mayClose = false;
-    }
+    const CHarluneApp* harlune = CHarluneApp::instance();
+    const bool mayClose =
+        (harlune != nullptr && harlune->unattended()) || settleUnsavedWork(!m_endingUnasked);
     if (!mayClose) {
         event->ignore();
         return;
@@ -857,30 +885,58 @@ bool MainFrameWidget::eventFilter(QObject* watched, QEvent* event)
     return MdiFrame::eventFilter(watched, event);
 }
 
-bool MainFrameWidget::queryEndSession(bool mayAsk)
+bool MainFrameWidget::settleUnsavedWork(bool mayAsk)
 {
-    if (!m_scriptFrame.OnQueryEndSession(true))
-        return false;
-    // Then a changed script, as at the window's close: Yes saves it, No lets it go, Cancel
-    // keeps the session (and the script) as they are. When the session manager lets nobody
-    // be asked, the typed text goes to a file of its own, which the error log names.
     try {
-        if (m_script->GetMacroState() != 0)
-            return true;
-        if (mayAsk)
-            return m_script->SaveChangedScript();
-        const std::string kept = m_script->KeepChangedScriptUnasked();
-        if (CErrorLog* log = m_core->errorLog(); log != nullptr && !kept.empty())
-            log->LogMessage("The session ended with unsaved changes to the script: they were "
-                            "kept in " +
-                            kept + ".");
+        platform::framework::Application* app = platform::framework::Application::instance();
+        // While a macro runs the close stops it and comes back once it ended, and asks then:
+        // a running macro's code cannot be saved.
+        const bool scriptSettles = m_script->GetMacroState() == 0;
+        if (mayAsk) {
+            if (app != nullptr && !app->SaveAllModified())
+                return false;
+            return !scriptSettles || m_script->SaveChangedScript();
+        }
+        const std::string folder = app::settings::configurationFolder();
+        CErrorLog* log = m_core->errorLog();
+        const auto note = [log](const std::string& text) {
+            if (log != nullptr)
+                log->LogMessage(text);
+            else
+                platform::win::logError("mainframe", "%s", text.c_str());
+        };
+        if (app != nullptr) {
+            for (const platform::framework::KeptChanges& kept :
+                 app->KeepAllModifiedUnasked(folder)) {
+                std::string files;
+                for (const std::string& path : kept.paths)
+                    files += (files.empty() ? "" : ", ") + path;
+                note(kept.paths.empty()
+                         ? "The unsaved changes to " + kept.title +
+                               " could not be kept: " + std::strerror(kept.error) + "."
+                         : "The unsaved changes to " + kept.title + " were kept in " + files + ".");
+            }
+        }
+        if (scriptSettles) {
+            if (const std::string kept = m_script->KeepChangedScriptUnasked(folder); !kept.empty())
+                note("The unsaved changes to the script were kept in " + kept + ".");
+        }
         return true;
     } catch (const std::exception& error) {
-        platform::win::logError("mainframe", "end of session: %s", error.what());
+        platform::win::logError("mainframe", "unsaved work: %s", error.what());
         return false;
     } catch (...) {
         return false;
     }
+}
+
+bool MainFrameWidget::queryEndSession(bool mayAsk)
+{
+    // The documents first, as the base frame's close asks them; then the script frame's say.
+    // A hidden program, started for clients, has nobody at the screen to ask.
+    const CHarluneApp* harlune = CHarluneApp::instance();
+    const bool unattended = harlune != nullptr && harlune->unattended();
+    return settleUnsavedWork(mayAsk && !unattended) && m_scriptFrame.OnQueryEndSession(true);
 }
 
 uint32_t MainFrameWidget::activeChildFrame()

@@ -95,10 +95,16 @@ public:
     // opened yet and a file is chosen ("XXX": none), opens it ("Encrypted": enciphered) once
     // no macro is on the stack.
     void openAutoRunScript();
-    // The end of the session (the session manager's commit request): false refuses it. A
-    // changed script is asked about as at the close; when the session manager lets nobody be
-    // asked (mayAsk false), it is kept in a file of its own instead.
+    // The end of the session (the session manager's commit request): false refuses it. The
+    // changed documents and script are settled as File > Exit settles them
+    // (settleUnsavedWork), then a macro still on the stack refuses.
     bool queryEndSession(bool mayAsk = true);
+    // What the program's end does with unsaved work, for File > Exit (the window's close) and
+    // the end of the desktop session alike: every changed document, then the script's typed
+    // text (while no macro is on the stack), is asked about (mayAsk: Yes saves, No lets it go,
+    // Cancel answers false and keeps everything as it is) or, where nobody can be asked, kept
+    // in new files beside its own (or in the settings folder), which the error log names.
+    bool settleUnsavedWork(bool mayAsk);
 
     // ScriptUi
     bool messageBox(const std::string& text, const std::string& caption, Box box) override;
@@ -216,6 +222,9 @@ private:
     CSaxBasicObjFrame m_scriptFrame{m_script.get(), *this};
     QMetaObject::Connection m_focusConnection;
     QMetaObject::Connection m_sessionConnection;
+    // The window system ends the program (the session manager's Die): nobody can answer.
+    bool m_endingUnasked = false;
+    std::unique_ptr<QObject> m_quitLookout;
     QPointer<QWidget> m_scriptEditor;
     QObject m_afterCommand;
     // The frame frameOf found last.

@@ -1585,6 +1585,15 @@ bool CHarluneGridView::runSaveCommand(bool all)
     });
 }
 
+std::vector<std::pair<std::string, std::string>> CHarluneGridView::sheetFiles()
+{
+    std::vector<std::pair<std::string, std::string>> files;
+    // A chosen path without base or extension leaves the names' ends.
+    for (auto& [sheet, name] : saveAllNames(""))
+        files.emplace_back(std::move(name), sheetText(sheet));
+    return files;
+}
+
 bool CHarluneGridView::saveAllSheetsCommand()
 {
     return runSaveCommand(true);

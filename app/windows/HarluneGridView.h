@@ -254,6 +254,9 @@ public:
     bool sheetsChanged();
     // Takes what every sheet holds now as saved (the user chose to drop the changes).
     void keepSheets();
+    // The files Save All Sheets would write now, one per sheet that has a tab: the end of each
+    // name (".<tab>.csv") and its CSV text. Nothing changes.
+    std::vector<std::pair<std::string, std::string>> sheetFiles();
     // Save All Sheets as its menu command runs it; true when every sheet was written.
     bool saveAllSheetsCommand();
 

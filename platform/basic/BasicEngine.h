@@ -41,9 +41,13 @@ public:
     virtual bool takeShownText() { return true; }
     // Nobody can be asked (the desktop session ends without a way to ask): a script changed
     // since it was opened or saved is written, as typed, to a new file beside its own (or in
-    // the home folder), never over a file. The new file's path; empty when nothing was
-    // changed or nothing could be written.
-    virtual std::string keepChangesUnasked() { return {}; }
+    // untitledFolder when it has none or its folder takes no file), never over a file. The
+    // new file's path; empty when nothing was changed or nothing could be written.
+    virtual std::string keepChangesUnasked(const std::string& untitledFolder)
+    {
+        (void)untitledFolder;
+        return {};
+    }
 
 protected:
     ~EngineEditor() = default;
@@ -119,7 +123,10 @@ public:
     // script's file name.
     bool saveScript(const std::string& path);
     // The editor's changed text kept where nobody is asked (EngineEditor::keepChangesUnasked).
-    std::string keepChangesUnasked() { return m_editor ? m_editor->keepChangesUnasked() : ""; }
+    std::string keepChangesUnasked(const std::string& untitledFolder)
+    {
+        return m_editor ? m_editor->keepChangesUnasked(untitledFolder) : "";
+    }
     void runScript() { executeCommand(CommandRun); }
     // Runs (or, in Event-driven Mode, arms) the script the editor shows: the editor's text
     // becomes the script's code first. Every road that runs "the script in the editor" comes

@@ -102,6 +102,19 @@ bool Application::SaveAllModified()
     return true;
 }
 
+std::vector<KeptChanges> Application::KeepAllModifiedUnasked(const std::string& untitledFolder)
+{
+    std::vector<KeptChanges> kept;
+    for (const auto& docTemplate : m_templates) {
+        for (Document* document : docTemplate->documents()) {
+            if (std::optional<KeptChanges> changes = document->KeepChangesUnasked(untitledFolder)) {
+                kept.push_back(std::move(*changes));
+            }
+        }
+    }
+    return kept;
+}
+
 void Application::CloseAllDocuments()
 {
     for (const auto& docTemplate : m_templates) {

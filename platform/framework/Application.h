@@ -1,9 +1,11 @@
 #pragma once
 
 #include "platform/framework/CommandTarget.h"
+#include "platform/framework/Document.h"
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class QPrinter;
@@ -49,6 +51,9 @@ public:
 
     // Asks every document to save (false when one vetoes).
     bool SaveAllModified();
+    // Where nobody can be asked: every document keeps its changes unasked
+    // (Document::KeepChangesUnasked); what each one that had changes kept.
+    std::vector<KeptChanges> KeepAllModifiedUnasked(const std::string& untitledFolder);
     void CloseAllDocuments();
 
     // The printer that print set-up changes and printing uses.

@@ -144,6 +144,11 @@ bool Document::SaveModified()
     }
 }
 
+std::optional<KeptChanges> Document::KeepChangesUnasked(const std::string&)
+{
+    return std::nullopt;
+}
+
 bool Document::CanCloseFrame(ChildFrame* frame)
 {
     for (ChildFrame* other : frames()) {

@@ -2,10 +2,19 @@
 
 #include "platform/framework/CommandTarget.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace platform::framework {
+
+// Unsaved changes of a document kept where nobody could be asked about them.
+struct KeptChanges
+{
+    std::string title;              // the document's
+    std::vector<std::string> paths; // the files that hold them; none when they could not be kept
+    int error = 0;                  // the errno of the failure
+};
 
 class ChildFrame;
 class DocTemplate;
@@ -47,6 +56,12 @@ public:
     // Asks "Save changes to <title>?" (Yes/No/Cancel) when modified. Yes saves (false when the
     // save fails), No discards, Cancel vetoes: false.
     virtual bool SaveModified();
+    // Where nobody can be asked (the desktop session ends and lets no box show): the changes
+    // SaveModified would ask about are written, as they are now, to new files beside the
+    // document's file, or in untitledFolder for a document without one, and the document
+    // stays as it is (still changed). Nothing when there is nothing to keep; the default keeps
+    // nothing (a document of this class holds no data of its own).
+    virtual std::optional<KeptChanges> KeepChangesUnasked(const std::string& untitledFolder);
     // Whether the frame may close: the last frame of the document asks SaveModified.
     virtual bool CanCloseFrame(ChildFrame* frame);
     // Closes every frame of the document without asking; the document is then deleted.

@@ -8,9 +8,9 @@
 namespace app::automation {
 namespace {
 
-bool isUserInput(QEvent::Type type)
+bool isUserInput(const QEvent& event)
 {
-    switch (type) {
+    switch (event.type()) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
     case QEvent::ShortcutOverride:
@@ -25,7 +25,13 @@ bool isUserInput(QEvent::Type type)
     case QEvent::TouchEnd:
     case QEvent::TabletPress:
     case QEvent::TabletRelease:
+    // A drop ends the user's own drag.
+    case QEvent::Drop:
         return true;
+    // The window manager's close (the title bar's button, its menu, its keys) comes from the
+    // window system; a close the program itself makes does not.
+    case QEvent::Close:
+        return event.spontaneous();
     default:
         return false;
     }
@@ -38,7 +44,7 @@ class UserInputFilter final : public QObject
 public:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (m_delivering || !isUserInput(event->type()) || !platform::win::IsUnattended())
+        if (m_delivering || !isUserInput(*event) || !platform::win::IsUnattended())
             return false;
         const platform::win::AttendedScope user;
         m_delivering = true;
@@ -51,8 +57,10 @@ public:
         // sent it.
         QCoreApplication::instance()->notify(watched, event);
         // Sent to a widget, the event went up to its parents inside that delivery already:
-        // accepted, the first delivery does not send it up a second time.
-        if (watched->isWidgetType())
+        // accepted, the first delivery does not send it up a second time. A close or a drop
+        // keeps its receiver's answer: a close refused stays refused.
+        if (watched->isWidgetType() && event->type() != QEvent::Close &&
+            event->type() != QEvent::Drop)
             event->accept();
         return true;
     }

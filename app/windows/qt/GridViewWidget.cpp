@@ -7,6 +7,8 @@
 #include "platform/framework/CDC.h"
 #include "platform/framework/Printing.h"
 #include "platform/qt/UiServices.h"
+#include "platform/win/FileUtil.h"
+#include "platform/win/RecoveryCopy.h"
 
 #include <QApplication>
 #include <QResizeEvent>
@@ -66,6 +68,38 @@ bool CHarluneGridDoc::SaveModified()
     default:
         return false;
     }
+}
+
+std::optional<fw::KeptChanges>
+CHarluneGridDoc::KeepChangesUnasked(const std::string& untitledFolder)
+{
+    GridViewWidget* grid = nullptr;
+    for (fw::View* view : views())
+        if ((grid = dynamic_cast<GridViewWidget*>(view)) != nullptr)
+            break;
+    if (grid == nullptr || !grid->core().sheetsChanged())
+        return std::nullopt;
+    std::vector<platform::win::RecoveryPart> parts;
+    for (auto& [suffix, text] : grid->core().sheetFiles())
+        parts.push_back({std::move(suffix), std::move(text)});
+    fw::KeptChanges kept;
+    kept.title = GetTitle().empty() ? std::string("Untitled") : GetTitle();
+    std::vector<std::string> folders;
+    std::string base = kept.title;
+    if (!GetPathName().empty()) {
+        folders.push_back(platform::win::folderOf(GetPathName()));
+        const std::size_t dot = base.find_last_of('.');
+        if (dot != std::string::npos && dot > 0)
+            base.erase(dot);
+    }
+    // A folder that takes no file (read-only, gone): the settings folder.
+    folders.push_back(untitledFolder);
+    for (const std::string& folder : folders) {
+        kept.paths = platform::win::keepRecoveryCopy(folder, base, parts, kept.error);
+        if (!kept.paths.empty())
+            break;
+    }
+    return kept;
 }
 
 GridViewWidget::GridViewWidget(std::function<int(int)> verify, std::function<void(int)> help,

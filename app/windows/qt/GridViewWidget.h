@@ -27,6 +27,11 @@ public:
     // runs Save All Sheets (false, keeping the window, unless every sheet was written), No
     // drops the changes, Cancel keeps the window.
     bool SaveModified() override;
+    // Where nobody can be asked: when a sheet changed, what Save All Sheets would write now
+    // goes to new files "<title> (unsaved changes).<tab>.csv" beside the document's file (or
+    // in untitledFolder), and the sheets stay changed.
+    std::optional<platform::framework::KeptChanges>
+    KeepChangesUnasked(const std::string& untitledFolder) override;
 };
 
 // The grid window's view widget: it embeds the grid control's window (id 131) filling the

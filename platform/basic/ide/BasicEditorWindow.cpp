@@ -2,17 +2,16 @@
 
 #include "platform/qt/UiServices.h"
 #include "platform/win/Messages.h"
+#include "platform/win/RecoveryCopy.h"
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QSaveFile>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
@@ -20,7 +19,9 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace platform::basic::ide {
 
@@ -218,35 +219,29 @@ bool BasicEditorWindow::querySaveChanges()
     return true;
 }
 
-std::string BasicEditorWindow::keepChangesUnasked()
+std::string BasicEditorWindow::keepChangesUnasked(const std::string& untitledFolder)
 {
     if (!m_changed) {
         return {};
     }
     const std::string file = m_engine.fileName();
     const QFileInfo script(QString::fromStdString(file));
-    const QString base = file.empty() ? QStringLiteral("Untitled") : script.completeBaseName();
-    QStringList folders;
+    const std::string base =
+        file.empty() ? std::string("Untitled") : script.completeBaseName().toStdString();
+    std::vector<std::string> folders;
     if (!file.empty()) {
-        folders << script.absolutePath();
+        folders.push_back(script.absolutePath().toStdString());
     }
-    folders << QDir::homePath();
-    const QByteArray text = m_text->toPlainText().toUtf8();
-    for (const QString& folder : folders) {
-        for (int n = 1; n <= 99; ++n) {
-            const QString name =
-                n == 1 ? QStringLiteral("%1 (unsaved changes).bas").arg(base)
-                       : QStringLiteral("%1 (unsaved changes %2).bas").arg(base).arg(n);
-            const QString path = QDir(folder).filePath(name);
-            if (QFileInfo::exists(path)) {
-                continue;
-            }
-            QSaveFile out(path);
-            if (out.open(QIODevice::WriteOnly) && out.write(text) == text.size() && out.commit()) {
-                return path.toStdString();
-            }
-            // A folder that takes no file: the next one.
-            break;
+    folders.push_back(untitledFolder);
+    const std::vector<platform::win::RecoveryPart> text{
+        {".bas", m_text->toPlainText().toUtf8().toStdString()}};
+    for (const std::string& folder : folders) {
+        int error = 0;
+        const std::vector<std::string> kept =
+            platform::win::keepRecoveryCopy(folder, base, text, error);
+        // A folder that takes no file: the next one.
+        if (!kept.empty()) {
+            return kept.front();
         }
     }
     return {};

@@ -54,7 +54,7 @@ public:
     int32_t windowHandle() override;
     bool takeShownText() override { return syncCodeToEngine(); }
     bool querySaveChanges() override;
-    std::string keepChangesUnasked() override;
+    std::string keepChangesUnasked(const std::string& untitledFolder) override;
 
     // Whether the script was changed by typing since it was opened, saved or replaced.
     bool scriptChanged() const { return m_changed; }

@@ -1,0 +1,77 @@
+#include "platform/win/RecoveryCopy.h"
+
+#include "platform/win/FileUtil.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform::win {
+namespace {
+
+// Whether nothing is at path (a dangling symbolic link counts as something).
+bool nothingAt(const std::string& path)
+{
+    struct stat info
+    {};
+    return lstat(path.c_str(), &info) != 0 && errno == ENOENT;
+}
+
+bool holds(const std::string& path, const std::string& bytes)
+{
+    std::string present;
+    FileStamp stamp;
+    return readWholeFile(path, present, stamp) == 0 && present == bytes;
+}
+
+} // namespace
+
+std::vector<std::string> keepRecoveryCopy(const std::string& folder, const std::string& title,
+                                          const std::vector<RecoveryPart>& parts, int& error)
+{
+    error = 0;
+    // A window's title may hold a folder separator: the copy stays in the folder named.
+    std::string base = title;
+    for (char& c : base)
+        if (c == '/')
+            c = '_';
+    if (parts.empty())
+        return {};
+    if ((error = makeFolders(folder)) != 0)
+        return {};
+    constexpr int kMostCopies = 99;
+    for (int n = 1; n <= kMostCopies; ++n) {
+        const std::string name = n == 1 ? base + " (unsaved changes)"
+                                        : base + " (unsaved changes " + std::to_string(n) + ")";
+        std::vector<std::string> paths;
+        bool free = true;
+        bool kept = true;
+        for (const RecoveryPart& part : parts) {
+            paths.push_back(folder + "/" + name + part.suffix);
+            if (!nothingAt(paths.back())) {
+                free = false;
+                kept = kept && holds(paths.back(), part.bytes);
+            } else {
+                kept = false;
+            }
+        }
+        if (kept)
+            return paths;
+        if (!free)
+            continue;
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            FileStamp stamp;
+            if ((error = replaceFile(paths[i], parts[i].bytes, stamp)) != 0) {
+                for (std::size_t j = 0; j < i; ++j)
+                    std::remove(paths[j].c_str());
+                return {};
+            }
+        }
+        return paths;
+    }
+    error = EEXIST;
+    return {};
+}
+
+} // namespace platform::win

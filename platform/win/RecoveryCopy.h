@@ -1,0 +1,30 @@
+#pragma once
+
+// Copies of unsaved work that the program keeps when nobody can be asked about it (the
+// desktop session ends and lets no box show): one set of files per piece of work, named
+// "<base> (unsaved changes)<suffix>" in a folder, written through the atomic writer.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace platform::win {
+
+// One file of a piece of work: the end of its name after the base (".bas", ".Sheet1.csv")
+// and its bytes.
+struct RecoveryPart
+{
+    std::string suffix;
+    std::string bytes;
+};
+
+// Writes the parts into folder (made when missing) under "<base> (unsaved changes)<suffix>",
+// or "<base> (unsaved changes N)<suffix>" (N from 2) where such a name holds something else
+// (a '/' of base is written '_'):
+// an existing file is never replaced, and a set that is already there with the same bytes is
+// answered again instead of a second copy. Returns the paths of the set, or none with error
+// set to the errno of the failure (no file of the set left behind).
+std::vector<std::string> keepRecoveryCopy(const std::string& folder, const std::string& base,
+                                          const std::vector<RecoveryPart>& parts, int& error);
+
+} // namespace platform::win

@@ -1,0 +1,513 @@
+// The program as a process of its own on an X server, in a desktop session whose manager is this
+// test (the X session management protocol through libSM): the session's end asks about a
+// changed grid as File > Exit does and waits for the user's answer, Cancel cancels the log-out,
+// and where the session lets nobody be asked the grid's cells go to recovery files that the
+// error log names, and the end asks nobody.
+#include "app/shell/INIFileSupport.h"
+#include "tests/app/DriverSetupFile.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <X11/ICE/ICElib.h>
+#include <X11/SM/SMlib.h>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <poll.h>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kBoundMs = 60000;
+
+// A session manager with one client at a time: it registers the client, grants every request
+// to interact at once and records what the client answers. Its own thread serves the ICE
+// connections (the client's start waits for the registration); the test's thread sends it
+// requests and waits on its record.
+class SessionManager
+{
+public:
+    struct Record
+    {
+        bool registered = false;
+        bool closed = false;
+        int interactRequests = 0;
+        std::vector<bool> interactDone; // cancelShutdown of each
+        std::vector<bool> saveDone;     // success of each
+    };
+
+    SessionManager()
+    {
+        IceSetIOErrorHandler([](IceConn) {});
+        char error[256] = "";
+        if (!SmsInitialize("HarluneTest", "1", &SessionManager::newClient, this, &anyHost,
+                           sizeof error, error) ||
+            !IceListenForConnections(&m_listenCount, &m_listen, sizeof error, error)) {
+            m_failure = error;
+            return;
+        }
+        for (int i = 0; i < m_listenCount; ++i)
+            IceSetHostBasedAuthProc(m_listen[i], &anyHost);
+        char* ids = IceComposeNetworkIdList(m_listenCount, m_listen);
+        m_address = ids;
+        std::free(ids);
+        if (pipe(m_wake) != 0) {
+            m_failure = "no pipe";
+            return;
+        }
+        m_thread = std::thread([this] { serve(); });
+    }
+
+    ~SessionManager()
+    {
+        if (m_thread.joinable()) {
+            post(nullptr);
+            m_thread.join();
+        }
+    }
+
+    const std::string& failure() const { return m_failure; }
+    // The value of SESSION_MANAGER for the client.
+    const std::string& address() const { return m_address; }
+
+    void forget()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_record = Record{};
+    }
+
+    void saveYourself(int interactStyle)
+    {
+        post([interactStyle](SmsConn client) {
+            SmsSaveYourself(client, SmSaveBoth, True, interactStyle, False);
+        });
+    }
+    void die()
+    {
+        post([](SmsConn client) { SmsDie(client); });
+    }
+    void shutdownCancelled()
+    {
+        post([](SmsConn client) { SmsShutdownCancelled(client); });
+    }
+
+    // Waits (bounded) until the record satisfies the condition.
+    bool waitFor(const std::function<bool(const Record&)>& condition, int ms = kBoundMs)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::milliseconds(ms),
+                                  [&] { return condition(m_record); });
+    }
+    Record record()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_record;
+    }
+
+private:
+    using Request = std::function<void(SmsConn)>;
+
+    static Bool anyHost(char*) { return True; }
+
+    void post(Request request)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_requests.push_back(std::move(request));
+        }
+        const char byte = 1;
+        (void)!write(m_wake[1], &byte, 1);
+    }
+
+    template <typename Change> void note(Change change)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            change(m_record);
+        }
+        m_changed.notify_all();
+    }
+
+    static Status newClient(SmsConn client, SmPointer data, unsigned long* mask,
+                            SmsCallbacks* callbacks, char** failure)
+    {
+        (void)failure;
+        auto* self = static_cast<SessionManager*>(data);
+        self->m_client = client;
+        *mask = SmsRegisterClientProcMask | SmsInteractRequestProcMask | SmsInteractDoneProcMask |
+                SmsSaveYourselfRequestProcMask | SmsSaveYourselfP2RequestProcMask |
+                SmsSaveYourselfDoneProcMask | SmsCloseConnectionProcMask |
+                SmsSetPropertiesProcMask | SmsDeletePropertiesProcMask | SmsGetPropertiesProcMask;
+        callbacks->register_client.callback = [](SmsConn c, SmPointer d, char* previous) -> Status {
+            std::free(previous);
+            SmsRegisterClientReply(c, SmsGenerateClientID(c));
+            static_cast<SessionManager*>(d)->note([](Record& r) { r.registered = true; });
+            return 1;
+        };
+        callbacks->interact_request.callback = [](SmsConn c, SmPointer d, int) {
+            static_cast<SessionManager*>(d)->note([](Record& r) { ++r.interactRequests; });
+            SmsInteract(c);
+        };
+        callbacks->interact_done.callback = [](SmsConn, SmPointer d, Bool cancel) {
+            static_cast<SessionManager*>(d)->note(
+                [cancel](Record& r) { r.interactDone.push_back(cancel != False); });
+        };
+        callbacks->save_yourself_request.callback = [](SmsConn, SmPointer, int, Bool, int, Bool,
+                                                       Bool) {};
+        callbacks->save_yourself_phase2_request.callback = [](SmsConn c, SmPointer) {
+            SmsSaveYourselfPhase2(c);
+        };
+        callbacks->save_yourself_done.callback = [](SmsConn, SmPointer d, Bool success) {
+            static_cast<SessionManager*>(d)->note(
+                [success](Record& r) { r.saveDone.push_back(success != False); });
+        };
+        callbacks->close_connection.callback = [](SmsConn c, SmPointer d, int count,
+                                                  char** reasons) {
+            SmFreeReasons(count, reasons);
+            auto* self = static_cast<SessionManager*>(d);
+            self->closeClient(c);
+        };
+        callbacks->set_properties.callback = [](SmsConn, SmPointer, int count, SmProp** props) {
+            for (int i = 0; i < count; ++i)
+                SmFreeProperty(props[i]);
+            std::free(props);
+        };
+        callbacks->delete_properties.callback = [](SmsConn, SmPointer, int count, char** names) {
+            for (int i = 0; i < count; ++i)
+                std::free(names[i]);
+            std::free(names);
+        };
+        callbacks->get_properties.callback = [](SmsConn c, SmPointer) {
+            SmsReturnProperties(c, 0, nullptr);
+        };
+        for (auto* callback :
+             {&callbacks->register_client.manager_data, &callbacks->interact_request.manager_data,
+              &callbacks->interact_done.manager_data,
+              &callbacks->save_yourself_request.manager_data,
+              &callbacks->save_yourself_phase2_request.manager_data,
+              &callbacks->save_yourself_done.manager_data,
+              &callbacks->close_connection.manager_data, &callbacks->set_properties.manager_data,
+              &callbacks->delete_properties.manager_data, &callbacks->get_properties.manager_data})
+            *callback = data;
+        return 1;
+    }
+
+    void closeClient(SmsConn client)
+    {
+        if (client != m_client)
+            return;
+        IceConn connection = SmsGetIceConnection(client);
+        SmsCleanUp(client);
+        m_client = nullptr;
+        if (connection == m_connection) {
+            IceSetShutdownNegotiation(connection, False);
+            IceCloseConnection(connection);
+            m_connection = nullptr;
+        }
+        note([](Record& r) { r.closed = true; });
+    }
+
+    // The manager's thread: accepts the client, reads its messages and carries out requests.
+    void serve()
+    {
+        for (;;) {
+            std::vector<pollfd> fds;
+            fds.push_back({m_wake[0], POLLIN, 0});
+            for (int i = 0; i < m_listenCount; ++i)
+                fds.push_back({IceGetListenConnectionNumber(m_listen[i]), POLLIN, 0});
+            if (m_connection != nullptr)
+                fds.push_back({IceConnectionNumber(m_connection), POLLIN, 0});
+            if (poll(fds.data(), fds.size(), -1) < 0)
+                continue;
+            if (fds[0].revents != 0) {
+                char bytes[64];
+                (void)!read(m_wake[0], bytes, sizeof bytes);
+                std::deque<Request> requests;
+                {
+                    const std::lock_guard lock(m_mutex);
+                    requests.swap(m_requests);
+                }
+                for (Request& request : requests) {
+                    if (!request)
+                        return;
+                    if (m_client != nullptr)
+                        request(m_client);
+                }
+            }
+            for (int i = 0; i < m_listenCount; ++i) {
+                if (fds[1 + i].revents == 0)
+                    continue;
+                IceAcceptStatus status;
+                IceConn connection = IceAcceptConnection(m_listen[i], &status);
+                if (connection == nullptr)
+                    continue;
+                // The connection's set-up (and the client's registration) is read as its
+                // messages come; one client at a time.
+                if (m_connection != nullptr) {
+                    IceSetShutdownNegotiation(m_connection, False);
+                    IceCloseConnection(m_connection);
+                }
+                m_connection = connection;
+            }
+            if (m_connection != nullptr && fds.size() > static_cast<size_t>(1 + m_listenCount) &&
+                fds.back().revents != 0) {
+                if (IceConnectionStatus(m_connection) == IceConnectPending) {
+                    (void)IceProcessMessages(m_connection, nullptr, nullptr);
+                    continue;
+                }
+                if (IceProcessMessages(m_connection, nullptr, nullptr) !=
+                    IceProcessMessagesSuccess) {
+                    if (m_client != nullptr)
+                        closeClient(m_client);
+                    if (m_connection != nullptr) {
+                        IceSetShutdownNegotiation(m_connection, False);
+                        IceCloseConnection(m_connection);
+                        m_connection = nullptr;
+                    }
+                    note([](Record& r) { r.closed = true; });
+                }
+            }
+        }
+    }
+
+    std::string m_failure;
+    std::string m_address;
+    int m_listenCount = 0;
+    IceListenObj* m_listen = nullptr;
+    int m_wake[2] = {-1, -1};
+    IceConn m_connection = nullptr;
+    SmsConn m_client = nullptr;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Request> m_requests;
+    Record m_record;
+    std::thread m_thread;
+};
+
+SessionManager& manager()
+{
+    static SessionManager* made = new SessionManager; // serves until exit
+    return *made;
+}
+
+QString binary(const char* name)
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromLatin1(name));
+}
+
+bool serverAnswers()
+{
+    QLocalSocket socket;
+    socket.connectToServer(QString::fromLocal8Bit(std::getenv("XDG_RUNTIME_DIR")) +
+                           "/harlune/automation.sock");
+    return socket.waitForConnected(200);
+}
+
+// Runs a command to its end (bounded); its standard output, or nothing when it failed.
+std::optional<QByteArray> run(const QString& program, const QStringList& arguments,
+                              const QByteArray& input = {})
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForStarted(kBoundMs))
+        return std::nullopt;
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(kBoundMs) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
+        process.kill();
+        process.waitForFinished(kBoundMs);
+        return std::nullopt;
+    }
+    return process.readAllStandardOutput();
+}
+
+// The program's visible box captioned "Harlune" (its windows are "Harlune - [...]"), if any.
+std::optional<QString> questionBox()
+{
+    const auto found =
+        run(QStringLiteral(XDOTOOL), {"search", "--onlyvisible", "--name", "^Harlune$"});
+    if (!found || found->trimmed().isEmpty())
+        return std::nullopt;
+    return QString::fromLatin1(found->trimmed().split('\n').front());
+}
+
+std::string readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+}
+
+class SessionEndX11Test : public ::testing::Test
+{
+protected:
+    SessionEndX11Test()
+    {
+        writeInitialisedDriverSetup();
+        const std::string spec = std::string(std::getenv("HARLUNE_TEST_DIR")) + "/Default.spec";
+        std::ofstream(spec)
+            << "[General]\r\nSpectrometerType=Istrel\r\nADCType=NONE\r\nInitialized=1\r\n";
+        CINIFileSupport store(nullptr, 1);
+        store.WriteString("Preferences", "DefaultSpectrometer", spec.c_str());
+        store.WriteInt("DefaultAcquisitionParameters", "IntegrationTime", 4);
+        manager().forget();
+        work = QString::fromLocal8Bit(std::getenv("HARLUNE_TEST_DIR")) + "/run" +
+               QString::number(++runs);
+        QDir().mkpath(work);
+    }
+    ~SessionEndX11Test() override
+    {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished(kBoundMs);
+        }
+    }
+
+    // Starts the program in the session on the test's X server, and lets a client change the
+    // cells of a new grid window "Numbers".
+    void startWithChangedGrid()
+    {
+        ASSERT_EQ(manager().failure(), "");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("SESSION_MANAGER", QString::fromStdString(manager().address()));
+        program.setProcessEnvironment(env);
+        program.setWorkingDirectory(work);
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(binary("Harlune"), {"/none"});
+        ASSERT_TRUE(program.waitForStarted(kBoundMs));
+        ASSERT_TRUE(manager().waitFor([](const auto& r) { return r.registered; }))
+            << "the program joins the session";
+        for (int tries = 0; !serverAnswers(); ++tries) {
+            ASSERT_LT(tries, kBoundMs / 200) << "the program's automation socket";
+            ASSERT_FALSE(program.waitForFinished(200)) << "the program ended";
+        }
+        QByteArray requests;
+        const char* lines[] = {
+            R"({"id":1,"request":"create","progId":"Harlune.GenWindows"})",
+            R"({"id":2,"request":"invoke","handle":1,"member":"NewGridWindow","args":[2,2,1,"Numbers"]})",
+            R"({"id":3,"request":"create","progId":"Harlune.GridData"})",
+            R"({"id":4,"request":"invoke","handle":2,"member":"Text","args":[1,1,"7.25"],"call":"put"})",
+            R"({"id":5,"request":"invoke","handle":2,"member":"Text","args":[2,2,"measured"],"call":"put"})",
+        };
+        for (const char* line : lines)
+            requests += QByteArray(line) + "\n";
+        const auto replies = run(binary("harlune-automation"), {"--session"}, requests);
+        ASSERT_TRUE(replies.has_value());
+        for (const QByteArray& reply : replies->trimmed().split('\n'))
+            ASSERT_EQ(QJsonDocument::fromJson(reply).object().value("ok"), QJsonValue(true))
+                << reply.data();
+    }
+
+    // Waits (bounded) for the question box to show, or for the client to end its save.
+    static std::optional<QString> waitForQuestion()
+    {
+        constexpr int kLookMs = 250;
+        for (int waited = 0; waited < kBoundMs; waited += kLookMs) {
+            if (std::optional<QString> box = questionBox())
+                return box;
+            if (manager().waitFor([](const auto& r) { return !r.saveDone.empty(); }, kLookMs))
+                return std::nullopt;
+        }
+        return std::nullopt;
+    }
+
+    bool programEnds()
+    {
+        return program.state() == QProcess::NotRunning || program.waitForFinished(kBoundMs);
+    }
+
+    static inline int runs = 0;
+    QString work;
+    QProcess program;
+};
+
+} // namespace
+
+TEST_F(SessionEndX11Test, TheLogOutAsksAboutTheChangedGridAndCancelKeepsTheSession)
+{
+    ASSERT_NO_FATAL_FAILURE(startWithChangedGrid());
+
+    // Cancel: the log-out is cancelled and the program goes on with its grid.
+    manager().saveYourself(SmInteractStyleAny);
+    std::optional<QString> box = waitForQuestion();
+    ASSERT_TRUE(box.has_value()) << "the save phase asked nothing and ended";
+    auto record = manager().record();
+    EXPECT_EQ(record.interactRequests, 1);
+    EXPECT_TRUE(record.saveDone.empty()) << "the program waits for the user's answer";
+    ASSERT_TRUE(run(QStringLiteral(XDOTOOL), {"windowfocus", "--sync", *box, "key", "Escape"}));
+    ASSERT_TRUE(manager().waitFor([](const auto& r) { return !r.saveDone.empty(); }));
+    record = manager().record();
+    EXPECT_EQ(record.interactDone, std::vector<bool>{true}) << "Cancel cancels the log-out";
+    EXPECT_EQ(record.saveDone, std::vector<bool>{false});
+    manager().shutdownCancelled();
+
+    // No: the changes go, the session ends and the program with it, asking nothing more.
+    manager().forget();
+    manager().saveYourself(SmInteractStyleAny);
+    box = waitForQuestion();
+    ASSERT_TRUE(box.has_value()) << "the second save phase asked nothing";
+    ASSERT_TRUE(run(QStringLiteral(XDOTOOL), {"windowfocus", "--sync", *box, "key", "n"}));
+    ASSERT_TRUE(manager().waitFor([](const auto& r) { return !r.saveDone.empty(); }));
+    record = manager().record();
+    EXPECT_EQ(record.interactDone, std::vector<bool>{false});
+    EXPECT_EQ(record.saveDone, std::vector<bool>{true});
+    manager().die();
+    EXPECT_TRUE(programEnds()) << "the session's end is held by a box";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+}
+
+TEST_F(SessionEndX11Test, WithNobodyToAskTheGridIsKeptAndTheLogNamesIt)
+{
+    ASSERT_NO_FATAL_FAILURE(startWithChangedGrid());
+    manager().saveYourself(SmInteractStyleNone);
+    ASSERT_TRUE(manager().waitFor([](const auto& r) { return !r.saveDone.empty(); }));
+    auto record = manager().record();
+    EXPECT_EQ(record.interactRequests, 0);
+    EXPECT_EQ(record.saveDone, std::vector<bool>{true});
+
+    const QDir settings(QString::fromLocal8Bit(std::getenv("XDG_CONFIG_HOME")) +
+                        "/Varnholt Software");
+    const QStringList kept =
+        settings.entryList({"Numbers (unsaved changes)*.csv"}, QDir::Files, QDir::Name);
+    ASSERT_EQ(kept.size(), 1) << "the grid's sheet is kept in the settings folder";
+    const std::string cells = readFile(settings.filePath(kept.front()));
+    EXPECT_NE(cells.find("7.25"), std::string::npos) << cells;
+    EXPECT_NE(cells.find("measured"), std::string::npos) << cells;
+
+    // The session ends: nobody is asked, and nothing new is written for the same cells.
+    manager().die();
+    EXPECT_TRUE(programEnds()) << "the session's end is held by a box";
+    EXPECT_EQ(settings.entryList({"Numbers (unsaved changes*"}, QDir::Files).size(), 1);
+    std::string log;
+    for (const QString& name : QDir(work).entryList({"*.errorlog"}, QDir::Files))
+        log += readFile(QDir(work).filePath(name));
+    EXPECT_NE(log.find(settings.filePath(kept.front()).toStdString()), std::string::npos) << log;
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
