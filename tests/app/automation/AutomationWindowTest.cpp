@@ -989,18 +989,18 @@ TEST_F(ClientFilesTest, EveryWholeFileSaveKeepsTheWritersRules)
             const std::string said = road.save(file.string());
             switch (place) {
             case Place::ReadOnlyFile:
-                EXPECT_EQ(contentOf(file), "earlier");
+                EXPECT_TRUE(contentOf(file) == "earlier") << "the read-only file was replaced";
                 EXPECT_EQ(modeOf(file), 0440);
                 EXPECT_NE(said.find("The file is read-only."), std::string::npos) << said;
                 break;
             case Place::SymbolicLink:
                 EXPECT_TRUE(fs::is_symlink(file));
-                EXPECT_NE(contentOf(real), "earlier");
+                EXPECT_TRUE(contentOf(real) != "earlier") << "the link's file was not written";
                 EXPECT_FALSE(contentOf(real).empty());
                 EXPECT_EQ(modeOf(real), 0644);
                 break;
             case Place::KeptMode:
-                EXPECT_NE(contentOf(file), "earlier");
+                EXPECT_TRUE(contentOf(file) != "earlier") << "the file was not written";
                 EXPECT_FALSE(contentOf(file).empty());
                 EXPECT_EQ(modeOf(file), 0640);
                 break;
