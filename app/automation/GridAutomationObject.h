@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/automation/FileNameCheck.h"
 #include "app/automation/GridViewSelection.h"
 #include "app/automation/SelectorObject.h"
 #include "platform/automation/DispatchBinder.h"
@@ -66,7 +67,7 @@ protected:
         return true;
     }
     // File names longer than the program's path limit are refused whole.
-    static bool fitsPath(const std::string& path) { return !path.empty() && path.size() <= 259; }
+    static bool fitsPath(const std::string& path) { return fileNameUsable(path); }
 
     // Runs body(view) on the target grid view; with none, as onTarget.
     template <class R, class F>

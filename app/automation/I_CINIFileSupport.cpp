@@ -1,8 +1,10 @@
 #include "app/automation/I_CINIFileSupport.h"
 
 #include "app/automation/ViewSelection.h"
+#include "app/spectrum/SpectrumDataFile.h"
 #include "platform/automation/ClassInfo.h"
 #include "platform/automation/DispatchBinder.h"
+#include "platform/automation/FailureReports.h"
 
 using platform::automation::DispatchBinder;
 using platform::automation::DispatchTable;
@@ -19,6 +21,24 @@ void I_CINIFileSupport::makeStore()
 {
     m_store.reset();
     m_store = std::make_unique<CINIFileSupport>(m_fileName.c_str(), m_useRegistry ? 1 : 0);
+}
+
+void I_CINIFileSupport::reportUnwritten(long status, const std::string& section,
+                                        const std::string& entry)
+{
+    // The store's writers answer as the call below them does: 0 is success in registry mode,
+    // nonzero in INI mode.
+    if (m_useRegistry ? status == 0 : status != 0)
+        return;
+    const std::string what = "The entry " + entry + " of section " + section + " was not written";
+    const std::string& path = m_store->iniPath();
+    if (m_useRegistry)
+        platform::automation::FailureReports::add(what + " to the registry.");
+    else if (path.empty())
+        platform::automation::FailureReports::add(what + ": the object has no INI file.");
+    else
+        platform::automation::FailureReports::add(what + " to " + path + ".\n" +
+                                                  app::spectrum::fileWriteFailure(path, 0));
 }
 
 const DispatchTable& I_CINIFileSupport::table()
@@ -122,43 +142,44 @@ int32_t I_CINIFileSupport::GetColor(const std::string& section, const std::strin
 void I_CINIFileSupport::WriteShort(const std::string& section, const std::string& entry,
                                    int16_t value)
 {
-    m_store->WriteShort(section.c_str(), entry.c_str(), value);
+    reportUnwritten(m_store->WriteShort(section.c_str(), entry.c_str(), value), section, entry);
 }
 
 void I_CINIFileSupport::WriteLong(const std::string& section, const std::string& entry,
                                   int32_t value)
 {
-    m_store->WriteLong(section.c_str(), entry.c_str(), value);
+    reportUnwritten(m_store->WriteLong(section.c_str(), entry.c_str(), value), section, entry);
 }
 
 void I_CINIFileSupport::WriteFloat(const std::string& section, const std::string& entry,
                                    float value)
 {
-    m_store->WriteFloat(section.c_str(), entry.c_str(), value);
+    reportUnwritten(m_store->WriteFloat(section.c_str(), entry.c_str(), value), section, entry);
 }
 
 void I_CINIFileSupport::WriteFloatExponential(const std::string& section, const std::string& entry,
                                               float value)
 {
-    m_store->WriteFloatExp(section.c_str(), entry.c_str(), value);
+    reportUnwritten(m_store->WriteFloatExp(section.c_str(), entry.c_str(), value), section, entry);
 }
 
 void I_CINIFileSupport::WriteDouble(const std::string& section, const std::string& entry,
                                     double value)
 {
-    m_store->WriteDouble(section.c_str(), entry.c_str(), value);
+    reportUnwritten(m_store->WriteDouble(section.c_str(), entry.c_str(), value), section, entry);
 }
 
 void I_CINIFileSupport::WriteDoubleExponential(const std::string& section, const std::string& entry,
                                                double value)
 {
-    m_store->WriteDoubleExp(section.c_str(), entry.c_str(), value);
+    reportUnwritten(m_store->WriteDoubleExp(section.c_str(), entry.c_str(), value), section, entry);
 }
 
 void I_CINIFileSupport::WriteString(const std::string& section, const std::string& entry,
                                     const std::string& value)
 {
-    m_store->WriteString(section.c_str(), entry.c_str(), value.c_str());
+    reportUnwritten(m_store->WriteString(section.c_str(), entry.c_str(), value.c_str()), section,
+                    entry);
 }
 
 int16_t I_CINIFileSupport::GetShort(const std::string& section, const std::string& entry,
@@ -170,7 +191,9 @@ int16_t I_CINIFileSupport::GetShort(const std::string& section, const std::strin
 void I_CINIFileSupport::WriteColor(const std::string& section, const std::string& entry,
                                    int32_t value)
 {
-    m_store->WriteUInt(section.c_str(), entry.c_str(), static_cast<uint32_t>(value));
+    reportUnwritten(
+        m_store->WriteUInt(section.c_str(), entry.c_str(), static_cast<uint32_t>(value)), section,
+        entry);
 }
 
 platform::automation::DispatchPtr NewINIFileSupportDispatch()

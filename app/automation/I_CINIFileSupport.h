@@ -10,7 +10,8 @@
 
 // "Harlune.GenINIFile": the settings store for scripts. The object owns a CINIFileSupport made
 // from its INI file name and use-registry flag (registry mode and "Test.ini" at creation) and
-// made anew whenever either changes. Its handlers are plain forwarders without a guard.
+// made anew whenever either changes. Its handlers are plain forwarders without a guard; a write
+// that does not reach the store is reported to an outside client with its reason.
 // GUI thread only.
 class I_CINIFileSupport : public platform::automation::AutomationObject
 {
@@ -51,6 +52,9 @@ private:
     I_CINIFileSupport();
     ~I_CINIFileSupport() override;
     void makeStore();
+    // Tells a client that a write did not reach the store (status: the store writer's answer),
+    // with the reason where the file tells it.
+    void reportUnwritten(long status, const std::string& section, const std::string& entry);
 
     std::unique_ptr<CINIFileSupport> m_store;
     bool m_useRegistry = true;

@@ -84,9 +84,11 @@ void I_GraphGeneral::PrintPreview()
     });
 }
 
-// Nothing is printed (the window's File commands print): FALSE, as for no window.
+// Nothing is printed (the window's File commands print): FALSE, and the caller is told why.
 bool I_GraphGeneral::PrintGraph()
 {
+    platform::automation::FailureReports::add(
+        "Nothing was printed: a graph window prints from its File menu.");
     return false;
 }
 

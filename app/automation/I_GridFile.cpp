@@ -3,6 +3,8 @@
 #include "app/windows/HarluneGridView.h"
 #include "platform/automation/FailureReports.h"
 
+#include <string>
+
 using platform::automation::DispatchBinder;
 using platform::automation::DispatchTable;
 using View = CHarluneGridView;
@@ -33,7 +35,12 @@ bool I_GridFile::SaveSheet(int32_t sheet, const std::string& filename)
 {
     return onView(false, [&](View& v) {
         // A sheet that is not there is refused before any file is touched.
-        if (sheet < 1 || sheet > v.grid().GetNumberSheets() || !fitsPath(filename))
+        if (sheet < 1 || sheet > v.grid().GetNumberSheets()) {
+            platform::automation::FailureReports::add(
+                "Nothing was written: the grid has no sheet " + std::to_string(sheet) + ".");
+            return false;
+        }
+        if (!fitsPath(filename))
             return false;
         int error = 0;
         if (v.SaveSheet(sheet - 1, filename, &error))

@@ -1,5 +1,6 @@
 #include "app/automation/I_SpecGraphSettings.h"
 
+#include "app/automation/FileNameCheck.h"
 #include "app/spectrum/SpectrumDataFile.h"
 #include "platform/automation/FailureReports.h"
 
@@ -199,7 +200,7 @@ bool I_SpecGraphSettings::CopyToClipboard()
 
 bool I_SpecGraphSettings::SaveAsBitmap(const std::string& fileName)
 {
-    if (fileName.empty() || fileName.size() > kMaxPathBytes)
+    if (!fileNameUsable(fileName, kMaxPathBytes))
         return false;
     return onView(false, [&](View& v) {
         AutomationFrame* frame = automationFrame();

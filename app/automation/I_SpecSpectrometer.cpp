@@ -1,5 +1,6 @@
 #include "app/automation/I_SpecSpectrometer.h"
 
+#include "app/automation/FileNameCheck.h"
 #include "app/res/ResourceIds.h"
 #include "app/shell/SpectrometerConfiguration.h"
 #include "app/spectrum/HarluneSpectrumView.h"
@@ -53,7 +54,7 @@ void I_SpecSpectrometer::ShowConfigurationDialog()
 
 bool I_SpecSpectrometer::SaveConfigurationAs(const std::string& file, bool makeCurrent)
 {
-    if (file.empty() || !fitsPath(file))
+    if (!fileNameUsable(file))
         return false;
     return onView(false, [&](View& v) {
         // A client that asked for the save is told why it failed, as the menu's box tells it.
@@ -70,7 +71,7 @@ bool I_SpecSpectrometer::SaveConfigurationAs(const std::string& file, bool makeC
 
 bool I_SpecSpectrometer::OpenConfiguration(const std::string& file, bool makeCurrent)
 {
-    if (file.empty() || !fitsPath(file))
+    if (!fileNameUsable(file))
         return false;
     return onView(false, [&](View& v) {
         // A missing file would load every default and push it to the driver.

@@ -1,5 +1,6 @@
 #include "app/automation/I_SpecSpectrumFiles.h"
 
+#include "app/automation/FileNameCheck.h"
 #include "app/shell/SpectrometerConfiguration.h"
 #include "app/spectrum/HarluneSpectrumDoc.h"
 #include "app/spectrum/HarluneSpectrumView.h"
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 using platform::automation::DispatchBinder;
@@ -128,6 +130,30 @@ const char* fileWord(Kind kind)
     }
 }
 
+// The kind's name in a sentence.
+const char* kindWords(Kind kind)
+{
+    switch (kind) {
+    case Kind::Dark:
+        return "dark";
+    case Kind::Reference:
+        return "reference";
+    case Kind::SampleDark:
+        return "sample dark";
+    case Kind::Sample:
+        return "sample";
+    case Kind::Processed:
+        break;
+    }
+    return "processed";
+}
+
+// The channel as the window's channel list names it.
+std::string channelWords(int channel)
+{
+    return channel == 0 ? std::string("Master") : "Slave " + std::to_string(channel);
+}
+
 int spectrumFilesPixelCount(CHarluneSpectrumView& view)
 {
     return std::clamp(static_cast<int>(static_cast<uint16_t>(view.configuration().GetPixelCount())),
@@ -241,7 +267,7 @@ void I_SpecSpectrumFiles::SetCheckOpenFileParameters(bool check)
 bool I_SpecSpectrumFiles::saveKind(int16_t channel, const std::string& file, Kind kind,
                                    std::source_location where)
 {
-    if (file.empty() || !fitsPath(file))
+    if (!fileNameUsable(file))
         return false;
     if (channel != kAllChannels && !spectrumFilesValidChannel(channel))
         return false;
@@ -257,11 +283,13 @@ bool I_SpecSpectrumFiles::saveKind(int16_t channel, const std::string& file, Kin
             // save commands name them; one channel under the name as given.
             const std::string base = channel == kAllChannels ? cutBeforeFirstDotInName(file) : "";
             bool written = true;
+            int tried = 0;
             for (int k = 0; k < kSpectrumChannels; ++k) {
                 if (channel != kAllChannels && k != channel)
                     continue;
                 if (stored != nullptr && (*stored)[k] == 0)
                     continue;
+                ++tried;
                 std::string name = file;
                 if (channel == kAllChannels)
                     name = kind == Kind::Processed
@@ -273,6 +301,15 @@ bool I_SpecSpectrumFiles::saveKind(int16_t channel, const std::string& file, Kin
                     spectrumFilesAddSpcExtension(format, name));
                 written = writtenOrDeclined(result) && written;
             }
+            // Nothing stored, nothing written: the client is told so instead of a success.
+            if (tried == 0) {
+                platform::automation::FailureReports::add(
+                    std::string("Nothing was written: no ") + kindWords(kind) +
+                    " spectrum is stored for " +
+                    (channel == kAllChannels ? std::string("any channel") : channelWords(channel)) +
+                    ".");
+                return false;
+            }
             return written;
         },
         where);
@@ -281,7 +318,7 @@ bool I_SpecSpectrumFiles::saveKind(int16_t channel, const std::string& file, Kin
 bool I_SpecSpectrumFiles::openKind(int16_t channel, const std::string& file, Kind kind,
                                    std::source_location where)
 {
-    if (file.empty() || !fitsPath(file) || !spectrumFilesValidChannel(channel))
+    if (!fileNameUsable(file) || !spectrumFilesValidChannel(channel))
         return false;
     return onView(
         false,
@@ -384,7 +421,7 @@ bool I_SpecSpectrumFiles::OpenSample(int16_t channel, const std::string& file)
 
 bool I_SpecSpectrumFiles::SaveDisplaySettings(const std::string& file, bool makeCurrent)
 {
-    if (file.empty() || !fitsPath(file))
+    if (!fileNameUsable(file))
         return false;
     return onView(false, [&](CHarluneSpectrumView& view) {
         const std::string current = view.displaySettingsFile();
@@ -400,7 +437,7 @@ bool I_SpecSpectrumFiles::SaveDisplaySettings(const std::string& file, bool make
 
 bool I_SpecSpectrumFiles::OpenDisplaySettings(const std::string& file, bool makeCurrent)
 {
-    if (file.empty() || !fitsPath(file) || !spectrumFilesReadable(file))
+    if (!fileNameUsable(file) || !spectrumFilesReadable(file))
         return false;
     return onView(false, [&](CHarluneSpectrumView& view) {
         const std::string current = view.displaySettingsFile();
@@ -413,7 +450,7 @@ bool I_SpecSpectrumFiles::OpenDisplaySettings(const std::string& file, bool make
 
 bool I_SpecSpectrumFiles::SaveSpectrometerConfig(const std::string& file, bool makeCurrent)
 {
-    if (file.empty() || !fitsPath(file))
+    if (!fileNameUsable(file))
         return false;
     return onView(false, [&](CHarluneSpectrumView& view) {
         int error = 0;
@@ -428,7 +465,7 @@ bool I_SpecSpectrumFiles::SaveSpectrometerConfig(const std::string& file, bool m
 
 bool I_SpecSpectrumFiles::OpenSpectrometerConfig(const std::string& file, bool makeCurrent)
 {
-    if (file.empty() || !fitsPath(file) || !spectrumFilesReadable(file))
+    if (!fileNameUsable(file) || !spectrumFilesReadable(file))
         return false;
     return onView(false, [&](CHarluneSpectrumView& view) {
         // Configure Hardware for a configuration never set up, unanswered during an outside
@@ -447,7 +484,7 @@ bool I_SpecSpectrumFiles::OpenSpectrometerConfig(const std::string& file, bool m
 
 bool I_SpecSpectrumFiles::SaveTimeAcqParameters(const std::string& file, bool makeCurrent)
 {
-    if (file.empty() || !fitsPath(file))
+    if (!fileNameUsable(file))
         return false;
     return onView(false, [&](CHarluneSpectrumView& view) {
         int error = 0;
@@ -462,7 +499,7 @@ bool I_SpecSpectrumFiles::SaveTimeAcqParameters(const std::string& file, bool ma
 
 bool I_SpecSpectrumFiles::OpenTimeAcqParameters(const std::string& file, bool makeCurrent)
 {
-    if (file.empty() || !fitsPath(file) || !spectrumFilesReadable(file))
+    if (!fileNameUsable(file) || !spectrumFilesReadable(file))
         return false;
     return onView(false, [&](CHarluneSpectrumView& view) {
         view.ReadTimeAcquisitionParameters(file);
@@ -474,7 +511,7 @@ bool I_SpecSpectrumFiles::OpenTimeAcqParameters(const std::string& file, bool ma
 
 bool I_SpecSpectrumFiles::SaveExperiment(const std::string& file)
 {
-    if (file.empty() || !fitsPath(file))
+    if (!fileNameUsable(file))
         return false;
     return onView(false, [&](CHarluneSpectrumView& view) {
         // Nobody answers for a client data file by data file: the data files the experiment
@@ -496,7 +533,7 @@ bool I_SpecSpectrumFiles::SaveExperiment(const std::string& file)
 
 bool I_SpecSpectrumFiles::OpenExperiment(const std::string& file)
 {
-    if (file.empty() || !fitsPath(file) || !spectrumFilesReadable(file))
+    if (!fileNameUsable(file) || !spectrumFilesReadable(file))
         return false;
     return onView(false, [&](CHarluneSpectrumView& view) {
         return view.document().ReadExperiment(file, view) == 0;
@@ -508,7 +545,7 @@ bool I_SpecSpectrumFiles::OpenExperiment(const std::string& file)
 
 bool I_SpecSpectrumFiles::SaveDataFile(const std::string& file, int16_t format, Values x, Values y)
 {
-    if (file.empty() || !fitsPath(file))
+    if (!fileNameUsable(file))
         return false;
     return onView(false, [&](CHarluneSpectrumView& view) {
         const SpectrumFileHeader header = view.dataFileHeader(0);
@@ -525,7 +562,7 @@ bool I_SpecSpectrumFiles::SaveDataFile(const std::string& file, int16_t format, 
 
 bool I_SpecSpectrumFiles::OpenDataFile(const std::string& file, Values x, Values y)
 {
-    if (file.empty() || !fitsPath(file))
+    if (!fileNameUsable(file))
         return false;
     return onView(false, [&](CHarluneSpectrumView& view) {
         auto wavelengths = std::make_unique<SpectrumArray>();
@@ -552,7 +589,7 @@ bool I_SpecSpectrumFiles::SaveEvenlySpacedSPCFile(const std::string& file, doubl
                                                   int16_t xUnit, int16_t yUnit,
                                                   const std::string& memo)
 {
-    if (file.empty() || !fitsPath(file) || !std::isfinite(firstX) || !std::isfinite(lastX))
+    if (!fileNameUsable(file) || !std::isfinite(firstX) || !std::isfinite(lastX))
         return false;
     // The unit codes are bytes of the file's header.
     if (numberOfPoints < 1 || numberOfPoints > kSpectrumPoints || xUnit < 0 || xUnit > 255 ||

@@ -1,5 +1,6 @@
 #include "app/windows/HarluneGraphView.h"
 
+#include "app/spectrum/SpectrumDataFile.h"
 #include "platform/automation/TypeLibraryEnums.h"
 #include "platform/chart/Xrt.h"
 
@@ -1198,8 +1199,11 @@ bool CHarluneGraphView::OnCommand(unsigned id)
         case ID_GRAPH_FILE_SAVE: {
             const std::optional<std::string> path = m_host.chooseSaveFile(
                 "Save Graph as Bitmap", "Bitmap Files(*.bmp)|*.bmp|All Files (*.*)|*.*||", "bmp");
-            if (path)
-                SaveAsBitmap(*path);
+            // A bitmap that could not be written (a read-only file, a missing folder, a full
+            // disk) is named with its reason, as every failed save from a menu is.
+            if (path && !SaveAsBitmap(*path))
+                m_host.showError("The file " + *path + " could not be written.\n" +
+                                 app::spectrum::fileWriteFailure(*path, 0));
             break;
         }
         case ID_GRAPH_SAVE_SETTINGS_AS_DEFAULT:

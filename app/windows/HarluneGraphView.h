@@ -51,6 +51,8 @@ public:
     virtual void filePrint() {}
     virtual void filePrintPreview() {}
     virtual void closeWindow() {}
+    // The program's error box (OK only) with the text.
+    virtual void showError(const std::string&) {}
 
     // The chart dialogs. Each answers IDOK (1) or IDCANCEL (2). The axis-text dialog runs in
     // graph mode (0 main title, 1 X axis, 2 Y axis) and changes the chart while it is open.

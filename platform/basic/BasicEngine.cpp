@@ -2,6 +2,7 @@
 
 #include "platform/automation/ClassRegistry.h"
 #include "platform/basic/Parser.h"
+#include "platform/win/FileUtil.h"
 #include "platform/win/System.h"
 
 #include <algorithm>
@@ -632,20 +633,22 @@ void BasicEngine::pauseScript(bool paused)
     m_interpreter.setPaused(paused && m_interpreter.runDepth() > 0);
 }
 
-bool BasicEngine::saveScript(const std::string& path)
+bool BasicEngine::saveScript(const std::string& path, int* error)
 {
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << m_code;
-        out.flush();
-        if (!out) {
-            std::remove(temporary.c_str());
-            return false;
-        }
+    // The system's one whole-file writer: a read-only script is kept, a symbolic link is
+    // written through to its file, the file's mode stays and no temporary file is left.
+    platform::win::AtomicReplace file(path);
+    int failed = file.open();
+    if (failed == 0) {
+        failed = file.write(m_code);
     }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
+    if (failed == 0) {
+        failed = file.commit();
+    }
+    if (error != nullptr) {
+        *error = failed;
+    }
+    if (failed != 0) {
         return false;
     }
     m_fileName = path;

@@ -119,9 +119,10 @@ public:
     // Replaces the script's code: false on a syntax error, or while a macro runs (busy()).
     bool setCode(const std::string& code) { return loadCode(code); }
     bool openScript(const std::string& path) { return openFile(path); }
-    // Writes the current code to path (temporary file, then rename) and makes it the
-    // script's file name.
-    bool saveScript(const std::string& path);
+    // Writes the current code to path as the system writes every file whole (see
+    // platform::win::AtomicReplace) and makes it the script's file name. On failure error,
+    // when given, receives the errno (EACCES for a read-only file) and nothing changes.
+    bool saveScript(const std::string& path, int* error = nullptr);
     // The editor's changed text kept where nobody is asked (EngineEditor::keepChangesUnasked).
     std::string keepChangesUnasked(const std::string& untitledFolder)
     {

@@ -3,14 +3,16 @@
 #include "platform/chart/ChartRenderer.h"
 #include "platform/chart/Xrt.h"
 #include "platform/framework/CDC.h"
+#include "platform/win/FileUtil.h"
 
 #include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPainter>
-#include <QSaveFile>
 #include <QSvgGenerator>
+
+#include <string_view>
 
 namespace platform::chart {
 
@@ -90,13 +92,18 @@ int XrtDrawToFile(XrtHandle chart, const char* path, int format)
     XrtChart* c = xrtChart(chart);
     if (!c || !path || !*path || format != kXrtDrawBitmap)
         return 0;
-    QImage image = renderChartImage(*c);
-    QSaveFile file(QString::fromUtf8(path));
-    if (!file.open(QIODevice::WriteOnly))
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!renderChartImage(*c).save(&buffer, "BMP"))
         return 0;
-    if (!image.save(&file, "BMP"))
-        return 0; // QSaveFile discards the temporary file
-    return file.commit() ? 1 : 0;
+    // Through the system's one whole-file writer: a read-only file is kept, a symbolic link
+    // is written through and the old file's mode stays.
+    platform::win::AtomicReplace file(path);
+    if (file.open() != 0 ||
+        file.write(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()))) != 0)
+        return 0;
+    return file.commit() == 0 ? 1 : 0;
 }
 
 } // namespace platform::chart

@@ -36,7 +36,8 @@ int XrtDrawToDC(XrtHandle chart, platform::framework::CDC* dc, int format, int s
 // Puts the chart on the clipboard: format 1 as an image, 3 as an image and an SVG picture.
 int XrtDrawToClipboard(XrtHandle chart, int format);
 // Writes the chart to a file; format 1 writes a Windows bitmap (".bmp"). The file is
-// replaced whole or not at all.
+// replaced whole or not at all, by the rules of platform::win::AtomicReplace: a read-only
+// file is not replaced (0), a symbolic link is written through, the old file's mode stays.
 int XrtDrawToFile(XrtHandle chart, const char* path, int format);
 
 // The chart as an opaque image of its own size.

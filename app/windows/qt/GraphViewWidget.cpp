@@ -126,6 +126,11 @@ int GraphViewWidget::drawChartToFile(XrtHandle chart, const std::string& path)
     return XrtDrawToFile(chart, path.c_str(), kXrtDrawBitmap);
 }
 
+void GraphViewWidget::showError(const std::string& text)
+{
+    platform::qt::uiServices().messageBox(text, "Harlune Error", platform::qt::kMbOk, this);
+}
+
 int GraphViewWidget::drawChartToClipboard(XrtHandle chart)
 {
     return XrtDrawToClipboard(chart, kXrtDrawPicture);

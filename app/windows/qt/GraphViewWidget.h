@@ -47,6 +47,7 @@ public:
     void filePrint() override;
     void filePrintPreview() override;
     void closeWindow() override;
+    void showError(const std::string& text) override;
     int runAxisTextDialog(CHarluneGraphView& view, int mode, const std::string& title) override;
     std::optional<std::array<std::string, 4>>
     showSetScaleDialog(const std::array<std::string, 4>& texts) override;

@@ -1,6 +1,7 @@
 #include "platform/basic/ide/BasicEditorWindow.h"
 
 #include "platform/qt/UiServices.h"
+#include "platform/win/FileUtil.h"
 #include "platform/win/Messages.h"
 #include "platform/win/RecoveryCopy.h"
 
@@ -19,7 +20,11 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
+#include <string_view>
+#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
@@ -38,6 +43,26 @@ QColor colourOf(const Variant& v)
     const auto c = static_cast<uint32_t>(v.toI4().value);
     return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
                   static_cast<int>((c >> 16) & 0xFF));
+}
+
+// Why a script could not be written to path (error: the writer's errno), as a sentence.
+QString whyNotWritten(const QString& path, int error)
+{
+    const QByteArray name = path.toLocal8Bit();
+    struct stat entry
+    {};
+    // A file without its owner-write bit is read-only: the writer keeps it, whoever runs.
+    if (error == EACCES && ::stat(name.constData(), &entry) == 0 && S_ISREG(entry.st_mode) &&
+        (entry.st_mode & S_IWUSR) == 0) {
+        return QStringLiteral("The file is read-only.");
+    }
+    if (error == ENOENT) {
+        return QStringLiteral("The folder %1 does not exist.").arg(QFileInfo(path).absolutePath());
+    }
+    if (error == EISDIR) {
+        return QStringLiteral("It is a folder.");
+    }
+    return QString::fromLocal8Bit(std::strerror(error)) + QLatin1Char('.');
 }
 
 } // namespace
@@ -154,9 +179,11 @@ bool BasicEditorWindow::saveFile(const QString& path)
     if (!syncCodeToEngine()) {
         return false;
     }
-    const bool ok = m_engine.saveScript(path.toStdString());
+    int error = 0;
+    const bool ok = m_engine.saveScript(path.toStdString(), &error);
+    m_saveFailure = ok ? QString() : whyNotWritten(path, error);
     statusBar()->showMessage(ok ? QStringLiteral("Saved %1").arg(path)
-                                : QStringLiteral("Cannot save %1").arg(path));
+                                : QStringLiteral("Cannot save %1: %2").arg(path, m_saveFailure));
     if (ok) {
         m_changed = false;
     }
@@ -210,9 +237,10 @@ bool BasicEditorWindow::querySaveChanges()
     }
     if (!saveFile(path)) {
         m_engine.editorDialog(true);
-        pq::uiServices().messageBox(
-            QStringLiteral("The script could not be saved to %1.").arg(path).toStdString(),
-            kBoxCaption, pq::kMbOk | pq::kMbIconWarning, this);
+        pq::uiServices().messageBox(QStringLiteral("The script could not be saved to %1.\n%2")
+                                        .arg(path, m_saveFailure)
+                                        .toStdString(),
+                                    kBoxCaption, pq::kMbOk | pq::kMbIconWarning, this);
         m_engine.editorDialog(false);
         return false;
     }

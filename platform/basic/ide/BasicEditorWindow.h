@@ -91,6 +91,8 @@ private:
     int m_errorLine = 0;
     // Typed changes not saved yet; kept while the typed code is handed to the engine.
     bool m_changed = false;
+    // Why the last save failed (empty after one that did not).
+    QString m_saveFailure;
     bool m_syncing = false;
     bool m_tabAsSpaces = false;
     int m_tabWidth = 4;

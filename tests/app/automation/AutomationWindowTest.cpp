@@ -7,9 +7,14 @@
 #include "app/qt/HarluneApp.h"
 #include "app/qt/MainFrameWidget.h"
 #include "app/qt/ScanCountView.h"
+#include "app/res/ResourceIds.h"
 #include "app/shell/INIFileSupport.h"
+#include "app/windows/HarluneGraphView.h"
+#include "app/windows/HarluneGridView.h"
 #include "driver/include/vykdrv32.h"
 #include "platform/automation/ClassRegistry.h"
+#include "platform/basic/BasicEngine.h"
+#include "platform/basic/ide/BasicEditorWindow.h"
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/Menu.h"
@@ -30,7 +35,10 @@
 #include <QJsonObject>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QStatusBar>
 #include <QTimer>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -39,10 +47,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -739,6 +749,388 @@ TEST_F(ClientFilesTest, GridOpensAndPicturesOfAClientSayWhy)
             << reply["text"].toString().toStdString();
     }
     EXPECT_EQ(ui.messageBoxes().size(), boxes);
+}
+
+// A client's save of a spectrum the window has not stored writes nothing and says so: False
+// with the reason, whether the folder could take the file or not, and a read-only file stays.
+TEST_F(ClientFilesTest, SavesOfNothingStoredAnswerFalseWithTheReason)
+{
+    namespace fs = std::filesystem;
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    ASSERT_TRUE(setOverwriteWarning(false));
+    ASSERT_TRUE(setFormat(1));
+    app.NewSpectrumWindow("Empty");
+    ASSERT_EQ(invoke(files, "SetWindowByWindowName", {"Empty"})["result"], QJsonValue(true));
+    struct Kind
+    {
+        const char* member;
+        const char* words;
+    };
+    const Kind kinds[] = {
+        {"SaveDark", "dark"},
+        {"SaveReference", "reference"},
+        {"SaveSampleDark", "sample dark"},
+    };
+    enum class Place
+    {
+        Writable,
+        MissingFolder,
+        ReadOnlyFile,
+    };
+    for (const Kind& kind : kinds) {
+        for (const int channel : {0, 3, 99}) {
+            for (const Place place : {Place::Writable, Place::MissingFolder, Place::ReadOnlyFile}) {
+                SCOPED_TRACE(std::string(kind.member) + " " + std::to_string(channel) + " " +
+                             std::to_string(static_cast<int>(place)));
+                const fs::path file =
+                    place == Place::MissingFolder ? folder / "no" / "x.dark" : folder / "x.dark";
+                if (place == Place::ReadOnlyFile) {
+                    std::ofstream(file) << "earlier";
+                    fs::permissions(file, fs::perms::owner_read);
+                }
+                const QJsonObject reply =
+                    invoke(files, kind.member, {channel, QString::fromStdString(file.string())});
+                EXPECT_FALSE(reply["ok"].toBool());
+                EXPECT_EQ(reply["error"].toString(), "member-failed");
+                const std::string where = channel == 99  ? "any channel"
+                                          : channel == 0 ? "Master"
+                                                         : "Slave 3";
+                EXPECT_EQ(reply["text"].toString().toStdString(),
+                          std::string(kind.member) + " failed: Nothing was written: no " +
+                              kind.words + " spectrum is stored for " + where + ".");
+                if (place == Place::ReadOnlyFile) {
+                    std::ifstream in(file);
+                    std::string content;
+                    std::getline(in, content);
+                    EXPECT_EQ(content, "earlier");
+                    fs::permissions(file, fs::perms::owner_all);
+                    fs::remove(file);
+                }
+                EXPECT_TRUE(fs::is_empty(folder));
+            }
+        }
+    }
+    // Once stored, the same call writes the file.
+    const QJsonValue store = handleOf("Harlune.SpecStoreSpectra");
+    ASSERT_EQ(invoke(store, "SetWindowByWindowName", {"Empty"})["result"], QJsonValue(true));
+    ASSERT_TRUE(invoke(store, "SampleDark", {})["ok"].toBool());
+    const fs::path file = folder / "x.sampledark";
+    EXPECT_EQ(invoke(files, "SaveSampleDark", {0, QString::fromStdString(file.string())})["result"],
+              QJsonValue(true));
+    EXPECT_TRUE(fs::exists(file));
+}
+
+// The menu bar's action for a command, searched through the pop-ups (each one told it is about
+// to show, which refreshes its items).
+QAction* menuItem(const QList<QAction*>& actions, unsigned id)
+{
+    for (QAction* action : actions) {
+        if (QMenu* sub = action->menu()) {
+            emit sub->aboutToShow();
+            if (QAction* found = menuItem(sub->actions(), id))
+                return found;
+        } else if (!action->isSeparator() && action->data().toUInt() == id) {
+            return action;
+        }
+    }
+    return nullptr;
+}
+
+// Every road that writes a file whole, from a menu, a tool bar or a client, keeps the writer's
+// rules: a read-only file is kept and the save refused with that reason, a symbolic link is
+// written through to its file and stays a link, the file's mode stays, a missing folder is
+// refused with that reason, and no temporary file is left beside the target.
+TEST_F(ClientFilesTest, EveryWholeFileSaveKeepsTheWritersRules)
+{
+    namespace fs = std::filesystem;
+    ASSERT_TRUE(setOverwriteWarning(false));
+    ASSERT_TRUE(setFormat(1));
+    MainFrameWidget& main = *app.mainFrameWidget();
+    app.NewGridWindow(2, 2, 1, "Numbers");
+    app.NewGraphWindow(2, 10, "Plot");
+    const QJsonValue grid = handleOf("Harlune.GridFile");
+    const QJsonValue graph = handleOf("Harlune.GraphGeneral");
+    const QJsonValue chart = handleOf("Harlune.SpecGraphSettings");
+    const QJsonValue spectrometer = handleOf("Harlune.SpecSpectrometer");
+    ASSERT_EQ(invoke(grid, "SetGridByName", {"Numbers"})["result"], QJsonValue(true));
+    ASSERT_EQ(invoke(graph, "SetGraphByName", {"Plot"})["result"], QJsonValue(true));
+    // Questions after a save (make it the default?) are answered No; error boxes are read.
+    ui.setMessageBoxHandler([](const auto&) { return platform::qt::kIdNo; });
+    const auto activate = [&](const char* title) {
+        for (fw::ChildFrame* frame : frames(main))
+            if (frame->windowTitle().startsWith(QString::fromUtf8(title)))
+                frame->MDIActivate();
+    };
+    // A menu item of the active window, chosen with the file dialog answered by the file: the
+    // texts of the boxes it showed.
+    const auto fromMenu = [&](const char* window, unsigned id) {
+        return [&, window, id](const std::string& file) {
+            activate(window);
+            QAction* item = menuItem(main.menuBar()->actions(), id);
+            EXPECT_NE(item, nullptr) << window << " " << id;
+            if (item == nullptr)
+                return std::string();
+            const size_t boxes = ui.messageBoxes().size();
+            ui.answerFileDialog(std::vector<std::string>{file});
+            item->trigger();
+            std::string shown;
+            for (size_t i = boxes; i < ui.messageBoxes().size(); ++i)
+                shown += ui.messageBoxes()[i].text + "\n";
+            return shown;
+        };
+    };
+    // A client's call with the file among its arguments: the reply's text.
+    const auto fromClient = [&](const QJsonValue& handle, const char* member, QJsonArray before,
+                                QJsonArray after) {
+        return [&, handle, member, before, after](const std::string& file) {
+            QJsonArray args = before;
+            args.append(QString::fromStdString(file));
+            for (const QJsonValue& value : after)
+                args.append(value);
+            const QJsonObject reply = invoke(handle, member, args);
+            return reply["ok"].toBool() ? std::string() : reply["text"].toString().toStdString();
+        };
+    };
+    const auto fromClientSave = [&](ClientSave save) {
+        return [&, save](const std::string& file) {
+            const QJsonObject reply = invoke(files, save.member, clientSaveArgs(save, file));
+            return reply["ok"].toBool() ? std::string() : reply["text"].toString().toStdString();
+        };
+    };
+    // The script editor's Save button on a script never saved: the file dialog answers. The
+    // status line says what the save did.
+    const auto fromScriptEditor = [&](const std::string& file) {
+        auto engine = platform::automation::RefPtr<platform::basic::BasicEngine>::adopt(
+            new platform::basic::BasicEngine);
+        platform::basic::ide::BasicEditorWindow editor(*engine);
+        // The program's settings: the tool bar's commands on.
+        std::vector<Variant> on = {Variant(true)};
+        EXPECT_EQ(engine->Invoke(9, DISPATCH_PROPERTYPUT, on, nullptr, nullptr), S_OK);
+        editor.editor()->setPlainText("Sub Main\nEnd Sub\n");
+        ui.answerFileDialog(std::vector<std::string>{file});
+        for (QAction* action : editor.toolBar()->actions())
+            if (action->text() == "Save")
+                action->trigger();
+        return editor.statusBar()->currentMessage().toStdString();
+    };
+    struct Road
+    {
+        const char* name;
+        std::function<std::string(const std::string&)> save;
+    };
+    const Road roads[] = {
+        {"menu: graph File > Save", fromMenu("Plot", CHarluneGraphView::ID_GRAPH_FILE_SAVE)},
+        {"menu: grid Save Current Sheet",
+         fromMenu("Numbers", CHarluneGridView::ID_FILE_SAVE_CURRENT_SHEET)},
+        {"menu: spectrum Save Display Settings",
+         fromMenu("Spectrum", app::res::ID_SAVE_DISPLAY_SETTINGS)},
+        {"tool bar: script editor Save", fromScriptEditor},
+        {"client: SpecGraphSettings.SaveAsBitmap", fromClient(chart, "SaveAsBitmap", {}, {})},
+        {"client: GraphGeneral.SaveAsBitmap", fromClient(graph, "SaveAsBitmap", {}, {})},
+        {"client: GridFile.SaveSheet", fromClient(grid, "SaveSheet", {1}, {})},
+        {"client: SaveDisplaySettings", fromClient(files, "SaveDisplaySettings", {}, {false})},
+        {"client: SaveTimeAcqParameters", fromClient(files, "SaveTimeAcqParameters", {}, {false})},
+        {"client: SaveSpectrometerConfig",
+         fromClient(files, "SaveSpectrometerConfig", {}, {false})},
+        {"client: SaveConfigurationAs",
+         fromClient(spectrometer, "SaveConfigurationAs", {}, {false})},
+        {"client: SaveExperiment", fromClient(files, "SaveExperiment", {}, {})},
+        {"client: SaveDark", fromClientSave({"SaveDark", 1, "", ""})},
+        {"client: SaveSampleDark", fromClientSave({"SaveSampleDark", 1, "", ""})},
+        {"client: SaveSample", fromClientSave({"SaveSample", 1, "", ""})},
+        {"client: SaveDataFile", fromClientSave({"SaveDataFile", 1, "", ""})},
+        {"client: SaveEvenlySpacedSPCFile", fromClientSave({"SaveEvenlySpacedSPCFile", 1, "", ""})},
+    };
+    enum class Place
+    {
+        ReadOnlyFile,
+        SymbolicLink,
+        KeptMode,
+        MissingFolder,
+    };
+    const auto contentOf = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const auto modeOf = [](const fs::path& path) {
+        struct stat info
+        {};
+        return ::stat(path.c_str(), &info) == 0 ? static_cast<int>(info.st_mode & 07777) : -1;
+    };
+    const auto temporaries = [](const fs::path& root) {
+        std::vector<std::string> left;
+        for (const auto& entry : fs::recursive_directory_iterator(root)) {
+            const std::string name = entry.path().filename().string();
+            if (name.find(".harlune-") != std::string::npos || name.ends_with(".tmp"))
+                left.push_back(name);
+        }
+        return left;
+    };
+    for (const Road& road : roads) {
+        for (const Place place :
+             {Place::ReadOnlyFile, Place::SymbolicLink, Place::KeptMode, Place::MissingFolder}) {
+            SCOPED_TRACE(std::string(road.name) + ", case " +
+                         std::to_string(static_cast<int>(place)));
+            fs::remove_all(folder);
+            fs::create_directories(folder / "real");
+            const fs::path file = place == Place::MissingFolder ? folder / "missing" / "saved.out"
+                                                                : folder / "saved.out";
+            const fs::path real =
+                place == Place::SymbolicLink ? folder / "real" / "saved.out" : file;
+            if (place != Place::MissingFolder) {
+                std::ofstream(real) << "earlier";
+                fs::permissions(real, place == Place::ReadOnlyFile ? fs::perms(0440)
+                                      : place == Place::KeptMode   ? fs::perms(0640)
+                                                                   : fs::perms(0644));
+                if (place == Place::SymbolicLink)
+                    fs::create_symlink("real/saved.out", file);
+            }
+            const std::string said = road.save(file.string());
+            switch (place) {
+            case Place::ReadOnlyFile:
+                EXPECT_TRUE(contentOf(file) == "earlier") << "the read-only file was replaced";
+                EXPECT_EQ(modeOf(file), 0440);
+                EXPECT_NE(said.find("The file is read-only."), std::string::npos) << said;
+                break;
+            case Place::SymbolicLink:
+                EXPECT_TRUE(fs::is_symlink(file));
+                EXPECT_TRUE(contentOf(real) != "earlier") << "the link's file was not written";
+                EXPECT_FALSE(contentOf(real).empty());
+                EXPECT_EQ(modeOf(real), 0644);
+                break;
+            case Place::KeptMode:
+                EXPECT_TRUE(contentOf(file) != "earlier") << "the file was not written";
+                EXPECT_FALSE(contentOf(file).empty());
+                EXPECT_EQ(modeOf(file), 0640);
+                break;
+            case Place::MissingFolder:
+                EXPECT_FALSE(fs::exists(file));
+                EXPECT_NE(said.find(" does not exist."), std::string::npos) << said;
+                break;
+            }
+            EXPECT_EQ(temporaries(folder), std::vector<std::string>{});
+            std::error_code ignored;
+            fs::permissions(real, fs::perms::owner_all, fs::perm_options::add, ignored);
+        }
+    }
+}
+
+// A client's write of a settings value that the INI file refuses (read-only, or in a folder
+// that is not there) fails with the reason; the file stays as it was.
+TEST_F(ClientFilesTest, SettingsWritesTheFileRefusesSayWhy)
+{
+    namespace fs = std::filesystem;
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const fs::path locked = folder / "locked.ini";
+    std::ofstream(locked) << "[Run]\nCount=1\n";
+    fs::permissions(locked, fs::perms::owner_read);
+    const QJsonValue ini = handleOf("Harlune.GenINIFile");
+    ASSERT_TRUE(ask({{"request", "invoke"},
+                     {"handle", ini},
+                     {"member", "UseRegistry"},
+                     {"call", "put"},
+                     {"args", QJsonArray{false}}})["ok"]
+                    .toBool());
+    const auto useFile = [&](const fs::path& file) {
+        return ask({{"request", "invoke"},
+                    {"handle", ini},
+                    {"member", "INIFileName"},
+                    {"call", "put"},
+                    {"args", QJsonArray{QString::fromStdString(file.string())}}})["ok"]
+            .toBool();
+    };
+    struct Case
+    {
+        fs::path file;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {locked, "The file is read-only."},
+        {folder / "none" / "new.ini", " does not exist."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.string());
+        ASSERT_TRUE(useFile(c.file));
+        for (const char* member : {"WriteString", "WriteLong"}) {
+            const QJsonObject reply =
+                invoke(ini, member,
+                       {"Run", "Count",
+                        std::string(member) == "WriteLong" ? QJsonValue(2) : QJsonValue("2")});
+            EXPECT_EQ(reply["error"].toString(), "member-failed") << member;
+            const std::string text = reply["text"].toString().toStdString();
+            EXPECT_NE(text.find("The entry Count of section Run was not written to " +
+                                c.file.string() + ".\n"),
+                      std::string::npos)
+                << text;
+            EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+        }
+    }
+    std::ifstream in(locked);
+    const std::string content((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+    EXPECT_EQ(content, "[Run]\nCount=1\n");
+    EXPECT_FALSE(fs::exists(folder / "none"));
+
+    // A file that takes the value: the write answers plainly.
+    ASSERT_TRUE(useFile(folder / "open.ini"));
+    EXPECT_TRUE(invoke(ini, "WriteString", {"Run", "Count", "3"})["ok"].toBool());
+    EXPECT_EQ(invoke(ini, "GetString", {"Run", "Count", ""})["result"], QJsonValue("3"));
+}
+
+// A client's save refused before any file is touched (no name, a name too long for the
+// program's fields, a sheet the grid does not have, a graph window's settings file or print,
+// which it does not have) answers False with that reason.
+TEST_F(ClientFilesTest, SavesRefusedBeforeWritingSayWhy)
+{
+    app.NewGridWindow(2, 2, 1, "Numbers");
+    app.NewGraphWindow(2, 10, "Plot");
+    const QJsonValue grid = handleOf("Harlune.GridFile");
+    const QJsonValue graph = handleOf("Harlune.GraphGeneral");
+    const QJsonValue chart = handleOf("Harlune.SpecGraphSettings");
+    const QJsonValue spectrometer = handleOf("Harlune.SpecSpectrometer");
+    const QJsonValue graphSettings = handleOf("Harlune.GraphSettings");
+    ASSERT_EQ(invoke(grid, "SetGridByName", {"Numbers"})["result"], QJsonValue(true));
+    ASSERT_EQ(invoke(graph, "SetGraphByName", {"Plot"})["result"], QJsonValue(true));
+    ASSERT_EQ(invoke(graphSettings, "SetGraphByName", {"Plot"})["result"], QJsonValue(true));
+    const QString tooLong = QString(300, QLatin1Char('n'));
+    struct Case
+    {
+        const char* member;
+        QJsonValue handle;
+        QJsonArray args;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"SaveSample", files, {0, ""}, "No file name was given."},
+        {"SaveSampleDark", files, {0, tooLong}, "The file name is longer than 259 bytes."},
+        {"SaveExperiment", files, {""}, "No file name was given."},
+        {"SaveDisplaySettings", files, {tooLong, false}, "The file name is longer than 259 bytes."},
+        {"SaveConfigurationAs", spectrometer, {"", false}, "No file name was given."},
+        {"SaveAsBitmap", chart, {tooLong}, "The file name is longer than 259 bytes."},
+        {"SaveAsBitmap", graph, {""}, "No file name was given."},
+        {"SaveSheet", grid, {1, tooLong}, "The file name is longer than 259 bytes."},
+        {"SaveSheet", grid, {2, "sheet.csv"}, "Nothing was written: the grid has no sheet 2."},
+        {"SaveAllSheets", grid, {""}, "No file name was given."},
+        {"SaveGraphSettings",
+         graphSettings,
+         {"g.ini"},
+         "Nothing was written to g.ini: graph windows keep no settings files."},
+        {"OpenGraphSettings",
+         graphSettings,
+         {"g.ini"},
+         "Nothing was read from g.ini: graph windows keep no settings files."},
+        {"PrintGraph", graph, {}, "Nothing was printed: a graph window prints from its File menu."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.member);
+        const QJsonObject reply = invoke(c.handle, c.member, c.args);
+        EXPECT_EQ(reply["error"].toString(), "member-failed");
+        EXPECT_EQ(reply["text"].toString().toStdString(),
+                  std::string(c.member) + " failed: " + c.reason);
+    }
+    EXPECT_FALSE(std::filesystem::exists("sheet.csv"));
 }
 
 // A script's saves keep the boxes of the menus: the failure's box on the screen and the

@@ -712,7 +712,8 @@ TEST_F(SpectrumDataClassesTest, ChannelNinetyNineWritesPerChannelNames)
         // The base is cut within the file name only: the dotted folder stays whole.
         fs::create_directories(dir + "/data.old");
         const std::string given = dir + "/data.old/run.dat";
-        EXPECT_TRUE(asBool(call(*files, c.member, {shortArg(99), Variant(given)})));
+        // Nothing stored of the kind (no reference here): nothing written, FALSE.
+        EXPECT_EQ(asBool(call(*files, c.member, {shortArg(99), Variant(given)})), !c.names.empty());
         std::vector<std::string> written;
         for (const auto& entry : fs::directory_iterator(dir + "/data.old"))
             written.push_back(entry.path().filename().string());
@@ -737,8 +738,8 @@ TEST_F(SpectrumDataClassesTest, ChannelNinetyNineWritesPerChannelNames)
     const std::string name = folder("single") + "/one.dark";
     EXPECT_TRUE(asBool(call(*files, "SaveDark", {shortArg(1), Variant(name)})));
     EXPECT_EQ(readBack(name).header.channel, 1);
-    // Nothing stored: nothing written, TRUE.
-    EXPECT_TRUE(asBool(call(*files, "SaveDark", {shortArg(2), Variant(name + "2")})));
+    // Nothing stored: nothing written, FALSE.
+    EXPECT_FALSE(asBool(call(*files, "SaveDark", {shortArg(2), Variant(name + "2")})));
     EXPECT_FALSE(fs::exists(name + "2"));
 }
 
