@@ -4,6 +4,7 @@
 #include "app/shell/MainFrame.h"
 #include "platform/automation/ClassInfo.h"
 #include "platform/automation/DispatchBinder.h"
+#include "platform/automation/FailureReports.h"
 
 using platform::automation::DispatchBinder;
 using platform::automation::DispatchTable;
@@ -56,5 +57,10 @@ bool I_GenAcquisition::GetNextAcquisition()
 bool I_GenAcquisition::GetAcquisitionForWindow(const std::string& windowname)
 {
     commitPendingEditBeforeCommand();
-    return requireAutomationFrame().core().StartScanForWindow(windowname);
+    std::string refusal;
+    if (requireAutomationFrame().core().StartScanForWindow(windowname, &refusal))
+        return true;
+    // An outside client is told why no scan comes.
+    platform::automation::FailureReports::add(refusal);
+    return false;
 }

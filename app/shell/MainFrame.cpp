@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
+#include <iterator>
 
 using namespace app::res;
 
@@ -69,16 +70,17 @@ long firmwareMajor(const std::string& text)
     return std::strtol(text.c_str() + 12, nullptr, 10);
 }
 
-// The watch ticks a scan may take before it is taken back: its exposure time times its
-// averages times its channels, plus the driver's margin; 0 (no bound) for a scan that waits
-// for a trigger, which comes when it comes.
-int scanDeadlineTicks(const RegistrationRecord& record, uint16_t rotation)
+// What a scan may take (ms) before it is taken back: its exposure time times its averages
+// times its channels, plus the driver's margin. The exposure is in the unit the window's
+// record uses: milliseconds, microseconds with the microsecond flag, and with that flag on an
+// Ulmar converter thousandths of a second (its windows show the time in seconds).
+long long scanDeadlineMs(const RegistrationRecord& record, uint16_t rotation, uint16_t adcType)
 {
-    if (record.triggerMode != 0)
-        return 0;
     long long exposureMs = record.integration <= 0 ? 100 : record.integration;
-    if (record.microsecondFlag == 1)
-        exposureMs = std::max(1, record.microsecondIntegrationTime / 1000);
+    if (record.microsecondFlag == 1) {
+        const long long time = record.microsecondIntegrationTime;
+        exposureMs = adcType == kAdcUlmar ? std::max(1LL, time) : std::max(1LL, time / 1000);
+    }
     const long long averages = std::max<int16_t>(1, record.scansToAverage);
     int channels = 0;
     for (const int16_t enable : record.channelEnables)
@@ -88,9 +90,11 @@ int scanDeadlineTicks(const RegistrationRecord& record, uint16_t rotation)
         channels = 8;
     channels = std::max(1, channels);
     const long long boundMs = exposureMs * averages * channels + CMainFrame::kDriverScanMarginMs;
-    const long long ticks = (boundMs + CMainFrame::kScanWatchMs - 1) / CMainFrame::kScanWatchMs;
-    return static_cast<int>(std::min<long long>(ticks, 0x7FFFFFFF));
+    // A window timer waits at most this long.
+    return std::min<long long>(boundMs, 0x7FFFFFFF);
 }
+
+constexpr const char* kHaltedText = "Acquisition is halted.";
 
 } // namespace
 
@@ -121,6 +125,11 @@ bool CMainFrame::onIdle(int openSpectrumDocuments)
     if (m_scanPending == 0 && openSpectrumDocuments > 0 && m_acquisitionHalted == 0) {
         m_window.idleUpdate();
         m_scanPending = 1;
+        StartNextScan();
+    } else if (!m_requestedFrames.empty() && openSpectrumDocuments > 0 && !m_starting &&
+               !m_startDeferred && (!m_scanOutstanding || outstandingScanArrived())) {
+        // A scan asked for while acquisition rests (halted, or its window was handling a
+        // scan) is handed over as soon as nothing holds it.
         StartNextScan();
     }
     return false;
@@ -160,11 +169,11 @@ void CMainFrame::StartNextScan()
     // Any start asked for ends the wait of a failed scan.
     m_failedWaiting = false;
     if (lastScanUnanswered()) {
+        // The outstanding scan's deadline stays armed meanwhile.
         if (!m_startDeferred) {
             m_startDeferred = true;
             m_window.setTimer(kScanRetryTimer, kScanRetryMs);
         }
-        armWatch();
         return;
     }
     if (m_startDeferred) {
@@ -176,8 +185,8 @@ void CMainFrame::StartNextScan()
         break;
     case Walk::Refused:
         // The windows that refused (still being made, or handling a scan inside a box) are
-        // asked again on the watch's next tick, from whatever loop runs then.
-        armWatch();
+        // asked again by the hand-over's shot, from whatever loop runs then.
+        armHandOver();
         break;
     case Walk::NoSpectrumWindow:
         m_scanPending = 0;
@@ -188,6 +197,16 @@ void CMainFrame::StartNextScan()
 
 CMainFrame::Walk CMainFrame::walkToNextScan(uint32_t callerWindow)
 {
+    // A scan asked for is the next one: no other window's scan starts before it. A frame
+    // that closed meanwhile is dropped.
+    while (!m_requestedFrames.empty()) {
+        const uint32_t frame = m_requestedFrames.front();
+        const std::vector<uint32_t> children = m_window.childWindows();
+        if (std::find(children.begin(), children.end(), frame) != children.end() &&
+            m_window.childKind(frame) == MainFrameWindow::ChildKind::Spectrum)
+            return StartScan(frame, callerWindow) ? Walk::Started : Walk::Refused;
+        m_requestedFrames.erase(m_requestedFrames.begin());
+    }
     // The end of a pass is stepped over so the walk wraps; a second end without a spectrum
     // frame in between means there is none. A window that refuses is passed over until the
     // walk comes back to it.
@@ -213,9 +232,21 @@ CMainFrame::Walk CMainFrame::walkToNextScan(uint32_t callerWindow)
 
 int CMainFrame::handlingDepth(uint32_t window) const
 {
-    for (const auto& [handling, depth] : m_handling)
-        if (handling == window)
-            return depth;
+    return static_cast<int>(std::count_if(m_handling.begin(), m_handling.end(),
+                                          [window](const auto& e) { return e.first == window; }));
+}
+
+bool CMainFrame::requested(uint32_t spectrumFrame) const
+{
+    return std::find(m_requestedFrames.begin(), m_requestedFrames.end(), spectrumFrame) !=
+           m_requestedFrames.end();
+}
+
+uint64_t CMainFrame::lastScanOf(uint32_t window) const
+{
+    for (const auto& [scanned, number] : m_windowScans)
+        if (scanned == window)
+            return number;
     return 0;
 }
 
@@ -223,16 +254,42 @@ void CMainFrame::scanHandling(uint32_t window, bool begins)
 {
     if (window == 0)
         return;
-    auto entry = std::find_if(m_handling.begin(), m_handling.end(),
-                              [window](const auto& e) { return e.first == window; });
     if (begins) {
-        if (entry == m_handling.end())
-            m_handling.emplace_back(window, 1);
-        else
-            ++entry->second;
-    } else if (entry != m_handling.end() && --entry->second <= 0) {
-        m_handling.erase(entry);
+        // Handlings nest: the message handled is of the scan handed to the window last (a
+        // newer one of the same window starts only from inside this handling).
+        m_handling.emplace_back(window, lastScanOf(window));
+        // The scan handed over last has come: should its handling show a box, whose loop runs
+        // no idle hook, the hand-over's shot hands the next scan to the others.
+        if (m_scanOutstanding && window == m_sentRecord.window && !haltedAtRest())
+            armHandOver();
+        return;
     }
+    const auto innermost = std::find_if(m_handling.rbegin(), m_handling.rend(),
+                                        [window](const auto& e) { return e.first == window; });
+    if (innermost == m_handling.rend())
+        return;
+    m_handling.erase(std::next(innermost).base());
+    if (handlingDepth(window) != 0)
+        return;
+    // An earlier channel's message: the scan is still owed, and its deadline watches it.
+    if (m_scanOutstanding && window == m_sentRecord.window)
+        stopHandOver();
+    // A scan asked for while this window handled its message may start now.
+    if (!m_requestedFrames.empty())
+        m_window.wakeIdle();
+}
+
+bool CMainFrame::scanGivenUp(uint32_t window) const
+{
+    uint64_t scan = lastScanOf(window);
+    const auto innermost = std::find_if(m_handling.rbegin(), m_handling.rend(),
+                                        [window](const auto& e) { return e.first == window; });
+    if (innermost != m_handling.rend())
+        scan = innermost->second;
+    for (const auto& [givenUp, last] : m_givenUpScans)
+        if (givenUp == window)
+            return scan != 0 && scan <= last;
+    return false;
 }
 
 bool CMainFrame::outstandingScanArrived()
@@ -391,7 +448,9 @@ bool CMainFrame::StartNextScanEarly(uint32_t window)
     noteAnsweredScanTime();
     m_scanOutstanding = false;
     setScanProblem(m_sentRecord.window, {});
-    if (m_acquisitionHalted != 0 || m_singleThread != 0)
+    scanAnswered();
+    // Halted, only a scan asked for starts.
+    if ((m_acquisitionHalted != 0 && m_requestedFrames.empty()) || m_singleThread != 0)
         return false;
     // A script's event handlers run between this scan's data and the next start, and may
     // change what the next scan does.
@@ -501,18 +560,36 @@ bool CMainFrame::StartScan(uint32_t spectrumFrame, uint32_t callerWindow)
         }
     }
 
-    if (m_acquisitionHalted == 2)
+    // Halted, only a scan asked for starts; the one scan of a halt turns it into a rest.
+    const bool asked = requested(spectrumFrame);
+    if (m_acquisitionHalted == 2 && !asked)
         return false;
     if (m_acquisitionHalted == 1)
         m_acquisitionHalted = 2;
+    if (asked)
+        std::erase(m_requestedFrames, spectrumFrame);
 
     driver().VYK_GetCurrentUSBSerialNumber();
     handRecordToDriver(spectrumFrame, *view);
     m_scanRetimed = false;
     m_lostScanTicks = 0;
-    m_watchTicks = 0;
-    m_deadlineTicks = scanDeadlineTicks(record, configuration.GetChannelRotation());
-    armWatch();
+    m_scanOverdue = false;
+    m_scanDeadlineMs =
+        scanDeadlineMs(record, configuration.GetChannelRotation(), configuration.GetADCType());
+    // The scan's number, by which a later request of its window gives it up.
+    const uint64_t number = m_scansStarted + 1;
+    const auto known =
+        std::find_if(m_windowScans.begin(), m_windowScans.end(),
+                     [&record](const auto& entry) { return entry.first == record.window; });
+    if (known != m_windowScans.end()) {
+        known->second = number;
+    } else {
+        // Windows that closed are forgotten as a new one is noted.
+        std::erase_if(m_windowScans, [this](const auto& e) { return !m_window.isWindow(e.first); });
+        m_windowScans.emplace_back(record.window, number);
+    }
+    armDeadline();
+    stopHandOver();
     // Set before the call: a blocking scan may deliver its messages inside it.
     m_scanOutstanding = true;
     if (m_singleThread == 0)
@@ -564,25 +641,74 @@ void CMainFrame::showScanStatus(uint32_t spectrumFrame, SpectrumScanView& view, 
     m_window.setStatusText(status);
 }
 
-bool CMainFrame::StartScanForWindow(const std::string& name)
+bool CMainFrame::StartScanForWindow(const std::string& name, std::string* refusal)
 {
+    const auto refuse = [&](std::string why) {
+        if (refusal)
+            *refusal = std::move(why);
+        return false;
+    };
     // Finish the current pass so the walk starts at the first child.
     while (GetNextMDIChild() != 0) {
     }
+    uint32_t found = 0;
     while (const uint32_t frame = GetNextMDIChild()) {
         try {
             if (m_window.childKind(frame) == MainFrameWindow::ChildKind::Spectrum &&
                 m_window.windowTitle(frame) == name) {
-                m_acquisitionHalted = 1;
-                StartScan(frame);
-                return true;
+                found = frame;
+                break;
             }
         } catch (const std::exception&) {
             if (m_errorLog)
                 m_errorLog->LogException(nullptr, "MainFrame", __LINE__);
         }
     }
-    return false;
+    if (found == 0)
+        return refuse("no spectrum window is titled \"" + name + "\"");
+    // A window still being made, or one whose view has no window to deliver to, cannot scan;
+    // nothing changes, so that no other window's scan takes the place of the one asked for.
+    SpectrumScanView* view = m_window.activeSpectrumView(found);
+    const uint32_t window = view ? view->registrationRecord().window : 0;
+    if (window == 0 || !m_window.isWindow(window))
+        return refuse("the spectrum window \"" + name + "\" is not ready to scan");
+
+    // The window's scan under way (handed over, or its message being handled) was begun
+    // before this request: it answers nothing.
+    const uint64_t last = lastScanOf(window);
+    const auto givenUp = std::find_if(m_givenUpScans.begin(), m_givenUpScans.end(),
+                                      [window](const auto& e) { return e.first == window; });
+    if (givenUp != m_givenUpScans.end()) {
+        givenUp->second = last;
+    } else {
+        std::erase_if(m_givenUpScans,
+                      [this](const auto& e) { return !m_window.isWindow(e.first); });
+        m_givenUpScans.emplace_back(window, last);
+    }
+    if (!requested(found))
+        m_requestedFrames.push_back(found);
+    // The round robin rests: the scan asked for is the one scan, and acquisition is halted
+    // once it starts.
+    m_acquisitionHalted = 1;
+    // A failed scan's wait for Kick Start ends with a start asked for.
+    m_failedWaiting = false;
+    // A start under way (the driver's dialog inside it) or an outstanding scan still in the
+    // driver is answered first; that answer hands the scan asked for over.
+    if (m_starting || (m_scanOutstanding && !outstandingScanArrived() &&
+                       m_window.isWindow(m_sentRecord.window) && m_lostScanTicks < kLostScanTicks))
+        return true;
+    // The driver's worker still runs a scan nobody answers (one given up): the start waits
+    // for it on the retry timer.
+    if (lastScanUnanswered()) {
+        StartNextScan();
+        return true;
+    }
+    // Otherwise the scan starts now, or, when its window is handling a scan inside a box, as
+    // soon as that handling ends. The pending flag is left alone: halted, the idle hook stays
+    // quiet.
+    if (walkToNextScan(0) == Walk::Refused)
+        armHandOver();
+    return true;
 }
 
 void CMainFrame::SetAcquisitionSuspended(int32_t state)
@@ -592,13 +718,22 @@ void CMainFrame::SetAcquisitionSuspended(int32_t state)
         StartNextScan();
         m_window.wakeIdle();
     } else {
-        // Halted, the program rests at once: no watch tick wakes it (a start asked for arms
-        // the watch again), and the status follows no running scan.
-        stopWatch();
+        // A halt drops the scans asked for that have not started.
+        if (state == 2)
+            m_requestedFrames.clear();
+        // Halted, the program rests at once: nothing wakes it but the deadline of a scan still
+        // outstanding (a start asked for arms the watch again), and the status follows no
+        // running scan.
+        stopHandOver();
+        if (!m_scanOutstanding)
+            stopDeadline();
         if (m_statusTimerOn) {
             m_statusTimerOn = false;
             m_window.killTimer(kStatusTimer);
         }
+        // The scan still outstanding says what it does until it is answered.
+        if (!m_scanOutstanding)
+            showHalted();
     }
 }
 
@@ -613,17 +748,21 @@ void CMainFrame::scanMessageHandled(uint32_t window)
     // A message of a scan taken back answers nothing: the scan handed over since is another.
     if (window != 0 && window != m_sentRecord.window)
         return;
+    const bool answers = m_scanOutstanding;
     noteAnsweredScanTime();
     m_scanOutstanding = false;
     setScanProblem(m_sentRecord.window, {});
+    if (answers)
+        scanAnswered();
     if (m_scanPending == 0)
         return;
     m_scanPending = 0;
     // The next scan starts from the idle hook once the queue is empty, never from inside the
-    // channel's message; inside a box's loop, which runs no idle hook, the watch starts it.
+    // channel's message; inside a box's loop, which runs no idle hook, the hand-over's shot
+    // starts it.
     m_window.wakeIdle();
-    if (m_acquisitionHalted == 0)
-        armWatch();
+    if (m_acquisitionHalted == 0 || !m_requestedFrames.empty())
+        armHandOver();
 }
 
 void CMainFrame::scanFailed(uint32_t window, unsigned message)
@@ -636,10 +775,9 @@ void CMainFrame::scanFailed(uint32_t window, unsigned message)
     const std::string name = window == m_sentRecord.window && m_scanFrame != 0
                                  ? windowName(m_window.windowTitle(m_scanFrame))
                                  : std::string("a spectrum window");
-    setScanProblem(window,
-                   app::text::formatC("The scan for %s failed: the spectrometer %s. Use Kick Start "
-                                      "to acquire data again.",
-                                      name.c_str(), what));
+    const std::string failed =
+        app::text::formatC("The scan for %s failed: the spectrometer %s.", name.c_str(), what);
+    setScanProblem(window, failed + " Use Kick Start to acquire data again.");
     if (window == 0 || window != m_sentRecord.window || !m_scanOutstanding)
         return;
     // The scan handed over last failed: acquisition waits for the user, who is told.
@@ -651,7 +789,11 @@ void CMainFrame::scanFailed(uint32_t window, unsigned message)
         m_window.killTimer(kScanRetryTimer);
     }
     stopWatch();
-    m_window.setStatusText(scanProblem(window));
+    // Halted, Kick Start starts nothing: the user is told that acquisition is halted instead.
+    if (haltedAtRest())
+        showHalted(failed);
+    else
+        m_window.setStatusText(scanProblem(window));
 }
 
 std::string CMainFrame::scanProblem(uint32_t window) const
@@ -673,51 +815,111 @@ void CMainFrame::setScanProblem(uint32_t window, std::string text)
         m_scanProblems.emplace_back(window, std::move(text));
 }
 
-void CMainFrame::armWatch()
+void CMainFrame::armDeadline()
 {
-    if (m_watchOn)
+    // Re-armed for each scan: a window timer set again restarts with the new time.
+    m_deadlineOn = true;
+    m_window.setTimer(kScanWatchTimer, static_cast<unsigned>(m_scanDeadlineMs));
+}
+
+void CMainFrame::armHandOver()
+{
+    if (m_handOverOn)
         return;
-    m_watchOn = true;
-    m_window.setTimer(kScanWatchTimer, kScanWatchMs);
+    m_handOverOn = true;
+    m_window.setTimer(kScanHandOverTimer, kScanWatchMs);
+}
+
+void CMainFrame::stopDeadline()
+{
+    if (!m_deadlineOn)
+        return;
+    m_deadlineOn = false;
+    m_window.killTimer(kScanWatchTimer);
+}
+
+void CMainFrame::stopHandOver()
+{
+    if (!m_handOverOn)
+        return;
+    m_handOverOn = false;
+    m_window.killTimer(kScanHandOverTimer);
 }
 
 void CMainFrame::stopWatch()
 {
-    if (!m_watchOn)
-        return;
-    m_watchOn = false;
-    m_window.killTimer(kScanWatchTimer);
+    stopDeadline();
+    stopHandOver();
 }
 
-void CMainFrame::watchHandOver()
+void CMainFrame::scanAnswered()
 {
-    // A program at rest (halted, or waiting for Kick Start after a failure it told of) is not
-    // woken; a start asked for arms the watch again.
-    if (m_acquisitionHalted != 0 || m_failedWaiting) {
+    stopDeadline();
+    m_scanOverdue = false;
+    // Halted, nothing is due any longer: the program rests.
+    if (haltedAtRest()) {
+        stopHandOver();
+        showHalted();
+    }
+}
+
+void CMainFrame::showHalted(const std::string& before)
+{
+    m_window.setStatusText(before.empty() ? std::string(kHaltedText) : before + " " + kHaltedText);
+}
+
+void CMainFrame::watchHandOver(bool deadline)
+{
+    // A program waiting for Kick Start after a failure it told of is not woken; a start asked
+    // for arms the watch again.
+    if (m_failedWaiting) {
         stopWatch();
         return;
     }
     // A start is under way (the driver's dialog inside it runs this loop): it hands its scan
-    // over when the dialog has closed.
+    // over when the dialog has closed, and arms the watch for it.
     if (m_starting)
         return;
     if (m_scanOutstanding && !outstandingScanArrived()) {
-        if (m_deadlineTicks <= 0 || ++m_watchTicks < m_deadlineTicks)
+        if (deadline)
+            m_scanOverdue = true;
+        // Before its deadline the scan is left to come back: the deadline's shot waits for it.
+        if (!m_scanOverdue)
             return;
+        const uint32_t window = m_sentRecord.window;
+        const std::string name = windowName(m_window.windowTitle(m_scanFrame));
+        const long waitedMs = static_cast<long>(m_scanDeadlineMs);
+        // A triggered scan waits for its trigger as long as it takes: it is not taken back,
+        // and the status line says what it waits for.
+        if (m_sentRecord.triggerMode != 0) {
+            if (deadline)
+                m_window.setStatusText(app::text::formatC("Waiting for a trigger for %s: its scan "
+                                                          "has not come back within %ld msec.",
+                                                          name.c_str(), waitedMs));
+            return;
+        }
         // Not back within what it can take: the window says so, and the walk goes on once
         // the driver is free (a scan it still runs is waited for; no new start would run).
-        const uint32_t window = m_sentRecord.window;
         if (scanProblem(window).empty()) {
-            std::string name = windowName(m_window.windowTitle(m_scanFrame));
-            const long waitedMs = static_cast<long>(m_watchTicks) * kScanWatchMs;
             setScanProblem(window, app::text::formatC("No data from the spectrometer for %s: its "
                                                       "scan did not come back within %ld msec.",
                                                       name.c_str(), waitedMs));
-            m_window.setStatusText(scanProblem(window));
+            if (haltedAtRest())
+                showHalted(scanProblem(window));
+            else
+                m_window.setStatusText(scanProblem(window));
         }
-        if (m_singleThread == 0 && driver().VYK_AcquisitionThreadActive() != 0)
+        if (m_singleThread == 0 && driver().VYK_AcquisitionThreadActive() != 0) {
+            armHandOver();
             return;
+        }
         m_scanOutstanding = false;
+        m_scanOverdue = false;
+    }
+    // A program at rest after a halt is not woken; a start asked for arms the watch again.
+    if (m_acquisitionHalted != 0 && m_requestedFrames.empty()) {
+        stopWatch();
+        return;
     }
     // A start that waits for the driver is the retry timer's.
     if (m_startDeferred)
@@ -756,6 +958,7 @@ void CMainFrame::OnKickStart()
         return;
     // The user's restart of a scan whose messages never came: it is no longer waited for.
     m_scanOutstanding = false;
+    m_scanOverdue = false;
     m_scanProblems.clear();
     StartNextScan();
 }
@@ -824,8 +1027,13 @@ void CMainFrame::OnTimer(unsigned id)
                 ++m_lostScanTicks;
             StartNextScan();
         }
-    } else if (id == kScanWatchTimer) {
-        watchHandOver();
+    } else if (id == kScanWatchTimer || id == kScanHandOverTimer) {
+        // Both are one-shots, run as periodic window timers.
+        if (id == kScanWatchTimer)
+            stopDeadline();
+        else
+            stopHandOver();
+        watchHandOver(id == kScanWatchTimer);
     } else if (id == kStatusTimer) {
         refreshScanStatus();
     } else if (id == kCloseRetryTimer) {

@@ -42,11 +42,16 @@ public:
     // The driver may take a new time only when its worker starts the next exposure: the status
     // text follows what it reports on this timer.
     static constexpr unsigned kStatusTimer = 997;
-    // While the round-robin runs, this timer watches the hand-over from every event loop, the
-    // nested loops of boxes and dialogs included (the idle hook runs only in the outermost):
-    // it starts a scan that is due, takes over a scan whose window handles its message inside
-    // a box's loop, and takes back a scan that has not come back within what it can take.
+    // The outstanding scan's deadline: one shot, armed as each scan is handed over for what
+    // that scan can take, and killed once it is answered, so that nothing wakes the program
+    // while scans come back. When it comes the scan is past its bound: it is taken back (a
+    // triggered scan is left to wait for its trigger, and the status says so).
     static constexpr unsigned kScanWatchTimer = 996;
+    // Watches the hand-over from every event loop, the nested loops of boxes and dialogs
+    // included (the idle hook runs only in the outermost): one shot, armed only while
+    // something waits on it, that starts a scan that is due, takes over a scan whose window
+    // handles its message inside a box's loop, or asks again the windows that refused a scan.
+    static constexpr unsigned kScanHandOverTimer = 995;
     static constexpr unsigned kScanWatchMs = 50;
     // What the driver may add to a scan's own time before it gives the scan up (the serial
     // converter's margin, the longest of its back-ends).
@@ -99,7 +104,16 @@ public:
     // message is refused (its next message would be taken inside that handling), unless it is
     // the caller's own (callerWindow) and that is its outermost handling.
     bool StartScan(uint32_t spectrumFrame, uint32_t callerWindow = 0);
-    bool StartScanForWindow(const std::string& name);
+    // A scan for the spectrum window whose whole title is name, begun after this call: a
+    // scan of that window already under way is given up (its data is returned unread and
+    // raises no event, see scanGivenUp), a scan of another window ends as usual, and the
+    // requested scan is handed over next; afterwards acquisition is halted. True when the
+    // scan was started or is queued to start next; false, with the reason in refusal, when no
+    // such window can scan (which then changes nothing).
+    bool StartScanForWindow(const std::string& name, std::string* refusal = nullptr);
+    // Whether the scan whose message the window handles now was begun before a scan of that
+    // window was asked for (StartScanForWindow): it answers nothing and raises no event.
+    bool scanGivenUp(uint32_t window) const;
     void SetAcquisitionSuspended(int32_t state);
     void SuspendAndStartNextScan();
     int32_t GetAcquisitionSuspended() const { return m_acquisitionHalted; }
@@ -226,13 +240,27 @@ private:
         NoSpectrumWindow,
     };
     // One walk of the round-robin from the remembered child: hands a scan to the first
-    // spectrum window that takes it (see StartScan for callerWindow).
+    // spectrum window that takes it (see StartScan for callerWindow). While a window's scan
+    // was asked for, only that window is served.
     Walk walkToNextScan(uint32_t callerWindow);
     int handlingDepth(uint32_t window) const;
-    // The watch timer's tick (kScanWatchTimer).
-    void watchHandOver();
-    void armWatch();
+    bool requested(uint32_t spectrumFrame) const;
+    // The number of the scan handed to the window last (0: none yet).
+    uint64_t lastScanOf(uint32_t window) const;
+    // A tick of the deadline's shot (deadline) or of the hand-over's.
+    void watchHandOver(bool deadline);
+    void armDeadline();
+    void armHandOver();
+    void stopDeadline();
+    void stopHandOver();
     void stopWatch();
+    // The scan handed over last was answered by its window (or failed): its deadline goes,
+    // and a program halted now says so.
+    void scanAnswered();
+    // The status line's text of a program at rest after a halt, behind what the last scan
+    // left to say (empty: nothing).
+    void showHalted(const std::string& before = {});
+    bool haltedAtRest() const { return m_acquisitionHalted == 2 && m_requestedFrames.empty(); }
     // Whether the scan handed over last has an answer from its window: its message arrived,
     // though its handling may still run inside a box's loop.
     bool outstandingScanArrived();
@@ -260,18 +288,26 @@ private:
     // Changed values were handed to the scan while it ran.
     bool m_scanRetimed = false;
     int m_lostScanTicks = 0;
-    bool m_watchOn = false;
-    // Watch ticks since the scan handed over last began, and the ticks it may take.
-    int m_watchTicks = 0;
-    int m_deadlineTicks = 0;
+    bool m_deadlineOn = false;
+    bool m_handOverOn = false;
+    // What the scan handed over last may take (ms), and whether its deadline has passed.
+    long long m_scanDeadlineMs = 0;
+    bool m_scanOverdue = false;
+    // The spectrum frames whose scans were asked for, in order, not yet handed over.
+    std::vector<uint32_t> m_requestedFrames;
+    // Per window: the number of the scan handed to it last, and the last scan number that a
+    // request for a new scan of it gave up.
+    std::vector<std::pair<uint32_t, uint64_t>> m_windowScans;
+    std::vector<std::pair<uint32_t, uint64_t>> m_givenUpScans;
     // A failed scan the user was told of: nothing starts until a start is asked for.
     bool m_failedWaiting = false;
     // A scan start is under way.
     bool m_starting = false;
     // Why a window's scans fail or never come, by its window handle.
     std::vector<std::pair<uint32_t, std::string>> m_scanProblems;
-    // The windows inside the handling of a scan message, with their depth.
-    std::vector<std::pair<uint32_t, int>> m_handling;
+    // The handlings of scan messages under way, innermost last: the window, and the number of
+    // the scan handed to it last as the handling began (the scan whose message it is).
+    std::vector<std::pair<uint32_t, uint64_t>> m_handling;
     bool m_statusTimerOn = false;
     // The frame whose scan was handed to the driver last, and the record as it was sent.
     uint32_t m_scanFrame = 0;

@@ -519,7 +519,10 @@ int CHarluneSpectrumView::OnScanReady(uint32_t channel)
     // window's, and the next one is taken.
     const bool exposureOfOldValues =
         m_snapshotState == 99 && !m_frame.scanTookCurrentValues(m_record);
-    if (m_snapshotState == 1 || exposureOfOldValues) {
+    // A scan begun before a script or client asked for a new one of this window is returned
+    // unread too: the scan asked for is the one that answers.
+    const bool givenUp = m_frame.scanGivenUp(m_record.window);
+    if (m_snapshotState == 1 || exposureOfOldValues || givenUp) {
         m_driver.VYK_BufferEmpty(m_record.instanceKey, static_cast<int16_t>(ch));
         if (ch == lastChannel()) {
             // Nothing is processed here, so the round-robin goes on from the message itself.
@@ -605,7 +608,9 @@ int CHarluneSpectrumView::OnScanReady(uint32_t channel)
         for (int k = 0; k < kSpectrumChannels; ++k)
             if (m_record.channelEnables[k] != 0)
                 mask |= 1 << k;
-        if (m_closing == 0)
+        // A new scan of this window asked for while this one was handled (inside a box's
+        // loop) is the one that answers.
+        if (m_closing == 0 && !m_frame.scanGivenUp(m_record.window))
             m_frame.fireNewSpectraReady(title, static_cast<int16_t>(mask));
         if (m_timeAcquisitionEventPending == 1) {
             m_timeAcquisitionEventPending = 0;

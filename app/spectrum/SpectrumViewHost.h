@@ -341,6 +341,13 @@ public:
         (void)window;
         (void)message;
     }
+    // Whether the scan whose message the view handles was begun before a new scan of its
+    // window was asked for: it answers nothing and raises no event.
+    virtual bool scanGivenUp(uint32_t window)
+    {
+        (void)window;
+        return false;
+    }
     // Whether the scan whose message is being handled ran wholly with the record's present
     // acquisition values (none changed since it began, none handed to it while it ran).
     virtual bool scanTookCurrentValues(const RegistrationRecord& record)

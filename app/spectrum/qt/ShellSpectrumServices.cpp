@@ -442,6 +442,11 @@ void MainFrameViewFrame::scanFailed(uint32_t window, unsigned message)
     m_mainFrame.scanFailed(window, message);
 }
 
+bool MainFrameViewFrame::scanGivenUp(uint32_t window)
+{
+    return m_mainFrame.scanGivenUp(window);
+}
+
 bool MainFrameViewFrame::scanTookCurrentValues(const RegistrationRecord& record)
 {
     return m_mainFrame.lastScanTookValues(record);

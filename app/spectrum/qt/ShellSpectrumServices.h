@@ -104,6 +104,7 @@ public:
     bool scanTookCurrentValues(const RegistrationRecord& record) override;
     bool startNextScanEarly(uint32_t window) override;
     void scanFailed(uint32_t window, unsigned message) override;
+    bool scanGivenUp(uint32_t window) override;
     void scanHandling(uint32_t window, bool begins) override;
     void setAcquisitionHalted(int value) override;
     std::string activeConfigurationFamily() override;

@@ -492,11 +492,20 @@ class BoundedClient
 public:
     static constexpr int kReplyBoundMs = 10000;
 
+    // An event notification with the time it arrived (ms on the client's clock).
+    struct Event
+    {
+        QJsonObject line;
+        qint64 atMs = 0;
+    };
+
     bool connect()
     {
+        m_clock.start();
         m_socket.connectToServer(QString::fromStdString(socketPath()));
         return m_socket.waitForConnected(5000);
     }
+    qint64 nowMs() const { return m_clock.elapsed(); }
     // The reply to the request, or an empty object (and a failure) when none came in time.
     QJsonObject ask(QJsonObject request)
     {
@@ -509,7 +518,9 @@ public:
         while (elapsed.elapsed() < kReplyBoundMs) {
             while (m_socket.canReadLine()) {
                 const QJsonObject reply = QJsonDocument::fromJson(m_socket.readLine()).object();
-                if (reply.value("id").toInt() == id)
+                if (reply.contains("event"))
+                    m_events.push_back({reply, m_clock.elapsed()});
+                else if (reply.value("id").toInt() == id)
                     return reply;
             }
             m_socket.waitForReadyRead(static_cast<int>(kReplyBoundMs - elapsed.elapsed()));
@@ -533,11 +544,96 @@ public:
             o.insert("call", call);
         return ask(o);
     }
+    // The events that came with the replies so far are forgotten.
+    void forgetEvents() { m_events.clear(); }
+    // The next event of that name, waited for until the client's clock reads untilMs; the
+    // events before it are dropped.
+    std::optional<Event> nextEvent(const char* name, qint64 untilMs)
+    {
+        for (;;) {
+            while (m_socket.canReadLine()) {
+                const QJsonObject line = QJsonDocument::fromJson(m_socket.readLine()).object();
+                if (line.contains("event"))
+                    m_events.push_back({line, m_clock.elapsed()});
+            }
+            while (!m_events.empty()) {
+                Event event = m_events.front();
+                m_events.erase(m_events.begin());
+                if (event.line.value("event").toString() == QLatin1String(name))
+                    return event;
+            }
+            const qint64 left = untilMs - m_clock.elapsed();
+            if (left <= 0)
+                return std::nullopt;
+            m_socket.waitForReadyRead(static_cast<int>(left));
+        }
+    }
 
 private:
     QLocalSocket m_socket;
     int m_id = 0;
+    QElapsedTimer m_clock;
+    std::vector<Event> m_events;
 };
+
+// A scan asked for a window with GenAcquisition.GetAcquisitionForWindow begins after the
+// request: the window's first NewSpectraReady after the reply is of a scan that took its whole
+// exposure after the request was sent, even when the request comes halfway through a scan of
+// that window. A window nobody has is refused with the reason.
+TEST_F(AutomationClientTest, AScanAskedForAWindowBeginsAfterTheRequest)
+{
+    constexpr int kExposureMs = 1000;
+    {
+        CINIFileSupport store(nullptr, 1);
+        store.WriteInt("DefaultAcquisitionParameters", "IntegrationTime", kExposureMs);
+        store.WriteInt("DefaultAcquisitionParameters", "SamplesToAverage", 1);
+    }
+    startProgram({"/none"});
+    BoundedClient c;
+    ASSERT_TRUE(c.connect());
+    ASSERT_TRUE(c.ask({{"request", "advise"}, {"source", "EventGenerator"}}).value("ok").toBool());
+    const int acquisition = c.create("Harlune.GenAcquisition");
+
+    const QJsonObject refused =
+        c.invoke(acquisition, "GetAcquisitionForWindow", {"No window of this name"});
+    EXPECT_FALSE(refused.value("ok").toBool());
+    EXPECT_EQ(refused.value("error").toString(), "member-failed");
+    EXPECT_NE(refused.value("text").toString().toStdString().find(
+                  "no spectrum window is titled \"No window of this name\""),
+              std::string::npos)
+        << refused.value("text").toString().toStdString();
+
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(c.invoke(acquisition, "StartAcquisition", {}).value("ok").toBool());
+        // A scan of the window was announced; the next one is under way (it starts as the last
+        // one's data is copied out).
+        auto announced = c.nextEvent("NewSpectraReady", c.nowMs() + 30000);
+        ASSERT_TRUE(announced);
+        // The request comes about halfway through that next scan: half an exposure after the
+        // last announcement (on a loaded machine one may come late; the one after it counts).
+        for (int late = 0; late < 20; ++late) {
+            auto sooner = c.nextEvent("NewSpectraReady", c.nowMs() + kExposureMs / 2);
+            if (!sooner)
+                break;
+            announced = sooner;
+        }
+        const QString name = announced->line.value("args").toArray().at(0).toString();
+        const qint64 asked = c.nowMs();
+        const QJsonObject reply = c.invoke(acquisition, "GetAcquisitionForWindow", {name});
+        ASSERT_EQ(reply.value("result"), QJsonValue(true))
+            << QJsonDocument(reply).toJson().toStdString();
+        // Announced before the member returned: not its answer.
+        c.forgetEvents();
+        const auto answer = c.nextEvent("NewSpectraReady", c.nowMs() + 30000);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->line.value("args").toArray().at(0).toString(), name);
+        // A whole exposure after the request (the clocks' resolution aside); the scan that was
+        // under way would have come about half of one after it.
+        EXPECT_GE(answer->atMs - asked, kExposureMs * 9 / 10);
+        EXPECT_EQ(c.invoke(acquisition, "GetAcquisitionHalted", {}).value("result").toInt(), 2);
+    }
+}
 
 // In a program the user started (not for automation), every save of the spectrum files object
 // answers an outside client within the bound, whatever stands in its way: a read-only or full

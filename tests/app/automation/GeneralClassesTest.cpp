@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,33 @@ TEST_F(GeneralClassesTest, SettingsStoreNamesWithSpecialCharactersNeverDamageThe
     }
 }
 
+// A spectrum window's view as the scan start sees it, delivering to the window handle given.
+class ScanView : public SpectrumScanView
+{
+public:
+    ScanView(uint32_t window, SpectrometerConfigurationHost& host)
+        : config(
+              std::string(std::getenv("HARLUNE_TEST_DIR") ? std::getenv("HARLUNE_TEST_DIR") : ".") +
+                  "/scan-view.spec",
+              0, host)
+    {
+        record.window = window;
+        record.integration = 100;
+    }
+    RegistrationRecord& registrationRecord() override { return record; }
+    Hardware& hardware() override { return hw; }
+    int32_t mavrinModulation() const override { return 5; }
+    int16_t strobeEnable() const override { return 0; }
+    bool timeNormalized() const override { return false; }
+    CSpectrometerConfiguration& configuration() override { return config; }
+    void setClosing() override {}
+    bool snapshotFrozen() const override { return false; }
+
+    RegistrationRecord record{};
+    Hardware hw;
+    CSpectrometerConfiguration config;
+};
+
 TEST_F(GeneralClassesTest, AcquisitionDrivesTheRoundRobin)
 {
     RecordingDriver driver;
@@ -187,7 +215,18 @@ TEST_F(GeneralClassesTest, AcquisitionDrivesTheRoundRobin)
     EXPECT_TRUE(asBool(call(*acquisition, "GetNextAcquisition")));
     EXPECT_EQ(frame.scanned, std::vector<std::string>{"Spectrum 1"});
     EXPECT_FALSE(asBool(call(*acquisition, "GetAcquisitionForWindow", {Variant("Spectrum 9")})));
-    EXPECT_TRUE(asBool(call(*acquisition, "GetAcquisitionForWindow", {Variant("Spectrum 1")})));
+    // Found, but without a view that can scan: no scan comes, so the answer is False, and
+    // nothing changes.
+    const int32_t halted = asLong(call(*acquisition, "GetAcquisitionHalted"));
+    EXPECT_FALSE(asBool(call(*acquisition, "GetAcquisitionForWindow", {Variant("Spectrum 1")})));
+    EXPECT_EQ(asLong(call(*acquisition, "GetAcquisitionHalted")), halted);
+    FakeConfigurationHost host;
+    ScanView view(2, host);
+    view.hw.adcType = 255;
+    frame.add(2, Kind::Spectrum, "Spectrum 2").scanView = &view;
+    const uint64_t started = core.scansStarted();
+    EXPECT_TRUE(asBool(call(*acquisition, "GetAcquisitionForWindow", {Variant("Spectrum 2")})));
+    EXPECT_EQ(core.scansStarted(), started + 1);
 }
 
 TEST_F(GeneralClassesTest, MainToolbarsShowAndHideTheirBars)

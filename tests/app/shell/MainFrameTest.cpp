@@ -199,6 +199,20 @@ protected:
         window.children.push_back({handle, kind, title, nullptr});
     }
     RecordingDriver& driver() { return host.recorder; }
+    // Lets the frame's watch run for up to ms of the scan's time, or until done() holds: each
+    // tick of the watch comes after the time it was armed with. Answers the time that passed.
+    long watchFor(CMainFrame& f, long ms, const std::function<bool()>& done)
+    {
+        long passed = 0;
+        while (passed < ms && !done()) {
+            const auto armed = window.timers.find(CMainFrame::kScanWatchTimer);
+            if (armed == window.timers.end())
+                break;
+            passed += static_cast<long>(armed->second);
+            f.OnTimer(CMainFrame::kScanWatchTimer);
+        }
+        return passed;
+    }
 
     FakeConfigurationHost host;
     FakeWindow window;
@@ -607,17 +621,13 @@ TEST_F(MainFrameTest, AScanThatNeverComesBackIsTakenBackAndItsWindowSaysWhy)
 {
     addSpectrum(1, "A").record.window = 101; // 50 ms, 2 averages, 1 channel
     addSpectrum(2, "B").record.window = 102;
-    const auto watchTick = [&] { frame.OnTimer(CMainFrame::kScanWatchTimer); };
     frame.StartNextScan();
     ASSERT_EQ(frame.scansStarted(), 1u);
     EXPECT_EQ(window.timers.count(CMainFrame::kScanWatchTimer), 1u);
-    const int bound =
-        static_cast<int>((50 * 2 + CMainFrame::kDriverScanMarginMs) / CMainFrame::kScanWatchMs);
-    for (int i = 1; i < bound; ++i)
-        watchTick();
-    EXPECT_EQ(frame.scansStarted(), 1u);
     EXPECT_EQ(window.status.rfind("Now acquiring data for A", 0), 0u) << window.status;
-    watchTick();
+    // Taken back when its bound has passed, not before.
+    const long bound = 50 * 2 + CMainFrame::kDriverScanMarginMs;
+    EXPECT_EQ(watchFor(frame, 10 * bound, [&] { return frame.scansStarted() != 1u; }), bound);
     EXPECT_EQ(frame.scansStarted(), 2u);
     EXPECT_NE(frame.scanProblem(101).find("No data from the spectrometer for A"),
               std::string::npos);
@@ -726,6 +736,308 @@ TEST_F(MainFrameTest, AFailedScanSaysWhyAndWaitsForKickStart)
     }
     frame.OnKickStart();
     EXPECT_EQ(window.status.rfind("Now acquiring data for A", 0), 0u) << window.status;
+}
+
+// The status line says what acquisition does in every state, and a scan's bound is computed in
+// the unit its window uses: milliseconds, microseconds, and on an Ulmar converter thousandths
+// of a second (shown as seconds). Each window asks 2 averages of one channel.
+TEST_F(MainFrameTest, TheStatusLineSaysWhatAcquisitionDoesInEveryState)
+{
+    enum class State
+    {
+        Scanning,
+        PastItsBound,
+        WaitingForATrigger,
+        HaltedAfterItsScan,
+        OneScanThenHalted,
+        FailedWaitsForKickStart,
+        FailedWhileHalted,
+    };
+    struct Case
+    {
+        const char* name;
+        State state;
+        uint16_t adc;
+        int32_t microsecond;
+        int32_t time; // in the window's unit
+        int32_t trigger;
+        long boundMs; // when the status changes (0: it does not)
+        const char* says;
+    };
+    const Case cases[] = {
+        {"ms, scanning", State::Scanning, 255, 0, 100, 0, 0,
+         "Now acquiring data for W | Integration Time: 100 msec | Averages: 2 | Boxcar 1"},
+        {"us, scanning", State::Scanning, 255, 1, 1500000, 0, 0,
+         "Now acquiring data for W | Integration Time: 1500000 usec | Averages: 2 | Boxcar 1"},
+        {"Ulmar, scanning", State::Scanning, 14, 1, 60000, 0, 0,
+         "Now acquiring data for W | Integration Time: 60 sec | Averages: 2 | Boxcar 1"},
+        {"ms, past its bound", State::PastItsBound, 255, 0, 100, 0, 100 * 2 + 4000,
+         "No data from the spectrometer for W: its scan did not come back within 4200 msec."},
+        {"us, past its bound", State::PastItsBound, 255, 1, 1500000, 0, 1500 * 2 + 4000,
+         "No data from the spectrometer for W: its scan did not come back within 7000 msec."},
+        {"Ulmar, past its bound", State::PastItsBound, 14, 1, 60000, 0, 60000 * 2 + 4000,
+         "No data from the spectrometer for W: its scan did not come back within 124000 msec."},
+        {"ms, waiting for a trigger", State::WaitingForATrigger, 255, 0, 100, 3, 4200,
+         "Waiting for a trigger for W: its scan has not come back within 4200 msec."},
+        {"Ulmar, waiting for a trigger", State::WaitingForATrigger, 14, 1, 60000, 1, 124000,
+         "Waiting for a trigger for W: its scan has not come back within 124000 msec."},
+        {"ms, halted", State::HaltedAfterItsScan, 255, 0, 100, 0, 0, "Acquisition is halted."},
+        {"Ulmar, halted", State::HaltedAfterItsScan, 14, 1, 60000, 0, 0, "Acquisition is halted."},
+        {"us, one scan then halted", State::OneScanThenHalted, 255, 1, 1500000, 0, 0,
+         "Acquisition is halted."},
+        {"ms, failed", State::FailedWaitsForKickStart, 255, 0, 100, 0, 0,
+         "The scan for W failed: the spectrometer was aborted. Use Kick Start to acquire data "
+         "again."},
+        {"Ulmar, failed while halted", State::FailedWhileHalted, 14, 1, 60000, 0, 0,
+         "The scan for W failed: the spectrometer was aborted. Acquisition is halted."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.children.clear();
+        window.timers.clear();
+        views.clear();
+        FakeView& view = addSpectrum(1, "W");
+        view.record.window = 101;
+        view.record.microsecondFlag = c.microsecond;
+        view.record.integration = c.microsecond == 1 ? 100 : c.time;
+        view.record.microsecondIntegrationTime = c.time;
+        view.record.triggerMode = c.trigger;
+        view.config.SetADCType(c.adc);
+        view.hw.adcType = 255;
+        driver().integrationTime = c.time;
+        CMainFrame f{window, driver(), 0x4000};
+        f.initDriverCache();
+        if (c.state == State::OneScanThenHalted)
+            f.SuspendAndStartNextScan();
+        else
+            f.StartNextScan();
+        ASSERT_EQ(f.scansStarted(), 1u);
+        const std::string scanning = window.status;
+        EXPECT_EQ(scanning.rfind("Now acquiring data for W", 0), 0u) << scanning;
+        switch (c.state) {
+        case State::Scanning:
+            break;
+        case State::PastItsBound:
+        case State::WaitingForATrigger: {
+            // The status changes when the bound has passed, not before.
+            const long passed =
+                watchFor(f, 3 * c.boundMs + 1000, [&] { return window.status != scanning; });
+            EXPECT_EQ(passed, c.boundMs);
+            // A triggered scan is waited for; another is taken back and the walk goes on.
+            EXPECT_EQ(f.scansStarted(), c.state == State::PastItsBound ? 2u : 1u);
+            break;
+        }
+        case State::HaltedAfterItsScan:
+            f.SetAcquisitionSuspended(2);
+            EXPECT_EQ(window.status, scanning); // its scan still runs
+            f.scanMessageHandled(101);
+            break;
+        case State::OneScanThenHalted:
+            f.scanMessageHandled(101);
+            break;
+        case State::FailedWaitsForKickStart:
+            f.scanFailed(101, VYK_MSG_ABORTED);
+            break;
+        case State::FailedWhileHalted:
+            f.SetAcquisitionSuspended(2);
+            f.scanFailed(101, VYK_MSG_ABORTED);
+            break;
+        }
+        EXPECT_EQ(window.status.rfind(c.says, 0), 0u) << window.status;
+    }
+    window.children.clear();
+}
+
+// While scans come back, no timer of the watch is due: the only one armed waits for what the
+// outstanding scan may take, armed again for each scan with that scan's bound.
+TEST_F(MainFrameTest, WhileScansComeBackTheWatchWaitsForTheScansBound)
+{
+    addSpectrum(1, "A").record.window = 101; // 50 ms x 2
+    FakeView& b = addSpectrum(2, "B");
+    b.record.window = 102;
+    b.record.integration = 300;
+    b.record.scansToAverage = 1;
+    const auto dueTimers = [&](long boundMs) {
+        std::vector<unsigned> due;
+        for (const auto& [id, ms] : window.timers)
+            if (id != CMainFrame::kStatusTimer && static_cast<long>(ms) < boundMs)
+                due.push_back(id);
+        return due;
+    };
+    frame.StartNextScan(); // A
+    for (int i = 0; i < 6; ++i) {
+        const bool a = i % 2 == 0;
+        SCOPED_TRACE(i);
+        const uint32_t scanning = a ? 101 : 102;
+        const long bound = (a ? 50 * 2 : 300) + CMainFrame::kDriverScanMarginMs;
+        ASSERT_EQ(window.timers.count(CMainFrame::kScanWatchTimer), 1u);
+        EXPECT_EQ(static_cast<long>(window.timers[CMainFrame::kScanWatchTimer]), bound);
+        EXPECT_TRUE(dueTimers(bound).empty());
+        // The scan's message, whose handling starts the next scan.
+        frame.scanHandling(scanning, true);
+        ASSERT_TRUE(frame.StartNextScanEarly(scanning));
+        frame.scanHandling(scanning, false);
+        EXPECT_TRUE(dueTimers(CMainFrame::kDriverScanMarginMs).empty());
+    }
+    // Halted, once the last scan is answered nothing of the watch stays armed.
+    frame.SetAcquisitionSuspended(2);
+    frame.scanMessageHandled(101);
+    EXPECT_EQ(window.timers.count(CMainFrame::kScanWatchTimer), 0u);
+    EXPECT_TRUE(dueTimers(0x7FFFFFFF).empty());
+}
+
+// A scan asked for a window begins after the request: while the driver still runs a scan
+// (of that window or another), nothing is handed over under it; the scan's own message hands
+// the requested one over, and acquisition is halted after it.
+TEST_F(MainFrameTest, ARequestedScanBeginsAfterTheScanUnderWay)
+{
+    for (const char* running : {"A", "B"}) {
+        SCOPED_TRACE(std::string("under way: ") + running);
+        window.children.clear();
+        views.clear();
+        addSpectrum(1, "A").record.window = 101;
+        addSpectrum(2, "B").record.window = 102;
+        CMainFrame f{window, driver(), 0x4000};
+        f.initDriverCache();
+        f.StartNextScan(); // A
+        if (std::string(running) == "B") {
+            ASSERT_TRUE(f.StartNextScanEarly(101));
+        }
+        const uint32_t runningWindow = std::string(running) == "A" ? 101 : 102;
+        const uint64_t before = f.scansStarted();
+        driver().calls.clear();
+        driver().acquisitionActive = 1;
+        EXPECT_TRUE(f.StartScanForWindow("A"));
+        EXPECT_EQ(f.scansStarted(), before);
+        EXPECT_EQ(std::count(driver().calls.begin(), driver().calls.end(), "ParamSet"), 0);
+        EXPECT_EQ(
+            std::count(driver().calls.begin(), driver().calls.end(), "SingleScan_Thread(16384)"),
+            0);
+        // The scan under way ends: its message hands the requested scan over, and no other.
+        driver().acquisitionActive = 0;
+        f.scanHandling(runningWindow, true);
+        EXPECT_TRUE(f.StartNextScanEarly(runningWindow));
+        f.scanHandling(runningWindow, false);
+        EXPECT_EQ(f.scansStarted(), before + 1);
+        EXPECT_EQ(window.status.rfind("Now acquiring data for A", 0), 0u) << window.status;
+        EXPECT_EQ(f.GetAcquisitionSuspended(), 2);
+        // Its message answers it; nothing more starts.
+        f.scanHandling(101, true);
+        EXPECT_FALSE(f.StartNextScanEarly(101));
+        f.scanMessageHandled(101);
+        f.scanHandling(101, false);
+        f.onIdle(2);
+        f.OnTimer(CMainFrame::kScanWatchTimer);
+        EXPECT_EQ(f.scansStarted(), before + 1);
+        EXPECT_EQ(window.status, "Acquisition is halted.");
+    }
+    window.children.clear();
+}
+
+// A request the window cannot take at once (it is handling its own scan, as a script's
+// NewSpectraReady handler asks from inside it) is queued: the next start is the requested
+// one, whatever road starts it, and no other window's scan takes its place.
+TEST_F(MainFrameTest, AQueuedRequestIsTheNextScanWhateverStartsIt)
+{
+    using Road = std::function<void(CMainFrame&)>;
+    const struct
+    {
+        const char* name;
+        Road road;
+    } roads[] = {
+        {"the idle hook", [](CMainFrame& f) { f.onIdle(2); }},
+        {"Kick Start", [](CMainFrame& f) { f.OnKickStart(); }},
+        {"a window's restart", [](CMainFrame& f) { f.StartNextScan(); }},
+        {"the watch", [](CMainFrame& f) { f.OnTimer(CMainFrame::kScanWatchTimer); }},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        window.children.clear();
+        views.clear();
+        addSpectrum(1, "A").record.window = 101;
+        addSpectrum(2, "B").record.window = 102;
+        FakeScript script;
+        script.defines = false;
+        script.running = true;
+        CMainFrame f{window, driver(), 0x4000, &script};
+        f.initDriverCache();
+        f.StartNextScan(); // A
+        // A's message: a script runs, so its handling clears the flag and fires the event,
+        // whose handler asks for A's next scan.
+        f.scanHandling(101, true);
+        EXPECT_FALSE(f.StartNextScanEarly(101));
+        f.scanMessageHandled(101);
+        EXPECT_TRUE(f.StartScanForWindow("A"));
+        EXPECT_EQ(f.scansStarted(), 1u);
+        f.scanHandling(101, false);
+        window.status.clear();
+        road.road(f);
+        EXPECT_EQ(f.scansStarted(), 2u);
+        EXPECT_EQ(window.status.rfind("Now acquiring data for A", 0), 0u) << window.status;
+        EXPECT_EQ(f.GetAcquisitionSuspended(), 2);
+    }
+    window.children.clear();
+}
+
+// A request that cannot be served answers False and changes nothing: acquisition goes on as
+// it was, and no other window's scan becomes the one scan.
+TEST_F(MainFrameTest, ARefusedRequestChangesNothing)
+{
+    window.children.push_back({1, Kind::Spectrum, "Being made", nullptr});
+    addSpectrum(2, "B").record.window = 102;
+    frame.StartNextScan(); // B
+    ASSERT_EQ(frame.scansStarted(), 1u);
+    for (const char* name : {"Being made", "Nowhere"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(frame.StartScanForWindow(name));
+        EXPECT_EQ(frame.GetAcquisitionSuspended(), 0);
+    }
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(frame.StartNextScanEarly(102));
+    EXPECT_EQ(frame.scansStarted(), 4u);
+    EXPECT_EQ(window.status.rfind("Now acquiring data for B", 0), 0u) << window.status;
+    EXPECT_EQ(frame.GetAcquisitionSuspended(), 0);
+    window.children.clear();
+}
+
+// (new members) The reason of a refusal, and which scans a request gives up: the one under
+// way, and one whose message the window handles (inside a box's loop) when it comes; never
+// the scan handed over after the request.
+TEST_F(MainFrameTest, ARequestGivesUpTheWindowsScansBegunBeforeIt)
+{
+    window.children.push_back({1, Kind::Spectrum, "Being made", nullptr});
+    addSpectrum(2, "A").record.window = 101;
+    addSpectrum(3, "B").record.window = 102;
+    std::string why;
+    EXPECT_FALSE(frame.StartScanForWindow("Nowhere", &why));
+    EXPECT_EQ(why, "no spectrum window is titled \"Nowhere\"");
+    EXPECT_FALSE(frame.StartScanForWindow("Being made", &why));
+    EXPECT_EQ(why, "the spectrum window \"Being made\" is not ready to scan");
+
+    frame.StartNextScan(); // A, the first window that can scan
+    ASSERT_EQ(window.status.rfind("Now acquiring data for A", 0), 0u) << window.status;
+    EXPECT_FALSE(frame.scanGivenUp(101));
+    // Under way in the driver: given up.
+    EXPECT_TRUE(frame.StartScanForWindow("A"));
+    EXPECT_FALSE(frame.scanGivenUp(102));
+    frame.scanHandling(101, true);
+    EXPECT_TRUE(frame.scanGivenUp(101));
+    ASSERT_TRUE(frame.StartNextScanEarly(101)); // the requested scan, from inside the old one
+    EXPECT_TRUE(frame.scanGivenUp(101));
+    frame.scanHandling(101, false);
+    // The requested scan's message is its answer.
+    frame.scanHandling(101, true);
+    EXPECT_FALSE(frame.scanGivenUp(101));
+
+    // Asked again while that message is handled (its handling shows a box): it raises no
+    // event either; the scan asked for follows once the handling ends.
+    EXPECT_TRUE(frame.StartScanForWindow("A"));
+    EXPECT_TRUE(frame.scanGivenUp(101));
+    frame.scanHandling(101, false);
+    frame.onIdle(3);
+    frame.scanHandling(101, true);
+    EXPECT_FALSE(frame.scanGivenUp(101));
+    frame.scanHandling(101, false);
 }
 
 TEST_F(MainFrameTest, ScanStartCallsTheDriverInOrderAndShowsTheStatus)

@@ -542,6 +542,39 @@ TEST(HarluneSpectrumView, SingleExposureTakesOnlyAScanOfThePresentValues)
     }
 }
 
+// A scan begun before a script or client asked for a new scan of the window answers nothing:
+// its data is returned unread and raises no event, and its last channel's message goes on to
+// the next scan (the one asked for). Asked for while the scan's message is handled (inside a
+// box), the scan is processed but raises no event either.
+TEST(HarluneSpectrumView, AScanGivenUpForARequestRaisesNoEvent)
+{
+    CoreViewWindow w({1, 1, 0, 0, 0, 0, 0, 0});
+    w.scanAll(10.0f);
+    ASSERT_EQ(w.frame.newSpectra.size(), 1u);
+    const int earlyStarts = w.frame.earlyStarts;
+    const int cleared = w.frame.pendingCleared;
+
+    w.frame.givenUp = true;
+    w.scanAll(20.0f);
+    EXPECT_DOUBLE_EQ(w.processed(0)[0], 10.0);
+    EXPECT_EQ(w.frame.newSpectra.size(), 1u);
+    EXPECT_EQ(w.driver.count("BufferEmpty(77,0)"), 2);
+    EXPECT_EQ(w.driver.count("BufferEmpty(77,1)"), 2);
+    EXPECT_EQ(w.frame.earlyStarts, earlyStarts + 1); // once, at the last channel
+    EXPECT_EQ(w.frame.pendingCleared, cleared + 1);
+
+    w.frame.givenUp = false;
+    w.frame.onEarlyStart = [&] { w.frame.givenUp = true; };
+    w.scanAll(30.0f);
+    EXPECT_DOUBLE_EQ(w.processed(0)[0], 30.0);
+    EXPECT_EQ(w.frame.newSpectra.size(), 1u);
+
+    w.frame.onEarlyStart = nullptr;
+    w.frame.givenUp = false;
+    w.scanAll(40.0f);
+    EXPECT_EQ(w.frame.newSpectra.size(), 2u);
+}
+
 TEST(HarluneSpectrumView, StoredDarkAndReferenceGiveTheProcessedModes)
 {
     struct Case

@@ -362,6 +362,7 @@ public:
         return startsEarly;
     }
     bool scanTookCurrentValues(const RegistrationRecord&) override { return tookCurrentValues; }
+    bool scanGivenUp(uint32_t) override { return givenUp; }
     void setAcquisitionHalted(int value) override { halted = value; }
     std::string activeConfigurationFamily() override { return family; }
     int activeConfigurationGatedMode() override { return gated; }
@@ -424,6 +425,8 @@ public:
     std::function<void()> onEarlyStart;
     // Whether the scan being delivered ran with the record's present values.
     bool tookCurrentValues = true;
+    // Whether the scan being delivered was begun before a new one of its window was asked for.
+    bool givenUp = false;
     int halted = 0;
     std::string family = "Default";
     int gated = 0;
