@@ -243,8 +243,7 @@ TEST_F(CloseUnderHandlerTest, SpectrumWindowClosedWhileItsScanHandlerWaitsInABox
             MainFrameWidget& main = *app.mainFrameWidget();
             ASSERT_TRUE(runUntil([&] { return boxes > 0; }, 20000)) << "no box came";
             // File > Exit waits for a running script's event to end before it closes anything.
-            if (road != Road::Exit)
-                EXPECT_TRUE(hiddenWhileUp);
+            EXPECT_TRUE(hiddenWhileUp || road == Road::Exit);
             EXPECT_TRUE(aliveWhileUp);
             // Destroyed once the handler has left.
             EXPECT_TRUE(runUntil([&] { return target.isNull(); }, 20000));
