@@ -63,11 +63,42 @@ void ChildFrame::MDIActivate()
     }
 }
 
+ChildFrame::Hold::Hold(ChildFrame* frame) : m_frame(frame)
+{
+    if (m_frame) {
+        ++m_frame->m_holds;
+    }
+}
+
+ChildFrame::Hold::~Hold()
+{
+    if (m_frame && --m_frame->m_holds == 0 && m_frame->m_closePending) {
+        m_frame->m_closePending = false;
+        m_frame->MDIDestroy();
+    }
+}
+
 void ChildFrame::MDIDestroy()
 {
+    if (m_holds > 0) {
+        closeWhenReleased();
+        return;
+    }
     destroyFrame();
     hide();
     deleteLater();
+}
+
+void ChildFrame::closeWhenReleased()
+{
+    if (m_destroying || m_closePending) {
+        return;
+    }
+    m_closePending = true;
+    if (m_view != nullptr) {
+        m_view->OnCloseDeferred();
+    }
+    hide();
 }
 
 void ChildFrame::setView(View* view)
@@ -105,6 +136,7 @@ void ChildFrame::OnTimer(unsigned) {}
 
 bool ChildFrame::OnCmdMsg(unsigned id, CmdUI* ui)
 {
+    const Hold hold(this);
     if (m_view != nullptr && m_view->OnCmdMsg(id, ui)) {
         return true;
     }
@@ -147,6 +179,15 @@ void ChildFrame::closeEvent(QCloseEvent* event)
         QMdiSubWindow::closeEvent(event);
         return;
     }
+    if (m_closePending) {
+        event->ignore(); // closed already, going once its holders have left
+        return;
+    }
+    // Code of the window further up the stack: the window may close, but goes only once
+    // that code has left. The question below runs a loop of its own, in which the window
+    // may be closed by another road: it stays held while the question is up.
+    const bool held = m_holds > 0;
+    const Hold hold(this);
     Document* document = GetActiveDocument();
     bool mayClose = true;
     try {
@@ -154,8 +195,18 @@ void ChildFrame::closeEvent(QCloseEvent* event)
     } catch (...) {
         mayClose = false;
     }
+    if (m_closePending) {
+        // Closed by another road while the question was up: that close stands.
+        event->ignore();
+        return;
+    }
     if (!mayClose) {
         event->ignore();
+        return;
+    }
+    if (held) {
+        event->ignore();
+        closeWhenReleased();
         return;
     }
     destroyFrame();

@@ -4,6 +4,7 @@
 #include "platform/framework/WindowMessages.h"
 
 #include <QMdiSubWindow>
+#include <QPointer>
 
 #include <memory>
 
@@ -17,9 +18,28 @@ class WindowHandle;
 
 // An MDI child frame: one view of a document inside the main frame's MDI area. Closing asks the
 // document (the last frame of a modified document asks to save; Cancel vetoes). GUI thread only.
+//
+// Code that runs for the window (its commands, its view's messages and input, its own close)
+// holds it while it runs. A close that comes while the window is held (a client's call, or the
+// user, reaching the program from inside a box or a dialog that code shows) takes the window
+// off the screen and out of every list at once, and destroys it, with its document, once the
+// last holder has left: nothing further up the stack finds its window, view or document freed
+// under it.
 class ChildFrame : public QMdiSubWindow, public CommandTarget, public WindowMessageHandler
 {
 public:
+    class Hold
+    {
+    public:
+        explicit Hold(ChildFrame* frame);
+        ~Hold();
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+
+    private:
+        QPointer<ChildFrame> m_frame;
+    };
+
     explicit ChildFrame(QWidget* parent = nullptr);
     ~ChildFrame() override;
 
@@ -37,9 +57,13 @@ public:
 
     // Activates the frame in its MDI area.
     void MDIActivate();
-    // Closes the frame without asking the document.
+    // Closes the frame without asking the document; while the frame is held, it is hidden now
+    // and destroyed once the last holder has left.
     void MDIDestroy();
-    bool isDestroying() const { return m_destroying; }
+    // Going: destroyed, or closed and waiting for its holders to leave.
+    bool isDestroying() const { return m_destroying || m_closePending; }
+    // Whether code that runs for the window is on the stack.
+    bool isHeld() const { return m_holds > 0; }
 
     // The window's handle in the platform layer (0 once the window is going): messages sent or
     // posted to it reach OnWindowMessage, WM_TIMER reaches OnTimer.
@@ -77,8 +101,12 @@ private:
     View* m_view = nullptr;
     intptr_t windowProc(unsigned message, uintptr_t wParam, intptr_t lParam);
 
+    void closeWhenReleased();
+
     std::unique_ptr<WindowHandle> m_window;
     bool m_destroying = false;
+    int m_holds = 0;
+    bool m_closePending = false;
 };
 
 } // namespace platform::framework

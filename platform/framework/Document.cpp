@@ -164,6 +164,15 @@ void Document::OnCloseDocument()
     if (m_closing) {
         return;
     }
+    // A window of the document whose code is still on the stack keeps the document until it
+    // has left: its frame goes then, and the last view's going closes the document.
+    const std::vector<ChildFrame*> shown = frames();
+    if (std::any_of(shown.begin(), shown.end(), [](ChildFrame* f) { return f->isHeld(); })) {
+        for (ChildFrame* frame : shown) {
+            frame->MDIDestroy();
+        }
+        return;
+    }
     m_closing = true;
     for (ChildFrame* frame : frames()) {
         frame->MDIDestroy();

@@ -344,6 +344,7 @@ void MdiFrame::WinHelp(uint32_t) {}
 bool MdiFrame::OnCmdMsg(unsigned id, CmdUI* ui)
 {
     if (ChildFrame* active = MDIGetActive()) {
+        const ChildFrame::Hold hold(active);
         if (View* view = active->GetActiveView(); view != nullptr && view->OnCmdMsg(id, ui)) {
             return true;
         }

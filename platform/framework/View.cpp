@@ -9,6 +9,7 @@
 #include "platform/framework/WindowHandle.h"
 #include "platform/qt/UiServices.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QPrinter>
 
@@ -88,6 +89,7 @@ uint32_t View::GetSafeHwnd() const
 
 intptr_t View::windowProc(unsigned message, uintptr_t wParam, intptr_t lParam)
 {
+    const ChildFrame::Hold hold(GetParentFrame());
     if (message == kTimerMessage) {
         OnTimer(static_cast<unsigned>(wParam));
         return 0;
@@ -139,6 +141,7 @@ void View::OnTimer(unsigned) {}
 
 bool View::OnCmdMsg(unsigned id, CmdUI* ui)
 {
+    const ChildFrame::Hold hold(GetParentFrame());
     if (dispatchOwn(id, ui)) {
         return true;
     }
@@ -171,6 +174,28 @@ void View::detachDocument()
     m_document = nullptr;
     if (document != nullptr) {
         document->removeView(this);
+    }
+}
+
+bool View::event(QEvent* event)
+{
+    // The user's input reaches the view's handlers, which may show a box or a dialog.
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::Drop: {
+        const ChildFrame::Hold hold(GetParentFrame());
+        return QWidget::event(event);
+    }
+    default:
+        return QWidget::event(event);
     }
 }
 

@@ -36,6 +36,11 @@ public:
     // the active one; activated and deactivated are the views involved (either may be null).
     virtual void OnActivateView(bool activate, View* activated, View* deactivated);
 
+    // The frame was closed while code of the window was still on the stack: it is hidden now
+    // and destroyed once that code has left. The view stops meanwhile what would reach beyond
+    // the window.
+    virtual void OnCloseDeferred() {}
+
     // Printing protocol; see Printing.h. The defaults print one page through OnDraw.
     virtual bool OnPreparePrinting(PrintInfo* info);
     virtual void OnBeginPrinting(CDC* dc, PrintInfo* info);
@@ -69,6 +74,7 @@ public:
     void detachDocument();
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

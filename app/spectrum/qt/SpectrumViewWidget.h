@@ -71,6 +71,13 @@ public:
     void OnPrint(platform::framework::CDC* dc, platform::framework::PrintInfo* info) override;
     void OnActivateView(bool activate, platform::framework::View* activated,
                         platform::framework::View* deactivated) override;
+    // Closed while its own handling is on the stack: no more script events or scans started
+    // from it until it goes.
+    void OnCloseDeferred() override
+    {
+        if (m_core)
+            m_core->setClosing();
+    }
 
     // SpectrumViewWindow
     Answer showWarningDialog(const std::string& text, bool& continueToWarn) override;

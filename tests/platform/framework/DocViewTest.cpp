@@ -8,6 +8,8 @@
 #include <QMenuBar>
 #include <QPointer>
 
+#include <functional>
+
 using namespace frameworktest;
 using namespace platform::qt;
 
@@ -402,4 +404,46 @@ TEST_F(DocViewTest, MainFrameGoesWhileItsFramesAreOpen)
     flushDeletes();
     EXPECT_TRUE(app->docTemplate(129)->documents().empty());
     Resources::instance().clear();
+}
+
+// A window whose own code is on the stack (a handler waiting in a box) is closed by every road:
+// it leaves the screen and the lists at once, but it and its document stay until that code has
+// left, and go then.
+TEST_F(DocViewTest, AWindowClosedWhileItsCodeRunsGoesOnceThatCodeHasLeft)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(ChildFrame&)> close;
+    } roads[] = {
+        {"destroyed by the program", [](ChildFrame& frame) { frame.MDIDestroy(); }},
+        {"the title bar's close", [](ChildFrame& frame) { EXPECT_FALSE(frame.close()); }},
+        {"File > Close", [&](ChildFrame&) { EXPECT_TRUE(main->executeCommand(ID_FILE_CLOSE)); }},
+        {"File > Exit", [&](ChildFrame&) { EXPECT_TRUE(main->executeCommand(ID_APP_EXIT)); }},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        main->show();
+        Document* document = open(131);
+        ASSERT_NE(document, nullptr);
+        QPointer<ChildFrame> frame(document->frames().front());
+        frame->MDIActivate();
+        {
+            const ChildFrame::Hold handler(frame.data());
+            road.close(*frame);
+            flushDeletes();
+            ASSERT_FALSE(frame.isNull());
+            EXPECT_TRUE(frame->isHidden());
+            EXPECT_TRUE(frame->isDestroying());
+            EXPECT_TRUE(main->childFrames().empty());
+            EXPECT_TRUE(isOpen(document));
+            EXPECT_EQ(frame->GetActiveDocument(), document);
+            // A second close while it waits changes nothing.
+            frame->MDIDestroy();
+            EXPECT_TRUE(isOpen(document));
+        }
+        EXPECT_FALSE(isOpen(document));
+        flushDeletes();
+        EXPECT_TRUE(frame.isNull());
+    }
 }
