@@ -1541,6 +1541,9 @@ TEST_F(HarluneAppTest, TimeNormalizationGivesATransmissionWithoutHardware)
         const SpectrumArray& shown = view->core().document().spectra().processed[0];
         for (int i = 1000; i < 2048; i += 97)
             EXPECT_NEAR(shown[i], expected, 4.0) << "pixel " << i;
+        // Off again: the window writes the setting back for the tests after this one.
+        triggerMenuItem(frame, res::ID_TIME_NORMALIZED_ENABLE);
+        ASSERT_EQ(view->core().timeNormalization(), 0);
     }
     CHarluneApp::useScanCountViews(true);
 }
@@ -1561,10 +1564,13 @@ TEST_F(HarluneAppTest, AnOpenedProcessedFileShowsUnderItsOwnModeAndAxis)
         SpectrumViewWidget* source = spectrumViews(frame).at(0);
         markUnscanned(source);
         ASSERT_TRUE(runUntil([&] { return scannedSinceMark(source); }, 10000));
+        ASSERT_EQ(source->core().timeNormalization(), 0);
         triggerMenuItem(frame, 32816); // Spectrum > Store Dark
         markUnscanned(source);
         ASSERT_TRUE(runUntil([&] { return scannedSinceMark(source); }, 10000));
         triggerMenuItem(frame, 32817); // Spectrum > Store Reference
+        ASSERT_EQ(source->core().document().spectra().darkStored[0], 1);
+        ASSERT_EQ(source->core().document().spectra().referenceStored[0], 1);
         struct Case
         {
             const char* name;
