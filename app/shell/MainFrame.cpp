@@ -609,6 +609,11 @@ void CMainFrame::showScanStatus(uint32_t spectrumFrame, SpectrumScanView& view, 
         return;
     }
     const std::string name = windowName(m_window.windowTitle(spectrumFrame));
+    // A frozen window's scans are returned unread: the line says what it shows instead.
+    if (const std::string frozen = view.frozenDisplay(); !frozen.empty()) {
+        m_window.setStatusText((name + " " + frozen).substr(0, kStatusTextMax));
+        return;
+    }
     long shownTime = time;
     const char* unit = "msec";
     if (record.microsecondFlag == 1) {

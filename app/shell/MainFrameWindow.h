@@ -35,6 +35,9 @@ public:
     virtual void setClosing() = 0;
     // Whether the view is frozen by a snapshot (or takes one last exposure before it freezes).
     virtual bool snapshotFrozen() const = 0;
+    // What a frozen window shows, said in place of "Now acquiring data" ("shows the file
+    // ..."); empty while it shows its scans.
+    virtual std::string frozenDisplay() const { return {}; }
 };
 
 // The script engine as the main frame consults it. The program runs without an engine until

@@ -536,6 +536,7 @@ int CHarluneSpectrumView::OnScanReady(uint32_t channel)
     }
     // State 99 takes this whole scan, every enabled channel of it, and then freezes.
     const bool lastBeforeFreeze = m_snapshotState == 99;
+    m_shownFile.clear();
 
     const uint16_t adcType = m_configuration->GetADCType();
     if (m_coolerStateSent != m_coolerOn) {
@@ -886,6 +887,13 @@ double CHarluneSpectrumView::scopeFullScale() const
 
 void CHarluneSpectrumView::setMode(ProcessingMode mode)
 {
+    labelMode(mode);
+    ProcessSpectra();
+    PlotSpectra();
+}
+
+void CHarluneSpectrumView::labelMode(ProcessingMode mode)
+{
     ModeAxisInputs inputs;
     inputs.mode = mode;
     inputs.timeNormalization = m_timeNormalization;
@@ -903,8 +911,15 @@ void CHarluneSpectrumView::setMode(ProcessingMode mode)
                            {kXrtYAxisTitle, axis.title},
                            {kXrtRepaint, 1}});
     m_processingMode = mode;
-    ProcessSpectra();
-    PlotSpectra();
+}
+
+std::string CHarluneSpectrumView::frozenDisplay() const
+{
+    if (m_snapshotState != 1)
+        return {};
+    if (m_shownFile.empty())
+        return "is frozen: Spectrum > Snapshot shows its scans again";
+    return "shows the file " + m_shownFile + ": Spectrum > Snapshot shows its scans again";
 }
 
 void CHarluneSpectrumView::OnScopeMode()

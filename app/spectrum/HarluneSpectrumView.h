@@ -454,6 +454,10 @@ public:
     ProcessingMode processingMode() const { return m_processingMode; }
     int snapshotState() const { return m_snapshotState; }
     void setSnapshotState(int state) { m_snapshotState = state; }
+    // What the frozen window shows, for the status line in place of "Now acquiring data"
+    // ("shows the file ..." after Open Sample or Open Processed, "is frozen" after Snapshot);
+    // empty while the window shows its scans.
+    std::string frozenDisplay() const;
     int timeNormalization() const { return m_timeNormalization; }
     int verticalLogScale() const { return m_verticalLogScale; }
     void setVerticalLogScale(int value) { m_verticalLogScale = value; }
@@ -592,6 +596,9 @@ private:
     void chooseFirstConfiguration();
     void setAxis(double yMin, double yMax, const std::string& title);
     void setMode(ProcessingMode mode);
+    // Sets the mode and its Y axis (range and title) without processing: the window then shows
+    // what it holds, under the axis of that mode.
+    void labelMode(ProcessingMode mode);
     bool verify(int menuVerify) const;
     int lastChannel() const;
     int highestEnabledChannel() const;
@@ -730,6 +737,9 @@ private:
     ProcessingMode m_processingMode = Scope;
     int m_plotSuspended = 0;
     int m_snapshotState = 0;
+    // The spectrum file whose values the frozen window shows (Open Sample, Open Processed);
+    // cleared when a scan is shown again.
+    std::string m_shownFile;
     int m_darkStored = 0;
     int m_scopeMinusDark = 0;
     // Time acquisition is the window's mode; the run state (0 stopped, 1 running, 2 paused).

@@ -31,9 +31,11 @@
 #include <limits>
 #include <locale>
 #include <memory>
+#include <optional>
 #include <pwd.h>
 #include <sstream>
 #include <unistd.h>
+#include <utility>
 
 using namespace platform::chart;
 using namespace app::spectrum;
@@ -97,6 +99,34 @@ bool equalsIgnoringCase(const std::string& a, const std::string& b)
         return std::tolower(static_cast<unsigned char>(x)) ==
                std::tolower(static_cast<unsigned char>(y));
     });
+}
+
+// The mode a processed file was saved in, told by the word its name ends with (the save
+// names it "<base>.Master.Transmission", an SPC file with ".spc" after that); none for a name
+// without such a word (a table from elsewhere).
+std::optional<ProcessingMode> processedFileMode(const std::string& path,
+                                                const std::string& customExtension)
+{
+    std::string name = std::filesystem::path(path).filename().string();
+    const auto endsWithIgnoringCase = [&](const std::string& end) {
+        return name.size() > end.size() &&
+               equalsIgnoringCase(name.substr(name.size() - end.size()), end);
+    };
+    if (endsWithIgnoringCase(".spc"))
+        name.resize(name.size() - 4);
+    const std::pair<const char*, ProcessingMode> words[] = {
+        {".scope", Scope},
+        {".absorbance", Absorbance},
+        {".transmission", Transmission},
+        {".irradiance", RelativeIrradiance},
+        {".reflection", SpecularReflection},
+    };
+    for (const auto& [word, mode] : words)
+        if (endsWithIgnoringCase(word))
+            return mode;
+    if (!customExtension.empty() && endsWithIgnoringCase("." + customExtension))
+        return Custom;
+    return std::nullopt;
 }
 
 // The leading integer of a text, as atoi reads it, but saturating instead of wrapping.
@@ -826,6 +856,7 @@ void CHarluneSpectrumView::openSpectra(const OpenMember& member)
             break;
         case SpectrumKind::Sample:
             m_snapshotState = 1;
+            m_shownFile = std::filesystem::path(path).filename().string();
             ProcessSpectra();
             PlotSpectra();
             break;
@@ -880,6 +911,13 @@ void CHarluneSpectrumView::openProcessedFile(const std::string& path)
     if (m_chartData != 0)
         XrtDataSetYData(m_chartData, ch, spectra.processed[ch].data(), kSpectrumPoints, 0);
     SetGraphTitle(header.marker == kHeaderlessMarker ? std::string() : header.graphTitle);
+    // The values are shown as what they are: under the mode and the Y axis they were saved in,
+    // not processed again (the window's own dark and reference did not make them).
+    // A script's own mode has its axis only while a script defines it.
+    if (const auto mode = processedFileMode(path, m_customExtension);
+        mode && (*mode != Custom || m_customModeEnabled == 1))
+        labelMode(*mode);
+    m_shownFile = std::filesystem::path(path).filename().string();
     PlotSpectra();
 }
 

@@ -61,6 +61,7 @@ public:
     CSpectrometerConfiguration& configuration() override { return m_core->configuration(); }
     void setClosing() override { m_core->setClosing(); }
     bool snapshotFrozen() const override { return m_core->snapshotState() != 0; }
+    std::string frozenDisplay() const override { return m_core->frozenDisplay(); }
     platform::chart::CChart2D& chartWindow() { return *m_chartWindow; }
 
     void OnInitialUpdate() override;

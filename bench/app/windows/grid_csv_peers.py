@@ -107,7 +107,9 @@ def summary(label, runs, ours):
         warm = [r["warm"][kind] for r in runs]
         cold = [r["cold"][kind] for r in runs]
         ratios = [w / o[kind] for w, o in zip(warm, ours)]
-        print(f"{label}, {name}: warm {spread(warm)} ms, {spread(ratios, 2)} times ours; "
+        faster = sum(1 for ratio in ratios if ratio > 1.0)
+        print(f"{label}, {name}: warm {spread(warm)} ms, {spread(ratios, 2)} times ours "
+              f"(the grid faster in {faster} of {len(ratios)} runs); "
               f"cold (first read in its process) {spread(cold)} ms")
     print(f"{label}, page faults per read: warm "
           f"{statistics.median(r['warm_faults'] for r in runs):.0f}, cold "

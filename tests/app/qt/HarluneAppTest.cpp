@@ -13,6 +13,7 @@
 #include "app/spectrum/HarluneSpectrumDoc.h"
 #include "app/spectrum/qt/SpectrumViewWidget.h"
 #include "driver/include/vykdrv32.h"
+#include "platform/chart/Xrt.h"
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/ControlIds.h"
 #include "platform/framework/DocTemplate.h"
@@ -1494,6 +1495,170 @@ TEST_F(HarluneAppTest, StatusLineNamesEachWindowWithItsOwnTime)
             20000));
         QObject::disconnect(watch);
         EXPECT_TRUE(wrong.empty()) << wrong.size() << " wrong, the first: " << wrong.front();
+    }
+    CHarluneApp::useScanCountViews(true);
+}
+
+// The help's road to a processed measurement without hardware: with time normalization the
+// synthetic ramp divided by 100 ms serves as the darks, by 10 ms as the reference, and a
+// sample at 20 ms shows a transmission of (1/20 - 1/100) / (1/10 - 1/100), about 44 %.
+TEST_F(HarluneAppTest, TimeNormalizationGivesATransmissionWithoutHardware)
+{
+    namespace res = app::res;
+    CHarluneApp::useScanCountViews(false);
+    seedNoHardwareSpectrometer();
+    DriverLibrary library("libVYKDRV32.so", [](const std::string&) {});
+    {
+        CHarluneApp app(library);
+        ASSERT_TRUE(app.InitInstance({"/none"}));
+        MainFrameWidget& frame = *app.mainFrameWidget();
+        SpectrumViewWidget* view = spectrumViews(frame).at(0);
+        auto* integration =
+            dynamic_cast<QLineEdit*>(platform::framework::GetDlgItem(view->GetParentFrame(), 1006));
+        ASSERT_NE(integration, nullptr);
+        const SpectrumArray& sample = view->core().document().spectra().sample[0];
+        // Types the time and waits for a scan taken at it: the ramp divided by the time.
+        const auto scanAt = [&](int ms) {
+            typeInto(integration, QString::number(ms), true);
+            return runUntil(
+                [&] {
+                    return std::abs(sample[1000] * ms - 1025.0) <= 26.0 &&
+                           std::abs(sample[2000] * ms - 2025.0) <= 26.0;
+                },
+                10000);
+        };
+        triggerMenuItem(frame, res::ID_TIME_NORMALIZED_ENABLE);
+        ASSERT_EQ(view->core().timeNormalization(), 1);
+        ASSERT_TRUE(scanAt(100));
+        triggerMenuItem(frame, res::ID_STORE_REFERENCE_DARK);
+        triggerMenuItem(frame, res::ID_STORE_SAMPLE_DARK);
+        ASSERT_TRUE(scanAt(10));
+        triggerMenuItem(frame, res::ID_STORE_REFERENCE);
+        ASSERT_TRUE(scanAt(20));
+        triggerMenuItem(frame, res::ID_MODE_TRANSMISSION);
+        ASSERT_EQ(view->core().processingMode(), Transmission);
+        const double expected = (1.0 / 20 - 1.0 / 100) / (1.0 / 10 - 1.0 / 100) * 100.0;
+        const SpectrumArray& shown = view->core().document().spectra().processed[0];
+        for (int i = 1000; i < 2048; i += 97)
+            EXPECT_NEAR(shown[i], expected, 4.0) << "pixel " << i;
+        // Off again: the window writes the setting back for the tests after this one.
+        triggerMenuItem(frame, res::ID_TIME_NORMALIZED_ENABLE);
+        ASSERT_EQ(view->core().timeNormalization(), 0);
+    }
+    CHarluneApp::useScanCountViews(true);
+}
+
+// A processed spectrum saved with File > Save > Processed... and opened with File > Open >
+// Processed... in a new window shows under the mode and the Y axis it was saved in (the mode's
+// menu item checked), frozen on the file's values, and the status line says that the window
+// shows the file, never that it acquires.
+TEST_F(HarluneAppTest, AnOpenedProcessedFileShowsUnderItsOwnModeAndAxis)
+{
+    CHarluneApp::useScanCountViews(false);
+    seedNoHardwareSpectrometer();
+    DriverLibrary library("libVYKDRV32.so", [](const std::string&) {});
+    {
+        CHarluneApp app(library);
+        ASSERT_TRUE(app.InitInstance({"/none"}));
+        MainFrameWidget& frame = *app.mainFrameWidget();
+        SpectrumViewWidget* source = spectrumViews(frame).at(0);
+        markUnscanned(source);
+        ASSERT_TRUE(runUntil([&] { return scannedSinceMark(source); }, 10000));
+        ASSERT_EQ(source->core().timeNormalization(), 0);
+        triggerMenuItem(frame, 32816); // Spectrum > Store Dark
+        markUnscanned(source);
+        ASSERT_TRUE(runUntil([&] { return scannedSinceMark(source); }, 10000));
+        triggerMenuItem(frame, 32817); // Spectrum > Store Reference
+        ASSERT_EQ(source->core().document().spectra().darkStored[0], 1);
+        ASSERT_EQ(source->core().document().spectra().referenceStored[0], 1);
+        struct Case
+        {
+            const char* name;
+            unsigned modeCommand;
+            ProcessingMode mode;
+            // The name chosen in the save dialog and its filter (1 the kind's, 2 SPC), and the
+            // file the save writes.
+            const char* chosen;
+            int filter;
+            const char* written;
+            const char* title;
+            double yMax;
+        };
+        const Case cases[] = {
+            {"transmission", 32797, Transmission, "meas1.transmission", 1,
+             "meas1.Master.Transmission", "Percent Transmission", 120.0},
+            {"absorbance", 32796, Absorbance, "meas2.absorbance", 1, "meas2.Master.Absorbance",
+             "Absorbance", 4.0},
+            {"relative irradiance", 32798, RelativeIrradiance, "meas3.irradiance", 1,
+             "meas3.Master.Irradiance", "Relative Irradiance", 2.0},
+            {"specular reflection", 33094, SpecularReflection, "meas4.reflection", 1,
+             "meas4.Master.Reflection", "Percent Reflection", 120.0},
+            {"transmission as SPC", 32797, Transmission, "meas5.transmission", 2,
+             "meas5.Master.Transmission.spc", "Percent Transmission", 120.0},
+        };
+        const std::string folder = frames_test::testDir();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            ASSERT_EQ(activeView(frame), source);
+            triggerMenuItem(frame, c.modeCommand);
+            ASSERT_EQ(source->core().processingMode(), c.mode);
+            const SpectrumArray saved = source->core().document().spectra().processed[0];
+            ui.answerFileDialog({folder + "/" + c.chosen}, c.filter);
+            triggerMenuItem(frame, 32864); // File > Save > Processed...
+            const std::string written = folder + "/" + c.written;
+            ASSERT_TRUE(std::filesystem::exists(written)) << written;
+
+            // A new window, past its first scan (which puts it in Scope mode).
+            app.NewSpectrumWindow();
+            SpectrumViewWidget* opened = activeView(frame);
+            ASSERT_NE(opened, source);
+            markUnscanned(opened);
+            ASSERT_TRUE(runUntil([&] { return scannedSinceMark(opened); }, 10000));
+            ASSERT_EQ(opened->core().processingMode(), Scope);
+            const std::string name = opened->core().windowName();
+            std::vector<std::string> acquiring;
+            const QMetaObject::Connection watch = QObject::connect(
+                frame.statusBar(), &QStatusBar::messageChanged, [&](const QString& text) {
+                    if (text.startsWith(
+                            QString::fromStdString("Now acquiring data for " + name + " |")))
+                        acquiring.push_back(text.toStdString());
+                });
+            const size_t boxes = ui.messageBoxes().size();
+            ui.answerFileDialog({written});
+            triggerMenuItem(frame, 32859); // File > Open > Processed...
+            EXPECT_EQ(ui.messageBoxes().size(), boxes);
+            EXPECT_EQ(opened->core().processingMode(), c.mode);
+            EXPECT_TRUE(frames_test::menuAction(frame.menuBar(), c.modeCommand)->isChecked());
+            EXPECT_FALSE(frames_test::menuAction(frame.menuBar(), 32795)->isChecked());
+            std::string title;
+            double yMax = 0.0;
+            namespace chart = platform::chart;
+            ASSERT_EQ(chart::XrtGetValues(opened->core().chart(), {{chart::kXrtYAxisTitle, &title},
+                                                                   {chart::kXrtYMax, &yMax}}),
+                      1);
+            EXPECT_EQ(title, c.title);
+            EXPECT_DOUBLE_EQ(yMax, c.yMax);
+
+            // The window is handed scans again and again; it shows the file and says so.
+            const std::string shows =
+                name + " shows the file " + std::filesystem::path(written).filename().string();
+            EXPECT_TRUE(runUntil(
+                [&] {
+                    return frame.statusBar()->currentMessage().toStdString().rfind(shows, 0) == 0;
+                },
+                10000))
+                << frame.statusBar()->currentMessage().toStdString();
+            markUnscanned(source);
+            ASSERT_TRUE(runUntil([&] { return scannedSinceMark(source); }, 10000));
+            const SpectrumArray& shown = opened->core().document().spectra().processed[0];
+            for (int i : {1, 100, 1000, 2047})
+                EXPECT_NEAR(shown[i], saved[i], 1e-3 * std::abs(saved[i]) + 1e-3) << "pixel " << i;
+            QObject::disconnect(watch);
+            EXPECT_TRUE(acquiring.empty()) << acquiring.size() << ", the first: " << acquiring[0];
+
+            opened->GetParentFrame()->close();
+            ASSERT_TRUE(runUntil([&] { return spectrumViews(frame).size() == 1; }));
+        }
     }
     CHarluneApp::useScanCountViews(true);
 }
