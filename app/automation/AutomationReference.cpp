@@ -104,6 +104,21 @@ std::string kind(const pa::MemberSignature& member, const pa::DispatchTable& tab
     return text;
 }
 
+// Whether a member of the class takes a column, a row or a sheet.
+bool takesCells(const pa::DispatchTable& table)
+{
+    for (const pa::MemberSignature& member : pa::signaturesOf(table))
+        for (const pa::ParamDescription& param : member.params) {
+            std::string name;
+            for (const char c : param.name)
+                name += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+            if (name.find("col") != std::string::npos || name.find("row") != std::string::npos ||
+                name.find("sheet") != std::string::npos)
+                return true;
+        }
+    return false;
+}
+
 } // namespace
 
 std::string automationReferencePage(const pa::ClassRegistry& registry)
@@ -135,8 +150,13 @@ std::string automationReferencePage(const pa::ClassRegistry& registry)
 
     for (const pa::ClassInfo* info : served) {
         const pa::DispatchTable& table = *registry.dispatchTable(*info);
-        page += std::string("<h2 id=\"") + info->progId + "\"><code>" + info->progId +
-                "</code></h2>\n<table>\n<tr><th>number</th><th>member</th><th>kind</th>"
+        page +=
+            std::string("<h2 id=\"") + info->progId + "\"><code>" + info->progId + "</code></h2>\n";
+        // The grid objects number cells as the user sees them, not as the grid stores them.
+        if (info->group == pa::ClassGroup::Grid && takesCells(table))
+            page += "<p>Columns, rows and sheets are counted from 1: column 1, row 1 is the top "
+                    "left cell of a sheet, and sheet 1 the first sheet.</p>\n";
+        page += "<table>\n<tr><th>number</th><th>member</th><th>kind</th>"
                 "<th>arguments</th><th>result</th></tr>\n";
         for (const pa::MemberSignature& member : pa::signaturesOf(table)) {
             const std::string result = basicType(member.result);

@@ -1265,6 +1265,13 @@ void MainFrameWidget::showIde()
     m_script->InvokeMethod96();
     m_script->InvokeMethod100();
     m_ideCreated = true;
+    // An editor already shown may be behind the main window or minimised: it comes to the
+    // front and takes the keyboard.
+    if (m_scriptEditor && m_scriptEditor->isVisible()) {
+        m_scriptEditor->setWindowState(m_scriptEditor->windowState() & ~Qt::WindowMinimized);
+        m_scriptEditor->raise();
+        m_scriptEditor->activateWindow();
+    }
 }
 
 void MainFrameWidget::openScriptWhenIdle(const std::string& path)

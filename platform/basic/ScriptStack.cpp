@@ -7,10 +7,11 @@
 #include <ucontext.h>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(PLATFORM_BASIC_ADDRESS_SANITIZER)
+#include <dlfcn.h>
 #include <sanitizer/common_interface_defs.h>
 #endif
-#if defined(__SANITIZE_THREAD__)
+#if defined(PLATFORM_BASIC_THREAD_SANITIZER)
 #include <sanitizer/tsan_interface.h>
 #endif
 
@@ -103,26 +104,55 @@ struct Switch
 {
     const std::function<void()>* body = nullptr;
     std::exception_ptr error;
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(PLATFORM_BASIC_ADDRESS_SANITIZER)
     const void* callerBottom = nullptr;
     size_t callerSize = 0;
 #endif
-#if defined(__SANITIZE_THREAD__)
+#if defined(PLATFORM_BASIC_THREAD_SANITIZER)
     void* callerFiber = nullptr;
 #endif
 };
+
+#if defined(PLATFORM_BASIC_ADDRESS_SANITIZER)
+using SwapContext = int (*)(ucontext_t*, const ucontext_t*);
+
+// The C library's own swapcontext. AddressSanitizer's stand-in for it knows nothing of the
+// switches announced below: it warns on its first call that it does not support such stacks,
+// and wipes the shadow of the whole stack switched to. The announcements keep the sanitizer's
+// picture of the stack right without it.
+SwapContext librarySwapContext()
+{
+    static const SwapContext own = [] {
+        void* library = dlopen("libc.so.6", RTLD_NOW | RTLD_NOLOAD);
+        void* symbol = library != nullptr ? dlsym(library, "swapcontext") : nullptr;
+        return symbol != nullptr ? reinterpret_cast<SwapContext>(symbol) : &swapcontext;
+    }();
+    return own;
+}
+#endif
+
+int switchTo(ucontext_t* from, const ucontext_t* to)
+{
+#if defined(PLATFORM_BASIC_ADDRESS_SANITIZER)
+    return librarySwapContext()(from, to);
+#else
+    return swapcontext(from, to);
+#endif
+}
 
 thread_local Switch* t_switch = nullptr;
 
 // The first function of a new context. Not instrumented for ThreadSanitizer: its exit runs
 // after the switch back to the caller's fiber and must not pop the caller's call stack.
-#if defined(__SANITIZE_THREAD__)
+#if defined(PLATFORM_BASIC_THREAD_SANITIZER)
 __attribute__((no_sanitize_thread))
 #endif
 void enter()
 {
     Switch* s = t_switch;
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(PLATFORM_BASIC_ADDRESS_SANITIZER)
+    // A new context has no fake stack of its own yet; the caller's bounds are kept for the
+    // switch back.
     __sanitizer_finish_switch_fiber(nullptr, &s->callerBottom, &s->callerSize);
 #endif
     try {
@@ -130,10 +160,11 @@ void enter()
     } catch (...) {
         s->error = std::current_exception();
     }
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(PLATFORM_BASIC_ADDRESS_SANITIZER)
+    // The context ends for good: no place to save its fake stack, so the sanitizer frees it.
     __sanitizer_start_switch_fiber(nullptr, s->callerBottom, s->callerSize);
 #endif
-#if defined(__SANITIZE_THREAD__)
+#if defined(PLATFORM_BASIC_THREAD_SANITIZER)
     __tsan_switch_to_fiber(s->callerFiber, 0);
 #endif
     // Returning resumes the caller through uc_link.
@@ -193,20 +224,23 @@ bool runOnStack(StackKind stack, const std::function<void()>& body)
     }
     Switch* savedSwitch = t_switch;
     t_switch = &s;
-#if defined(__SANITIZE_THREAD__)
+    // The sanitizers are told of each switch: AddressSanitizer of the stack the code runs
+    // on (so a fault there is reported as one on a stack, and an exception clears the right
+    // stack's shadow), ThreadSanitizer of a fiber of its own for the context.
+#if defined(PLATFORM_BASIC_THREAD_SANITIZER)
     s.callerFiber = __tsan_get_current_fiber();
     void* fiber = __tsan_create_fiber(0);
     __tsan_switch_to_fiber(fiber, 0);
 #endif
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(PLATFORM_BASIC_ADDRESS_SANITIZER)
     void* fakeStack = nullptr;
     __sanitizer_start_switch_fiber(&fakeStack, reinterpret_cast<void*>(to.low), size);
 #endif
-    const int rc = swapcontext(&back, &context);
-#if defined(__SANITIZE_ADDRESS__)
+    const int rc = switchTo(&back, &context);
+#if defined(PLATFORM_BASIC_ADDRESS_SANITIZER)
     __sanitizer_finish_switch_fiber(fakeStack, nullptr, nullptr);
 #endif
-#if defined(__SANITIZE_THREAD__)
+#if defined(PLATFORM_BASIC_THREAD_SANITIZER)
     __tsan_destroy_fiber(fiber);
 #endif
     t_switch = savedSwitch;

@@ -20,9 +20,26 @@ enum class StackKind
     NextSegment, // the engine's stack, in a fresh segment after the current one
 };
 
+// Whether the build is instrumented by AddressSanitizer or ThreadSanitizer: GCC names them by
+// macros, clang by features.
+#if defined(__SANITIZE_ADDRESS__)
+#define PLATFORM_BASIC_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PLATFORM_BASIC_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define PLATFORM_BASIC_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define PLATFORM_BASIC_THREAD_SANITIZER 1
+#endif
+#endif
+
 // The size of one segment. Under AddressSanitizer it stays below the 64 MB the sanitizer
 // cleans up after an exception.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(PLATFORM_BASIC_ADDRESS_SANITIZER)
 constexpr size_t kScriptSegmentBytes = size_t{48} * 1024 * 1024;
 #else
 constexpr size_t kScriptSegmentBytes = size_t{128} * 1024 * 1024;

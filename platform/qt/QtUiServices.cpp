@@ -109,11 +109,11 @@ int QtUiServices::messageBox(const std::string& text, const std::string& caption
     box.setIcon(boxIcon(flags));
     box.setWindowTitle(QString::fromStdString(caption));
     box.setText(QString::fromStdString(text));
-    // A box owned by no window (one that must stay above all of the program's windows) holds
-    // the whole program, as a task-modal box does.
-    box.setWindowModality((flags & kMbTaskModal) != 0 || box.parentWidget() == nullptr
-                              ? Qt::ApplicationModal
-                              : Qt::WindowModal);
+    // The box holds the whole program, as a task-modal box does. A box modal for its owner
+    // alone loses the keyboard to the owner under an X11 window manager: a click on the owner
+    // makes the toolkit ask for the owner's activation, and Enter and Escape then go to a
+    // window that takes no input until the box is clicked.
+    box.setWindowModality(Qt::ApplicationModal);
     std::map<QAbstractButton*, int> answers;
     const int defaultAnswer = defaultMessageBoxAnswer(flags);
     const int escapeAnswer = escapeMessageBoxAnswer(flags);

@@ -445,6 +445,36 @@ TEST_F(HelpScriptExamplesTest, TheReferenceInTheHelpFolderIsTheTablesOwn)
     // The scripts page leads to it.
     EXPECT_NE(readFile(fs::path(HARLUNE_HELP_DIR) / "scripts.html").find("href=\"reference.html\""),
               std::string::npos);
+    // Where a grid object's numbers start is said with the objects that take them, and with no
+    // other.
+    const std::string countedFrom1 = "Columns, rows and sheets are counted from 1";
+    for (const ClassInfo& info : harluneClasses()) {
+        if (!tables.dispatchTable(info))
+            continue;
+        const size_t heading = page.find(std::string("<h2 id=\"") + info.progId + "\"");
+        ASSERT_NE(heading, std::string::npos) << info.progId;
+        const std::string section = page.substr(heading, page.find("<table>", heading) - heading);
+        const bool said = section.find(countedFrom1) != std::string::npos;
+        const std::string name = info.progId;
+        EXPECT_EQ(said, name == "Harlune.GridData" || name == "Harlune.GridGeneral" ||
+                            name == "Harlune.GridFormat" || name == "Harlune.GridClipboard" ||
+                            name == "Harlune.GridFile")
+            << name;
+    }
+}
+
+// What a newcomer needs before the first run: Event-driven Mode is on at first, and Run then
+// arms a script instead of running its Sub Main.
+TEST_F(HelpScriptExamplesTest, TheScriptsPageSaysRunArmsAtFirst)
+{
+    std::string page = readFile(fs::path(HARLUNE_HELP_DIR) / "scripts.html");
+    // The words as a reader sees them, whatever the lines they are broken on.
+    std::replace(page.begin(), page.end(), '\n', ' ');
+    for (const char* said : {"Event-driven Mode</span> is on at first",
+                             "Run arms a script instead of running its <code>Sub Main</code>",
+                             "It is on when Harlune starts for the first time"}) {
+        EXPECT_NE(page.find(said), std::string::npos) << said;
+    }
 }
 
 // The page's stand-in for Sleep, run whole with Timer replaced by a script function of the same

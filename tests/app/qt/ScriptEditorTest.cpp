@@ -180,6 +180,30 @@ TEST_F(ScriptEditorTest, OpensUsableAndRunsTypedCode)
     EXPECT_EQ(editor->debugPane()->toPlainText(), "typed 42");
 }
 
+// Script > Show IDE with the editor already shown but behind the main window, or minimised:
+// the editor comes to the front and takes the keyboard.
+TEST_F(ScriptEditorTest, ShowIdeBringsTheShownEditorForward)
+{
+    struct Case
+    {
+        const char* name;
+        bool minimised;
+    };
+    const Case cases[] = {{"behind the main window", false}, {"minimised", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frame->show();
+        if (c.minimised)
+            editor->showMinimized();
+        frame->activateWindow();
+        ASSERT_TRUE(runUntil([&] { return frame->isActiveWindow(); }));
+        ASSERT_TRUE(editor->isVisible());
+        choose(kShowIde);
+        EXPECT_TRUE(runUntil([&] { return editor->isActiveWindow(); }));
+        EXPECT_FALSE(editor->isMinimized());
+    }
+}
+
 // Run in Event-driven Mode runs nothing: it arms the script, and the status line says so
 // and names the events the script waits for.
 TEST_F(ScriptEditorTest, RunInEventDrivenModeSaysWhatTheScriptWaitsFor)

@@ -98,7 +98,9 @@ protected:
     }
     void TearDown() override
     {
-        dynamic_cast<CEventTarget*>(engine.get())->connectionPoint().Unadvise(cookie);
+        if (engine) {
+            dynamic_cast<CEventTarget*>(engine.get())->connectionPoint().Unadvise(cookie);
+        }
     }
 
     Variant invoke(DISPID id, uint16_t flags, std::vector<Variant> args = {})
@@ -638,6 +640,62 @@ TEST_F(EngineTest, StopRequestEndsALoopWithoutDoEvents)
     EXPECT_EQ(in.call("Other", {}), platform::basic::RunStatus::Completed);
     EXPECT_EQ(sink->prints(), (std::vector<std::string>{"looping", "looping", "next"}));
     EXPECT_EQ(sink->count(BasicEngine::EventErrorAlert), 0);
+}
+
+// A run waits in DoEvents at the bottom of deep recursion (the script's stack, a call out of it
+// on the thread's). There the host runs a function of the script, which fails, asks for the stop
+// and lets go of the engine: the run ends at the stop with one MacroEnd, nothing after DoEvents
+// runs, and the engine, kept while the run unwinds, goes once it has.
+TEST_F(EngineTest, StopAndReleaseWhileSuspendedDeepInAScript)
+{
+    load("Function Fails(id As Long) As Long\n"
+         "  Fails = 1 / 0\n"
+         "End Function\n"
+         "Function Deep(n As Long) As Long\n"
+         "  If n = 0 Then\n"
+         "    DoEvents\n"
+         "    Debug.Print \"after the stop\"\n"
+         "  Else\n"
+         "    Deep = Deep(n - 1) + 1\n"
+         "  End If\n"
+         "End Function\n"
+         "Sub Main\n"
+         "  x = Deep(3000)\n"
+         "  Debug.Print \"after the stop\"\n"
+         "End Sub\n",
+         false);
+    DispatchPtr function = method(38, {"Function Fails(id As Long) As Long"}).toDispatch().value;
+    ASSERT_TRUE(function);
+    const auto sinkReferences = [this] {
+        sink->AddRef();
+        return sink->Release();
+    };
+    const uint32_t withEngine = sinkReferences();
+    HRESULT nested = S_OK;
+    int rounds = 0;
+    sink->onDoEvents = [&] {
+        if (++rounds > 1) {
+            return;
+        }
+        std::vector<Variant> args = {Variant(int32_t{1})};
+        Variant result;
+        nested = function->Invoke(2, DISPATCH_METHOD, args, &result, nullptr);
+        put(20, false);
+        function = nullptr;
+        engine = nullptr;
+    };
+    // Only the engine's own hold on itself keeps it through the run.
+    IDispatch* const running = engine.get();
+    std::vector<Variant> args = {Variant(int16_t{6})};
+    Variant ran;
+    EXPECT_EQ(running->Invoke(28, DISPATCH_METHOD, args, &ran, nullptr), S_OK);
+    EXPECT_EQ(rounds, 1);
+    EXPECT_EQ(nested, DISP_E_EXCEPTION);
+    EXPECT_TRUE(sink->prints().empty());
+    EXPECT_EQ(sink->count(BasicEngine::EventMacroBegin), 1);
+    EXPECT_EQ(sink->count(BasicEngine::EventMacroEnd), 1);
+    // The engine is gone: it no longer holds the sink.
+    EXPECT_EQ(sinkReferences(), withEngine - 1);
 }
 
 } // namespace

@@ -148,9 +148,9 @@ TEST_F(StopKeyWindowsTest, CtrlBreakFromEveryWindowStopsAndDisarms)
 }
 
 // The script's box, with the real box layer: owned by no window while the editor is shown (the
-// window manager keeps it above the program's whole group), by the main window otherwise, modal,
-// and the window that takes keys; Ctrl+Break in it closes it and stops the script before the
-// next statement, with the editor shown or hidden.
+// window manager keeps it above the program's whole group), by the main window otherwise, modal
+// for the whole program, and the window that takes keys; Ctrl+Break in it closes it and stops the
+// script before the next statement, with the editor shown or hidden.
 TEST_F(StopKeyWindowsTest, AScriptsBoxStaysAboveTheEditorAndCtrlBreakInItStopsTheScript)
 {
     platform::qt::QtUiServices screen;
@@ -191,9 +191,9 @@ TEST_F(StopKeyWindowsTest, AScriptsBoxStaysAboveTheEditorAndCtrlBreakInItStopsTh
             ASSERT_NE(box->windowHandle(), nullptr);
             EXPECT_EQ(box->windowHandle()->transientParent(),
                       owner != nullptr ? owner->windowHandle() : nullptr);
-            EXPECT_EQ(box->windowModality(),
-                      c.editorShown ? Qt::ApplicationModal : box->windowModality());
-            EXPECT_NE(box->windowModality(), Qt::NonModal);
+            // Modal for the whole program either way: a box modal for its owner alone loses the
+            // keyboard to the owner when the user clicks it under a window manager.
+            EXPECT_EQ(box->windowModality(), Qt::ApplicationModal);
             EXPECT_TRUE(runUntil([&] { return QApplication::activeWindow() == box; }, 5000));
             QWidget* focus = QApplication::focusWidget();
             ASSERT_NE(focus, nullptr);

@@ -13,11 +13,13 @@
 #include "platform/qt/fake/ScriptedUiServices.h"
 #include "tests/app/shell/ShellFakes.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QAction>
 #include <QApplication>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QRect>
 #include <QTest>
@@ -143,6 +145,91 @@ bool stackedAbove(xcb_window_t a, xcb_window_t b)
     const auto ib = std::find(list.begin(), list.end(), b);
     return ia != list.end() && ib != list.end() && ia > ib;
 }
+
+// Whether the window manager has handled every request the program sent before this call: it
+// is asked, on the program's own connection, for the frame a new window would get, and answers
+// after the requests before.
+bool windowManagerCaughtUp()
+{
+    xcb_connection_t* c = connection();
+    const xcb_window_t probe = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, probe, rootWindow(), 0, 0, 10, 10, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_client_message_event_t request{};
+    request.response_type = XCB_CLIENT_MESSAGE;
+    request.format = 32;
+    request.window = probe;
+    request.type = atom("_NET_REQUEST_FRAME_EXTENTS");
+    xcb_send_event(c, 0, rootWindow(),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&request));
+    xcb_flush(c);
+    const xcb_atom_t extents = atom("_NET_FRAME_EXTENTS");
+    const bool answered = QTest::qWaitFor(
+        [&] {
+            Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+                c, xcb_get_property(c, 0, probe, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr));
+            return reply && xcb_get_property_value_length(reply.get()) > 0;
+        },
+        10000);
+    xcb_destroy_window(c, probe);
+    xcb_flush(c);
+    return answered;
+}
+
+// The window that has the keyboard, as the X server has it.
+xcb_window_t inputFocus()
+{
+    xcb_connection_t* c = connection();
+    Reply<xcb_get_input_focus_reply_t> reply(
+        xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    return reply ? reply->focus : xcb_window_t{XCB_WINDOW_NONE};
+}
+
+// Counts the mouse button presses the program receives on one window, as core events or as
+// the input extension's (which the toolkit asks for where the server has it).
+class PressWatch : public QAbstractNativeEventFilter
+{
+public:
+    explicit PressWatch(xcb_window_t window) : m_window(window)
+    {
+        xcb_connection_t* c = connection();
+        const char name[] = "XInputExtension";
+        Reply<xcb_query_extension_reply_t> input(
+            xcb_query_extension_reply(c, xcb_query_extension(c, sizeof name - 1, name), nullptr));
+        if (input && input->present)
+            m_inputOpcode = input->major_opcode;
+        qApp->installNativeEventFilter(this);
+    }
+    ~PressWatch() override { qApp->removeNativeEventFilter(this); }
+    PressWatch(const PressWatch&) = delete;
+    PressWatch& operator=(const PressWatch&) = delete;
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        const uint8_t kind = event->response_type & 0x7f;
+        if (kind == XCB_BUTTON_PRESS &&
+            reinterpret_cast<const xcb_button_press_event_t*>(event)->event == m_window)
+            ++presses;
+        if (kind == XCB_GE_GENERIC && m_inputOpcode != 0) {
+            // The input extension's ButtonPress (4): its event window at byte 24.
+            const auto* generic = static_cast<const xcb_ge_generic_event_t*>(message);
+            xcb_window_t window = 0;
+            std::memcpy(&window, static_cast<const char*>(message) + 24, sizeof window);
+            if (generic->extension == m_inputOpcode && generic->event_type == 4 &&
+                window == m_window)
+                ++presses;
+        }
+        return false;
+    }
+    int presses = 0;
+
+private:
+    xcb_window_t m_window;
+    uint8_t m_inputOpcode = 0;
+};
 
 // The pointer's shape as the user sees it: the changes the X server reports after the watch
 // began, seen on a connection of its own.
@@ -427,6 +514,124 @@ TEST_F(ScriptBoxX11Test, ScriptsBoxStaysAboveTheProgramsWindows)
         EXPECT_EQ(frame->scriptObject().GetMacroState(), 0);
         closeOtherProgram();
     }
+}
+
+// A script's MsgBox or InputBox has the keyboard, the script editor hidden or shown. The user
+// clicks the main window beside the box, waits, and presses Enter: the box still has the keyboard
+// and Enter answers it.
+TEST_F(ScriptBoxX11Test, ScriptsBoxKeepsTheKeyboardWhenTheMainWindowIsClicked)
+{
+    struct Case
+    {
+        const char* name;
+        const char* call;
+        bool editorShown;
+    };
+    const Case cases[] = {
+        {"MsgBox, the editor hidden", "MsgBox \"from the script\"", false},
+        {"InputBox, the editor hidden", "x = InputBox(\"from the script\")", false},
+        {"MsgBox, the editor shown", "MsgBox \"from the script\"", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string code = std::string("Sub Main\n") + c.call + "\nEnd Sub\n";
+        ui.file = std::string(std::getenv("HARLUNE_TEST_DIR")) + "/box.bas";
+        std::ofstream(ui.file) << code;
+        QWidget* editor = frame->scriptEditor();
+        if (c.editorShown) {
+            ASSERT_TRUE(frame->executeCommand(app::res::ID_SCRIPT_SHOW_IDE));
+            auto* window = dynamic_cast<platform::basic::ide::BasicEditorWindow*>(
+                editor = frame->scriptEditor());
+            ASSERT_NE(window, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+            const auto client = static_cast<xcb_window_t>(window->winId());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return frameOf(client) != client; }, 10000));
+            ASSERT_TRUE(window->openFile(QString::fromStdString(ui.file)));
+        } else if (editor != nullptr) {
+            editor->hide();
+        }
+
+        bool answered = false;
+        QTimer::singleShot(0, frame, [&] {
+            QPointer<QWidget> box;
+            const bool shown = QTest::qWaitFor(
+                [&] {
+                    for (QWidget* w : QApplication::topLevelWidgets())
+                        if (w->isVisible() &&
+                            (qobject_cast<QMessageBox*>(w) || qobject_cast<QInputDialog*>(w)))
+                            box = w;
+                    return box != nullptr;
+                },
+                10000);
+            EXPECT_TRUE(shown);
+            if (!shown)
+                return;
+            const auto client = static_cast<xcb_window_t>(box->winId());
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return frameOf(client) != client && activeWindow() == client; }, 10000));
+            // A point of the main window that neither the box nor the editor covers.
+            const QRect inside = onScreen(main);
+            std::vector<QRect> covered = {onScreen(frameOf(client))};
+            if (editor != nullptr && editor->isVisible())
+                covered.push_back(onScreen(frameOf(static_cast<xcb_window_t>(editor->winId()))));
+            std::optional<QPoint> spot;
+            for (const QPoint p :
+                 {inside.bottomRight() - QPoint(30, 30), inside.bottomLeft() + QPoint(30, -30),
+                  inside.topRight() + QPoint(-30, 30)})
+                if (std::none_of(covered.begin(), covered.end(),
+                                 [&](const QRect& r) { return r.contains(p); }))
+                    spot = p;
+            EXPECT_TRUE(spot.has_value());
+            if (spot) {
+                PressWatch presses(main);
+                EXPECT_TRUE(xdotool({"mousemove", "--sync", QString::number(spot->x()),
+                                     QString::number(spot->y()), "click", "1"}));
+                // The program has had the click, and the window manager has done what the
+                // program asked of it in answer.
+                EXPECT_TRUE(QTest::qWaitFor([&] { return presses.presses > 0; }, 10000));
+                EXPECT_TRUE(windowManagerCaughtUp());
+                EXPECT_EQ(inputFocus(), client);
+                EXPECT_TRUE(xdotool({"key", "Return"}));
+                answered =
+                    QTest::qWaitFor([&] { return box == nullptr || !box->isVisible(); }, 10000);
+                EXPECT_TRUE(answered) << "Enter did not reach the box";
+            }
+            if (box != nullptr && box->isVisible())
+                if (auto* dialog = qobject_cast<QDialog*>(box.data()))
+                    dialog->reject();
+        });
+        if (c.editorShown)
+            ASSERT_TRUE(frame->executeCommand(app::res::ID_SCRIPT_RUN));
+        else
+            ASSERT_TRUE(frame->executeCommand(app::res::ID_SCRIPT_OPEN_AND_EXECUTE));
+        EXPECT_TRUE(answered);
+        EXPECT_EQ(frame->scriptObject().GetMacroState(), 0);
+    }
+}
+
+// The editor is shown and the user clicks the main window's title bar: the main window comes
+// above the editor. Script > Show IDE brings the editor above it again with the keyboard.
+TEST_F(EditorFrameX11Test, ShowIdeBringsTheEditorFromBehindTheMainWindow)
+{
+    CINIFileSupport(nullptr, 1).WriteInt(kSection, "Left", 20);
+    CINIFileSupport(nullptr, 1).WriteInt(kSection, "Top", 20);
+    startAndShowEditor();
+    ASSERT_FALSE(HasFatalFailure());
+    // The main window to the right of the editor, its title bar clear of it.
+    frame->setGeometry(500, 80, 900, 600);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    const auto main = static_cast<xcb_window_t>(frame->winId());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frameOf(main) != main; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return onScreen(frameOf(main)).left() >= 440; }, 10000));
+
+    clickTitleBar(main, activeWindow());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return activeWindow() == main && stackedAbove(main, client); }, 10000));
+
+    ASSERT_TRUE(frame->executeCommand(app::res::ID_SCRIPT_SHOW_IDE));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return stackedAbove(client, main) && activeWindow() == client; }, 10000));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(editor));
 }
 
 TEST_F(EditorFrameX11Test, FrameOpensOnTheScreenAtTheStoredPlace)
