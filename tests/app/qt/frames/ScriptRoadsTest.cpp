@@ -479,7 +479,7 @@ TEST_F(ScriptRoadsTest, SeededWalk)
     unsigned seed = std::random_device()();
     if (const char* fixed = std::getenv("HARLUNE_WALK_SEED"))
         seed = static_cast<unsigned>(std::strtoul(fixed, nullptr, 10));
-    int seconds = 20;
+    int seconds = 60;
     if (const char* bound = std::getenv("HARLUNE_WALK_SECONDS"))
         seconds = std::max(1, std::atoi(bound));
     std::printf("HARLUNE_WALK_SEED=%u HARLUNE_WALK_SECONDS=%d\n", seed, seconds);
@@ -491,7 +491,7 @@ TEST_F(ScriptRoadsTest, SeededWalk)
     QElapsedTimer elapsed;
     elapsed.start();
     std::string log;
-    for (int step = 1; elapsed.elapsed() < seconds * 1000LL && step <= 400; ++step) {
+    for (int step = 1; elapsed.elapsed() < seconds * 1000LL && step <= 2000; ++step) {
         const Trip run{pick(kStarts), pick(kEndings), pick(kWheres), pick(kWheres),
                        std::uniform_int_distribution<int>(0, 2)(random) == 0};
         log += "\n  " + std::to_string(step) + ": " + run.describe();
