@@ -471,6 +471,14 @@ bool CHarluneApp::InitInstance(const std::vector<std::string>& arguments)
     // has nothing to do.
     if (!startAutomationServer() && m_automationStart)
         return false;
+    // Without hardware the driver scans on its no-hardware set from the start, whatever its own
+    // file says: a driver not set up (its first start's dialog cancelled) whose file names the
+    // hardware the window's configuration names would otherwise be left so, and would refuse the
+    // window's scans.
+    if (m_noHardware)
+        m_driver.VYK_ConfigEx(m_driver.VYK_GetSpectrometerType(), 255, m_driver.VYK_GetIRQ(),
+                              static_cast<uint16_t>(m_driver.VYK_GetBaseAddress()),
+                              m_driver.VYK_GetSerialPort(), m_driver.VYK_GetPCICardID());
     NewSpectrumWindow();
     if (m_automationStart && m_automationServer)
         QTimer::singleShot(unattendedIdleMs(), m_mainFrame.get(),

@@ -283,17 +283,40 @@ TEST_F(WindowHardwareTest, ConfigureHardwareWithoutHardwareConnectsNothing)
     }
 }
 
-// A first start without hardware ("/none") with neither the driver nor the default spectrometer
-// configuration set up: the driver's Configure Hardware at its own start and the window's both
-// cancelled (and the second window's too, when one is opened) leave every window scanning the
-// synthetic spectra, with no box.
+// A first start without hardware ("/none") with the driver not set up: its Configure Hardware at
+// its own start cancelled, and the window's too when its configuration was never set up (and the
+// second window's, when one is opened), leave every window scanning the synthetic spectra, with
+// nothing asked again and no box. The driver's file may name the hardware the configuration
+// names, so that the window has nothing to push.
 TEST_F(WindowHardwareTest, FirstStartCancelledWithoutHardwareScansSyntheticSpectra)
 {
-    for (const int windows : {1, 2}) {
-        SCOPED_TRACE(std::to_string(windows) + " window(s)");
-        std::remove(driverSetupFile().c_str());
-        const std::string spec =
-            writeSpectrometerFile("Default.spec", "SpectrometerType=Istrel\r\nADCType=NONE\r\n");
+    struct Case
+    {
+        const char* name;
+        const char* driverSetup; // null: no "VYKDRV.INI"
+        const char* general;
+        int windows;
+        int dialogs;
+    };
+    const Case cases[] = {
+        {"nothing set up, one window", nullptr, "SpectrometerType=Istrel\r\nADCType=NONE\r\n", 1,
+         2},
+        {"nothing set up, two windows", nullptr, "SpectrometerType=Istrel\r\nADCType=NONE\r\n", 2,
+         3},
+        {"same hardware, one window",
+         "SpectrometerType=Istrel\r\nADCType=NONE\r\nInitialized=0\r\n",
+         "SpectrometerType=Istrel\r\nADCType=NONE\r\nInitialized=1\r\n", 1, 1},
+        {"same hardware, two windows",
+         "SpectrometerType=Istrel\r\nADCType=NONE\r\nInitialized=0\r\n",
+         "SpectrometerType=Istrel\r\nADCType=NONE\r\nInitialized=1\r\n", 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.driverSetup)
+            writeDriverSetup(c.driverSetup);
+        else
+            std::remove(driverSetupFile().c_str());
+        const std::string spec = writeSpectrometerFile("Default.spec", c.general);
         CINIFileSupport store(nullptr, 1);
         store.WriteString("Preferences", "DefaultSpectrometer", spec.c_str());
         store.WriteString("Preferences", "SingleThread", "0");
@@ -304,16 +327,13 @@ TEST_F(WindowHardwareTest, FirstStartCancelledWithoutHardwareScansSyntheticSpect
             SetupDialogWatch watch(0); // every dialog cancelled as it shows
             CHarluneApp app(library);
             ASSERT_TRUE(app.InitInstance({"/none"}));
-            EXPECT_EQ(watch.shown, 2);
-            if (windows == 2) {
+            if (c.windows == 2)
                 app.NewSpectrumWindow();
-                EXPECT_EQ(watch.shown, 3);
-            }
             const std::vector<SpectrumViewWidget*> views = spectrumViews(*app.mainFrameWidget());
-            ASSERT_EQ(views.size(), static_cast<std::size_t>(windows));
+            ASSERT_EQ(views.size(), static_cast<std::size_t>(c.windows));
             EXPECT_TRUE(everyChannelScansTwice(views));
             EXPECT_EQ(library.VYK_GetADCType(), VYK_ADC_NONE);
-            EXPECT_EQ(watch.shown, windows + 1);
+            EXPECT_EQ(watch.shown, c.dialogs);
             EXPECT_EQ(otherBox(), "");
         }
     }
