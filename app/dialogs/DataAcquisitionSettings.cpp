@@ -1,6 +1,8 @@
 #include "app/dialogs/DataAcquisitionSettings.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 namespace app::dialogs {
 
@@ -13,6 +15,20 @@ constexpr const char* kTriggerModes[] = {"None", "Software Trigger", "Synchroniz
 constexpr const char* kRotations[] = {"Disabled",         "Master - Slave 1", "Master - Slave 2",
                                       "Master - Slave 3", "Master - Slave 4", "Master - Slave 5",
                                       "Master - Slave 6", "Master - Slave 7"};
+constexpr int kLastRotationIndex = static_cast<int>(std::size(kRotations)) - 1;
+
+// The list entry of a stored rotation: the list holds the rotations 0 to 7, and a stored
+// count past 7 rotates through the last channel, as the configuration takes it.
+int rotationIndexOf(uint16_t stored)
+{
+    return std::min(stored % 256, kLastRotationIndex);
+}
+
+// 256 and above is plus mode.
+int32_t plusModeOf(uint16_t stored)
+{
+    return stored >= 256 ? 1 : 0;
+}
 
 std::string withChannel(const char* format, int lastChannel)
 {
@@ -25,6 +41,12 @@ std::string withChannel(const char* format, int lastChannel)
 void applyChannelRotation(const DataAcquisitionSettings& s, DialogConfiguration& configuration,
                           const std::function<void(const std::string&, const std::string&)>& warn)
 {
+    // A rotation the user neither sees (its row is hidden for this A/D type) nor changed stays
+    // as stored: nobody is warned about a setting they cannot see.
+    const bool changed = s.rotationIndex != rotationIndexOf(s.storedRotation) ||
+                         s.plusMode != plusModeOf(s.storedRotation);
+    if (!changed && !rotationShown(s.adcType) && s.storedRotation != 0)
+        return;
     const int last = s.rotationIndex;
     if (last <= 0) {
         configuration.SetChannelRotation(0);
@@ -65,9 +87,9 @@ DataAcquisitionSettings DataAcquisitionSettings::load(DialogSpectrumView& view)
     s.scansToAverage = record.scansToAverage;
     s.boxcarWidth = record.boxcarHalfWidth;
     s.correctForDark = record.correctForDark;
-    const uint16_t rotation = configuration.GetChannelRotation();
-    s.plusMode = rotation >= 256 ? 1 : 0;
-    s.rotationIndex = rotation >= 256 ? rotation - 256 : rotation;
+    s.storedRotation = configuration.GetChannelRotation();
+    s.plusMode = plusModeOf(s.storedRotation);
+    s.rotationIndex = rotationIndexOf(s.storedRotation);
     s.spectrometerType = configuration.GetSpectrometerType();
     s.autosaveOnTrigger = view.autosaveOnExternalTrigger();
     s.triggerMode = record.triggerMode;
@@ -192,9 +214,9 @@ std::span<const char* const> rotationNames()
 std::string rotationWarningOtherChannels(int lastChannel)
 {
     return withChannel(
-        "You enabled Brontel channel rotation from the Master channel to the Slave %d.\nOther "
-        "spectrometer channels are enabled.  Please select Spectrometer | Configure\nfrom the "
-        "menu and disable the necessary spectrometer channels before enabling\nthe Brontel "
+        "You enabled Brontel channel rotation from the Master channel to the Slave %d.  Other "
+        "spectrometer channels are enabled.  Please select Spectrometer | Configure from the "
+        "menu and disable the necessary spectrometer channels before enabling the Brontel "
         "channel rotation feature.",
         lastChannel);
 }
@@ -202,9 +224,9 @@ std::string rotationWarningOtherChannels(int lastChannel)
 std::string rotationWarningMissingChannels(int lastChannel)
 {
     return withChannel(
-        "You enabled Brontel channel rotation from the Master channel to the Slave %d.\nNot all "
-        "of these channels are enabled.  Please select Spectrometer | Configure\nfrom the menu "
-        "and enable the necessary spectrometer channels before enabling\nthe Brontel channel "
+        "You enabled Brontel channel rotation from the Master channel to the Slave %d.  Not all "
+        "of these channels are enabled.  Please select Spectrometer | Configure from the menu "
+        "and enable the necessary spectrometer channels before enabling the Brontel channel "
         "rotation feature.",
         lastChannel);
 }

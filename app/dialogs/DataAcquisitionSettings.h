@@ -24,8 +24,11 @@ struct DataAcquisitionSettings
     long long scansToAverage = 0;
     long long boxcarWidth = 0;
     int32_t correctForDark = 0;
-    int rotationIndex = 0; // 0 disabled, R = the last channel of the rotation
+    int rotationIndex = 0; // 0 disabled, R = the last channel of the rotation (0 to 7)
     int32_t plusMode = 0;
+    // The configuration's rotation as loaded, to tell a rotation the user changed from one
+    // left as it was.
+    uint16_t storedRotation = 0;
     int32_t singleThread = 0;
     uint16_t spectrometerType = 0;
     uint16_t adcType = 0;

@@ -4,6 +4,7 @@
 #include "app/automation/qt/AutomationServer.h"
 #include "app/qt/ChildFrames.h"
 #include "app/qt/MainFrameWidget.h"
+#include "app/qt/ProgramSetupDialog.h"
 #include "app/qt/ScanCountView.h"
 #include "app/qt/UnattendedUiServices.h"
 #include "app/res/HarluneResources.h"
@@ -21,7 +22,6 @@
 #include "app/windows/qt/GraphViewWidget.h"
 #include "app/windows/qt/GridViewWidget.h"
 #include "app/windows/qt/TemplateViewWidget.h"
-#include "driver/ui/SetupDialogWindow.h"
 #include "platform/automation/ClassRegistry.h"
 #include "platform/automation/EventTarget.h"
 #include "platform/automation/HandlerGuard.h"
@@ -310,7 +310,8 @@ bool CHarluneApp::InitInstance(const std::vector<std::string>& arguments)
     // (a "VYKDRV.INI" not yet initialised, during the program's first call into it) and
     // whenever a spectrometer configuration not yet initialised is applied.
     if (!m_setupDialogHook)
-        m_setupDialogHook = std::make_unique<driver::ui::SetupDialogHook>();
+        m_setupDialogHook =
+            std::make_unique<ProgramSetupDialogHook>([this] { return m_noHardware; });
     const StartupSwitch startupSwitch = parseStartupSwitch(joinCommandLine(arguments));
     if (runCleanSwitch(startupSwitch, "reglist.dat", *this) == CleanOutcome::Exit)
         return false;
@@ -470,6 +471,14 @@ bool CHarluneApp::InitInstance(const std::vector<std::string>& arguments)
     // has nothing to do.
     if (!startAutomationServer() && m_automationStart)
         return false;
+    // Without hardware the driver scans on its no-hardware set from the start, whatever its own
+    // file says: a driver not set up (its first start's dialog cancelled) whose file names the
+    // hardware the window's configuration names would otherwise be left so, and would refuse the
+    // window's scans.
+    if (m_noHardware)
+        m_driver.VYK_ConfigEx(m_driver.VYK_GetSpectrometerType(), 255, m_driver.VYK_GetIRQ(),
+                              static_cast<uint16_t>(m_driver.VYK_GetBaseAddress()),
+                              m_driver.VYK_GetSerialPort(), m_driver.VYK_GetPCICardID());
     NewSpectrumWindow();
     if (m_automationStart && m_automationServer)
         QTimer::singleShot(unattendedIdleMs(), m_mainFrame.get(),
@@ -516,6 +525,11 @@ bool CHarluneApp::firstConfigurationUnattended()
                               "program started for an automation client runs without hardware.");
     }
     return true;
+}
+
+std::optional<uint16_t> CHarluneApp::takeWithheldAdcType()
+{
+    return m_setupDialogHook ? m_setupDialogHook->takeWithheldAdcType() : std::nullopt;
 }
 
 bool CHarluneApp::startAutomationServer()

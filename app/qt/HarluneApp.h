@@ -13,9 +13,6 @@
 namespace app::automation {
 class AutomationServer;
 }
-namespace driver::ui {
-class SetupDialogHook;
-}
 namespace platform::qt {
 class ScopedUiServices;
 }
@@ -26,6 +23,7 @@ class DriverApiViewDriver;
 class MainFrameViewFrame;
 class MainFrameWidget;
 class ProgramErrorLog;
+class ProgramSetupDialogHook;
 class UnattendedUiServices;
 
 // The program's application object: the start-up switches, the single instance, the document
@@ -93,6 +91,7 @@ public:
     void showMessage(const std::string& text) override;
 
     bool firstConfigurationUnattended() override;
+    std::optional<uint16_t> takeWithheldAdcType() override;
     // True while the program is not under the user's control: started by an automation client
     // and its main window never shown. Nothing then waits on a box.
     bool unattended() const;
@@ -113,7 +112,7 @@ private:
     DriverApi& m_driver;
     // The driver's "Configure Hardware" dialog, from the start until the program's last call
     // into the driver.
-    std::unique_ptr<driver::ui::SetupDialogHook> m_setupDialogHook;
+    std::unique_ptr<ProgramSetupDialogHook> m_setupDialogHook;
     std::unique_ptr<ProgramErrorLog> m_errorLog;
     std::unique_ptr<MainFrameWidget> m_mainFrame;
     // What every spectrum view borrows; made with the main frame, gone after the last view.

@@ -5,6 +5,7 @@ list(APPEND app_qt_sources
     ${CMAKE_CURRENT_LIST_DIR}/FramePlacement.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HarluneApp.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MainFrameWidget.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ProgramSetupDialog.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ScanCountView.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SpinControl.cpp
     ${CMAKE_CURRENT_LIST_DIR}/UnattendedUiServices.cpp

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -231,29 +232,38 @@ void CSpectrometerConfiguration::setUpHardware(bool askDriver)
                         driver.VYK_GetPCICardID()};
     };
     bool adopt = true;
+    bool cancelled = false;
+    std::optional<uint16_t> withheldAdcType;
     if (askDriver) {
         const Hardware before = driverHardware();
+        // An earlier dialog's choice (the driver's own, at its start) is not this one's.
+        (void)m_host.takeWithheldAdcType();
         // The driver shows its hardware set-up dialog; 2 is its answer to a Cancel. The
         // windows scan on while it is open, and this one's scans push it again (see
         // ApplyToDriver), which must not ask once more.
         m_settingUp = true;
         const int16_t result = driver.VYK_Config(0, 0, 0, 0);
         m_settingUp = false;
-        adopt = result != 2 || driverHardware() != before;
+        // Without hardware the dialog hands the driver none and keeps the user's choice here.
+        withheldAdcType = m_host.takeWithheldAdcType();
+        cancelled = result == 2;
+        adopt = !cancelled || driverHardware() != before;
     }
     m_initialized = 1;
     if (adopt) {
         const Hardware chosen = driverHardware();
         m_spectrometerType = chosen.spectrometerType;
-        m_adcType = chosen.adcType;
+        m_adcType = withheldAdcType.value_or(chosen.adcType);
         m_irq = chosen.irq;
         m_baseAddress = chosen.baseAddress;
         m_serialPort = chosen.serialPort;
         m_pciCardId = chosen.pciCardId;
     }
-    // The dialog connects what it chose; without hardware the driver goes back to none at
-    // once, so that no scan of any window runs on the chosen A/D type.
-    if (askDriver && GetADCType() != m_adcType && driver.VYK_GetADCType() != GetADCType())
+    // Without hardware the driver scans on none whatever the dialog did: a Cancel may leave it
+    // not set up at all (a first start whose own dialog was cancelled too), and a dialog shown
+    // without the program's hook may have connected what it chose.
+    if (askDriver && m_host.runsWithoutHardware() &&
+        (cancelled || driver.VYK_GetADCType() != GetADCType()))
         driver.VYK_ConfigEx(m_spectrometerType, GetADCType(), m_irq,
                             static_cast<uint16_t>(m_baseAddress), m_serialPort, m_pciCardId);
 }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 class CINIFileSupport;
@@ -30,6 +31,10 @@ public:
     // nobody could answer (a start no user controls). The host then runs without hardware and
     // says so in its error log; the view asks nothing.
     virtual bool firstConfigurationUnattended() { return false; }
+    // While the program runs without hardware, the driver's Configure Hardware is handed no
+    // A/D converter: the one the user chose there (OK), kept for the configuration; empty when
+    // no dialog was answered so since the last call. Clears it.
+    virtual std::optional<uint16_t> takeWithheldAdcType() { return std::nullopt; }
 };
 
 // Reference monitoring of one channel.

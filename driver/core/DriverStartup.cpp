@@ -77,6 +77,7 @@ void attachLocked(bool readConfiguration)
         state.resetFields();
         state.startupFlags = kStartupDataBuffer;
     }
+    usb::resetNotSetUpRefusals();
     const bool timers = platform.beginTimerPeriod();
     const std::uint32_t now = timers ? platform.timeMs() : 0;
     {
@@ -311,6 +312,26 @@ bool reconnectLostUsbDevice(std::uint32_t key)
     ConnectHardware();
     std::lock_guard lock(state.mutex);
     return state.startupFlags == kStartupComplete;
+}
+
+void refuseIncompleteScan(std::uint32_t key)
+{
+    DriverState& state = driverState();
+    const RegistrationRecord* record = nullptr;
+    bool configured = false;
+    {
+        std::lock_guard lock(state.mutex);
+        configured = (state.startupFlags & kStartupConfigured) != 0;
+        record = key == 0 ? state.current : state.table.find(key);
+    }
+    if (configured) {
+        showInitializationIncomplete();
+        return;
+    }
+    // The look keeps the dialog's listing of the devices to one listing of the bus.
+    const auto look = usb::waitForNotSetUpRefusal(record);
+    if (look)
+        showInitializationIncomplete();
 }
 
 void DisconnectHardware()

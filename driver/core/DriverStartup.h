@@ -35,6 +35,13 @@ void DisconnectHardware();
 // Any thread, without the scheduler mutex held.
 bool reconnectLostUsbDevice(std::uint32_t key);
 
+// A scan start refused because the start-up is incomplete: the "Initialization incomplete"
+// message. While the library is not set up, that message asks for the set-up first, whose
+// dialog lists the attached devices; such refusals are paced as the looks for a lost device
+// are (the key's VYK_Stop or VYK_UnRegister, a device change or the detach end the wait, and
+// the refusal then says nothing). Any thread, without the scheduler mutex held.
+void refuseIncompleteScan(std::uint32_t key);
+
 // Stores the types (3 and 5 as the serial A/D), the IRQ when 1 to 15 and the base address
 // when its low four bits are 0, then connects; all four 0 runs the set-up dialog first.
 int16_t configure(std::int16_t spectrometerType, std::int16_t adcType, std::int16_t irq,

@@ -155,7 +155,7 @@ int16_t startScan(std::uint32_t key, bool continuous)
     if (!complete && reconnectLostUsbDevice(key))
         complete = true;
     if (!complete) {
-        showInitializationIncomplete();
+        refuseIncompleteScan(key);
         return VYK_NOT_INITIALISED;
     }
     if (continuous && usbType)

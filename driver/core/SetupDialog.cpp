@@ -12,6 +12,7 @@
 #include "driver/java/JavaConnection.h"
 #include "driver/java/JavaModels.h"
 #include "driver/serial/SerialAdc.h"
+#include "driver/usb/UsbTransport.h"
 
 #include <array>
 #include <cstdio>
@@ -121,8 +122,10 @@ std::vector<std::string> attachedSerials(std::uint16_t spectrometer, std::uint16
     default:
         return serials;
     }
-    // Device indices 0 to 63, as the IdentifyAll exports ask them.
-    for (int32_t index = 0; index < 64; ++index) {
+    // Device indices 0 to 63, as the IdentifyAll exports ask them, up to the devices on the
+    // bus: the walk lists the bus once (an index past the listing would list it again).
+    const int end = usb::usbDeviceIndexEnd(usb::kMaxDeviceIndex);
+    for (int32_t index = 0; index < end; ++index) {
         char serial[17] = {}; // the identify calls write at most 16 bytes
         if (identify(index, serial) == 1 && serial[0] != '\0')
             serials.emplace_back(serial, strnlen(serial, 16));

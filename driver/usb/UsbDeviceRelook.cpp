@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <optional>
 
 namespace driver::usb {
 namespace {
@@ -22,6 +23,20 @@ struct RelookState
 RelookState& relookState()
 {
     static RelookState instance;
+    return instance;
+}
+
+// The refusals of the library not set up: the driver clock's time of the last one (or of the
+// next one, reserved by a refusal that waits for it).
+struct RefusalState
+{
+    std::mutex mutex;
+    std::optional<std::uint32_t> lastMs;
+};
+
+RefusalState& refusalState()
+{
+    static RefusalState instance;
     return instance;
 }
 
@@ -91,6 +106,34 @@ std::optional<UsbBusLook> waitForUsbRelook(const RegistrationRecord* record)
     std::lock_guard lock(r.mutex);
     r.lastLookMs = platform.timeMs();
     return std::optional<UsbBusLook>(std::in_place);
+}
+
+std::optional<UsbBusLook> waitForNotSetUpRefusal(const RegistrationRecord* record)
+{
+    RefusalState& r = refusalState();
+    std::uint32_t waitMs = 0;
+    {
+        // Each refusal takes the next free turn, so refusals of several threads at once are
+        // paced as well.
+        std::lock_guard lock(r.mutex);
+        const std::uint32_t now = core::driverPlatform().timeMs();
+        if (r.lastMs) {
+            // Unsigned differences: the millisecond clock may wrap.
+            const auto ahead = static_cast<std::int32_t>(*r.lastMs + kRelookIntervalMs - now);
+            waitMs = ahead > 0 ? static_cast<std::uint32_t>(ahead) : 0;
+        }
+        r.lastMs = now + waitMs;
+    }
+    if (waitMs > 0 && !waitUnlessCancelled(waitMs, record))
+        return std::nullopt;
+    return std::optional<UsbBusLook>(std::in_place);
+}
+
+void resetNotSetUpRefusals()
+{
+    RefusalState& r = refusalState();
+    std::lock_guard lock(r.mutex);
+    r.lastMs.reset();
 }
 
 int scanPeriodMsLocked(const RegistrationRecord& record)

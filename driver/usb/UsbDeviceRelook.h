@@ -38,6 +38,18 @@ bool usbDeviceLost();
 // wait whether it is being scanned yet or not.
 std::optional<UsbBusLook> waitForUsbRelook(const RegistrationRecord* record = nullptr);
 
+// A scan refused because the library is not set up (its set-up dialog was cancelled, or
+// nobody could show it) asks for the set-up again, and the dialog lists the attached devices:
+// a client that restarts at each refusal would list the bus as fast as it can. The refusals
+// are paced as the looks for a lost device are: waits until kRelookIntervalMs after the last
+// refusal (the first one after the start goes at once), then counts this one. The look
+// returned makes the refusal's walks over the devices share one listing of the bus. Empty when
+// the wait was cancelled (as waitForUsbRelook's, `record` likewise): the caller refuses at once
+// without asking.
+std::optional<UsbBusLook> waitForNotSetUpRefusal(const RegistrationRecord* record = nullptr);
+// The library starts: its first refusal goes at once.
+void resetNotSetUpRefusals();
+
 // The scan period a record asks for: integration time (ms) x scans to average x enabled
 // channels, at least 1 ms. Call with the scheduler mutex held.
 int scanPeriodMsLocked(const RegistrationRecord& record);

@@ -28,15 +28,21 @@ using platform::framework::PropertySheet;
 
 namespace {
 
+// The warnings flow as one paragraph: the box wraps them, no line is broken mid-sentence.
 constexpr const char* kTextA =
-    "You enabled Brontel channel rotation from the Master channel to the Slave 2.\nOther "
-    "spectrometer channels are enabled.  Please select Spectrometer | Configure\nfrom the menu "
-    "and disable the necessary spectrometer channels before enabling\nthe Brontel channel "
+    "You enabled Brontel channel rotation from the Master channel to the Slave 2.  Other "
+    "spectrometer channels are enabled.  Please select Spectrometer | Configure from the menu "
+    "and disable the necessary spectrometer channels before enabling the Brontel channel "
     "rotation feature.";
 constexpr const char* kTextB =
-    "You enabled Brontel channel rotation from the Master channel to the Slave 2.\nNot all of "
-    "these channels are enabled.  Please select Spectrometer | Configure\nfrom the menu and "
-    "enable the necessary spectrometer channels before enabling\nthe Brontel channel rotation "
+    "You enabled Brontel channel rotation from the Master channel to the Slave 2.  Not all of "
+    "these channels are enabled.  Please select Spectrometer | Configure from the menu and "
+    "enable the necessary spectrometer channels before enabling the Brontel channel rotation "
+    "feature.";
+constexpr const char* kTextB7 =
+    "You enabled Brontel channel rotation from the Master channel to the Slave 7.  Not all of "
+    "these channels are enabled.  Please select Spectrometer | Configure from the menu and "
+    "enable the necessary spectrometer channels before enabling the Brontel channel rotation "
     "feature.";
 
 class DataAcquisitionSheetTest : public ::testing::Test
@@ -142,6 +148,63 @@ TEST_F(DataAcquisitionSheetTest, AStoredPlusModeRotationOpensSelected)
     EXPECT_EQ(control<QComboBox>(1532)->currentText(), "Master - Slave 3");
     EXPECT_EQ(control<QComboBox>(1532)->count(), 8);
     EXPECT_TRUE(control<QCheckBox>(1582)->isChecked());
+}
+
+// A stored rotation is shown within the list (a count past 7 as its last entry, plus mode as
+// 256 and above), and a warning comes only for a rotation the user sees or changed, on Apply
+// and on OK alike: one the A/D type hides (no hardware, a USB converter) and left as it was is
+// kept as stored without a word.
+TEST_F(DataAcquisitionSheetTest, AStoredRotationIsBoundedAndWarnsOnlyWhenSeenOrChanged)
+{
+    const struct
+    {
+        const char* name;
+        uint16_t adc;
+        uint16_t stored;
+        int chosen; // -1: the rotation is left as shown
+        int shownIndex;
+        bool shownPlus;
+        const char* warning; // on Apply (and on OK)
+        uint16_t storedAfter;
+    } cases[] = {
+        {"255 hidden without hardware", VYK_ADC_NONE, 255, -1, 7, false, nullptr, 255},
+        {"512 hidden without hardware", VYK_ADC_NONE, 512, -1, 0, true, nullptr, 512},
+        {"8 hidden on a USB converter", VYK_ADC_PAVIK, 8, -1, 7, false, nullptr, 8},
+        {"3 hidden, channels not enabled", VYK_ADC_NONE, 3, -1, 3, false, nullptr, 3},
+        {"255 hidden, changed to slave 2", VYK_ADC_NONE, 255, 2, 7, false, kTextB, 0},
+        {"255 seen on a Brontel board", VYK_ADC_BRONTEL, 255, -1, 7, false, kTextB7, 0},
+        {"263 seen on a PCI card", VYK_ADC_CADRELPCI, 263, -1, 7, true, kTextB7, 0},
+        {"300 seen, changed to disabled", VYK_ADC_CADRELPCI, 300, 0, 7, true, nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.clear();
+        view.log.clear();
+        view.config.adcType = c.adc;
+        view.config.rotation = c.stored;
+        view.config.enabled = {1, 1, 0, 0, 0, 0, 0, 0};
+        open();
+        EXPECT_EQ(control<QComboBox>(1532)->currentIndex(), c.shownIndex);
+        EXPECT_EQ(control<QCheckBox>(1582)->isChecked(), c.shownPlus);
+        if (c.chosen >= 0)
+            choose(1532, c.chosen);
+        else
+            type(1169, "5"); // another change, so that Apply applies
+        sheet->pressApply();
+        sheet->pressOk();
+        EXPECT_EQ(sheet->result(), QDialog::Accepted);
+        EXPECT_EQ(view.config.rotation, c.storedAfter);
+        if (c.warning) {
+            EXPECT_FALSE(ui.messageBoxes().empty());
+            for (const auto& box : ui.messageBoxes()) {
+                EXPECT_EQ(box.text, c.warning);
+                EXPECT_EQ(box.caption, "Rotation Warning");
+            }
+        } else {
+            for (const auto& box : ui.messageBoxes())
+                ADD_FAILURE() << box.caption << ": " << box.text;
+        }
+    }
 }
 
 TEST_F(DataAcquisitionSheetTest, TriggerModesSuspendAndResumeAcquisition)

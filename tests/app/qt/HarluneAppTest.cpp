@@ -682,11 +682,11 @@ TEST_F(HarluneAppTest, FirstDriverStartAsksForTheHardwareInTheProgramsDialog)
     CHarluneApp::useScanCountViews(true);
 }
 
-// The first start's dialog cancelled while the window's configuration names the hardware the
-// driver already has (so the window pushes nothing): the driver, still not set up, asks again at
-// the window's first scan, and an OK there connects and the window scans, with no
-// "Initialization incomplete" box.
-TEST_F(HarluneAppTest, CancelledFirstDriverStartAsksAgainAtTheFirstScan)
+// Without hardware ("/none"), the first start's dialog cancelled while the window's
+// configuration names the hardware the driver already has (so the window pushes nothing): the
+// program puts the driver on its no-hardware set, so nothing asks again at the window's first
+// scan, and the window scans, with no "Initialization incomplete" box.
+TEST_F(HarluneAppTest, CancelledFirstDriverStartWithoutHardwareScansWithoutAskingAgain)
 {
     CHarluneApp::useScanCountViews(false);
     writeDriverSetup("SpectrometerType=Istrel\r\nADCType=NONE\r\n");
@@ -695,10 +695,8 @@ TEST_F(HarluneAppTest, CancelledFirstDriverStartAsksAgainAtTheFirstScan)
     CINIFileSupport(nullptr, 1).WriteString("Preferences", "DefaultSpectrometer", spec.c_str());
     DriverLibrary library("libVYKDRV32.so", [](const std::string&) {});
     {
-        SetupDialogWatch watch(2);
+        SetupDialogWatch watch(1);
         answerNextModal<driver::ui::SetupDialogWindow>([](driver::ui::SetupDialogWindow& dialog) {
-            answerSetupDialog({"OK at the first scan", "Istrel/Fornic/PC104/Pavik/Solvi", "NONE",
-                               QDialogButtonBox::Ok, VYK_SPEC_ISTREL, VYK_ADC_NONE});
             clickSetupButton(dialog, QDialogButtonBox::Cancel);
         });
         CHarluneApp app(library);
@@ -707,7 +705,8 @@ TEST_F(HarluneAppTest, CancelledFirstDriverStartAsksAgainAtTheFirstScan)
         ASSERT_EQ(views.size(), 1u);
         markUnscanned(views[0]);
         EXPECT_TRUE(runUntil([&] { return scannedSinceMark(views[0]); }, 10000));
-        EXPECT_EQ(watch.shown, 2);
+        EXPECT_EQ(library.VYK_GetADCType(), VYK_ADC_NONE);
+        EXPECT_EQ(watch.shown, 1);
         EXPECT_TRUE(ui.messageBoxes().empty())
             << ui.messageBoxes().front().caption << ": " << ui.messageBoxes().front().text;
     }

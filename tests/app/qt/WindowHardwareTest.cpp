@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -52,7 +53,7 @@ class SilentPort
 public:
     SilentPort()
     {
-        m_master = posix_openpt(O_RDWR | O_NOCTTY);
+        m_master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
         if (m_master >= 0 && grantpt(m_master) == 0 && unlockpt(m_master) == 0)
             if (const char* name = ptsname(m_master))
                 m_path = name;
@@ -65,6 +66,18 @@ public:
     SilentPort(const SilentPort&) = delete;
     SilentPort& operator=(const SilentPort&) = delete;
     const std::string& path() const { return m_path; }
+    // The bytes sent to the converter since the last call: what a connection to it wrote.
+    std::size_t bytesSent()
+    {
+        std::size_t total = 0;
+        char buffer[256];
+        for (;;) {
+            const ssize_t got = read(m_master, buffer, sizeof buffer);
+            if (got <= 0)
+                return total;
+            total += static_cast<std::size_t>(got);
+        }
+    }
 
 private:
     int m_master = -1;
@@ -208,6 +221,121 @@ TEST_F(WindowHardwareTest, EveryConfigurationScansWithoutHardwareWhateverItChose
         EXPECT_NE(readWhole(saved).find("Initialized=1\r\n"), std::string::npos);
         EXPECT_TRUE(everyChannelScansTwice(views));
         EXPECT_EQ(otherBox(), "");
+    }
+}
+
+// Without hardware ("/none") Configure Hardware connects nothing: a configuration never set up,
+// opened through Spectrometer > Open Configuration beside one or two live windows, asks for its
+// hardware, and the serial converter chosen there with OK is recorded in the configuration (Save
+// Configuration As writes it) while the driver stays without A/D converter: not a byte goes to
+// the converter's port, and every window goes on scanning without Kick Start.
+TEST_F(WindowHardwareTest, ConfigureHardwareWithoutHardwareConnectsNothing)
+{
+    seedNoHardwareSpectrometer();
+    SilentPort port;
+    ASSERT_FALSE(port.path().empty());
+    writeDriverSetup("SpectrometerType=Istrel\r\nADCType=NONE\r\nInitialized=1\r\nSerialPort=1\r\n"
+                     "SerialDevice1=" +
+                     port.path() + "\r\n");
+    DriverLibrary library("libVYKDRV32.so", [](const std::string&) {});
+    for (const int windows : {1, 2}) {
+        SCOPED_TRACE(std::to_string(windows) + " window(s)");
+        const std::string opened =
+            writeSpectrometerFile("Opened.spec", "SpectrometerType=Gavrel\r\n");
+        const std::string saved = frames_test::testDir() + "/Saved.spec";
+        std::remove(saved.c_str());
+        CHarluneApp app(library);
+        ASSERT_TRUE(app.InitInstance({"/none"}));
+        if (windows == 2)
+            app.NewSpectrumWindow();
+        MainFrameWidget& frame = *app.mainFrameWidget();
+        const std::vector<SpectrumViewWidget*> views = spectrumViews(frame);
+        ASSERT_EQ(views.size(), static_cast<std::size_t>(windows));
+        ASSERT_TRUE(everyChannelScansTwice(views));
+        SpectrumViewWidget* configured = activeView(frame);
+        (void)port.bytesSent();
+
+        SetupDialogWatch watch(1);
+        bool answered = false;
+        answerNextModal<driver::ui::SetupDialogWindow>([&](driver::ui::SetupDialogWindow& dialog) {
+            chooseSetupEntry(dialog, driver::core::SetupList::Adc, "Serial (RS-232) A/D");
+            answered = true;
+            clickSetupButton(dialog, QDialogButtonBox::Ok);
+        });
+        QTimer::singleShot(0, [&] {
+            chooseConfigurationFile(ui, frame, app::res::ID_OPEN_CONFIGURATION, opened);
+        });
+        ASSERT_TRUE(runUntil(
+            [&] { return answered && QApplication::activeModalWidget() == nullptr; }, 60000));
+        EXPECT_EQ(watch.shown, 1);
+        EXPECT_EQ(library.VYK_GetADCType(), VYK_ADC_NONE);
+        // Scanning on: a window whose scan failed would wait for Kick Start.
+        EXPECT_TRUE(everyChannelScansTwice(views));
+        EXPECT_EQ(port.bytesSent(), 0u) << "the converter was connected";
+
+        chooseConfigurationFile(ui, frame, app::res::ID_SAVE_CONFIGURATION_AS, saved);
+        EXPECT_NE(readWhole(saved).find("ADCType=SERIALADC\r\n"), std::string::npos)
+            << readWhole(saved);
+        EXPECT_EQ(configured->core().configuration().GetADCType(), VYK_ADC_NONE);
+        EXPECT_TRUE(everyChannelScansTwice(views));
+        EXPECT_EQ(port.bytesSent(), 0u);
+        EXPECT_EQ(otherBox(), "");
+    }
+}
+
+// A first start without hardware ("/none") with the driver not set up: its Configure Hardware at
+// its own start cancelled, and the window's too when its configuration was never set up (and the
+// second window's, when one is opened), leave every window scanning the synthetic spectra, with
+// nothing asked again and no box. The driver's file may name the hardware the configuration
+// names, so that the window has nothing to push.
+TEST_F(WindowHardwareTest, FirstStartCancelledWithoutHardwareScansSyntheticSpectra)
+{
+    struct Case
+    {
+        const char* name;
+        const char* driverSetup; // null: no "VYKDRV.INI"
+        const char* general;
+        int windows;
+        int dialogs;
+    };
+    const Case cases[] = {
+        {"nothing set up, one window", nullptr, "SpectrometerType=Istrel\r\nADCType=NONE\r\n", 1,
+         2},
+        {"nothing set up, two windows", nullptr, "SpectrometerType=Istrel\r\nADCType=NONE\r\n", 2,
+         3},
+        {"same hardware, one window",
+         "SpectrometerType=Istrel\r\nADCType=NONE\r\nInitialized=0\r\n",
+         "SpectrometerType=Istrel\r\nADCType=NONE\r\nInitialized=1\r\n", 1, 1},
+        {"same hardware, two windows",
+         "SpectrometerType=Istrel\r\nADCType=NONE\r\nInitialized=0\r\n",
+         "SpectrometerType=Istrel\r\nADCType=NONE\r\nInitialized=1\r\n", 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.driverSetup)
+            writeDriverSetup(c.driverSetup);
+        else
+            std::remove(driverSetupFile().c_str());
+        const std::string spec = writeSpectrometerFile("Default.spec", c.general);
+        CINIFileSupport store(nullptr, 1);
+        store.WriteString("Preferences", "DefaultSpectrometer", spec.c_str());
+        store.WriteString("Preferences", "SingleThread", "0");
+        store.WriteInt("DefaultAcquisitionParameters", "IntegrationTime", 4);
+        // A library of its own, so that each start is its first.
+        DriverLibrary library("libVYKDRV32.so", [](const std::string&) {});
+        {
+            SetupDialogWatch watch(0); // every dialog cancelled as it shows
+            CHarluneApp app(library);
+            ASSERT_TRUE(app.InitInstance({"/none"}));
+            if (c.windows == 2)
+                app.NewSpectrumWindow();
+            const std::vector<SpectrumViewWidget*> views = spectrumViews(*app.mainFrameWidget());
+            ASSERT_EQ(views.size(), static_cast<std::size_t>(c.windows));
+            EXPECT_TRUE(everyChannelScansTwice(views));
+            EXPECT_EQ(library.VYK_GetADCType(), VYK_ADC_NONE);
+            EXPECT_EQ(watch.shown, c.dialogs);
+            EXPECT_EQ(otherBox(), "");
+        }
     }
 }
 
