@@ -1058,22 +1058,23 @@ void MainFrameWidget::showControlBar(unsigned id, bool show)
         bar->setVisible(show);
 }
 
-void MainFrameWidget::newSpectrumWindow(const std::string& title)
+bool MainFrameWidget::newSpectrumWindow(const std::string& title)
 {
-    if (CHarluneApp* app = CHarluneApp::instance())
-        app->NewSpectrumWindow(title.empty() ? nullptr : title.c_str());
+    CHarluneApp* app = CHarluneApp::instance();
+    return app && app->NewSpectrumWindow(title.empty() ? nullptr : title.c_str());
 }
 
-void MainFrameWidget::newGridWindow(int columns, int rows, int sheets, const std::string& title)
+bool MainFrameWidget::newGridWindow(int columns, int rows, int sheets, const std::string& title)
 {
-    if (CHarluneApp* app = CHarluneApp::instance())
-        app->NewGridWindow(columns, rows, sheets, title.empty() ? nullptr : title.c_str());
+    CHarluneApp* app = CHarluneApp::instance();
+    return app &&
+           app->NewGridWindow(columns, rows, sheets, title.empty() ? nullptr : title.c_str());
 }
 
-void MainFrameWidget::newGraphWindow(int traces, int points, const std::string& title)
+bool MainFrameWidget::newGraphWindow(int traces, int points, const std::string& title)
 {
-    if (CHarluneApp* app = CHarluneApp::instance())
-        app->NewGraphWindow(traces, points, title.empty() ? nullptr : title.c_str());
+    CHarluneApp* app = CHarluneApp::instance();
+    return app && app->NewGraphWindow(traces, points, title.empty() ? nullptr : title.c_str());
 }
 
 std::string MainFrameWidget::applicationVersion()

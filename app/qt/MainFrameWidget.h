@@ -162,9 +162,9 @@ public:
     SpectrumFrameBars* spectrumFrameBars(uint32_t frame) override;
     MainFramePreferences* mainPreferences() override { return &m_preferences; }
     void commitPendingEdit() override;
-    void newSpectrumWindow(const std::string& title) override;
-    void newGridWindow(int columns, int rows, int sheets, const std::string& title) override;
-    void newGraphWindow(int traces, int points, const std::string& title) override;
+    bool newSpectrumWindow(const std::string& title) override;
+    bool newGridWindow(int columns, int rows, int sheets, const std::string& title) override;
+    bool newGraphWindow(int traces, int points, const std::string& title) override;
     std::string applicationVersion() override;
     std::string driverVersion() override;
     HMENU templateMenu(ChildKind kind) override;
