@@ -73,10 +73,11 @@ public:
     virtual void setTimer(unsigned id, unsigned elapseMs) = 0;
     virtual void killTimer(unsigned id) = 0;
 
-    // The application's window-opening operations (each asks VerifyCommand first).
-    virtual void newSpectrumWindow(const std::string& title) = 0;
-    virtual void newGridWindow(int columns, int rows, int sheets, const std::string& title) = 0;
-    virtual void newGraphWindow(int traces, int points, const std::string& title) = 0;
+    // The application's window-opening operations (each asks VerifyCommand first): true when
+    // a window was made, false when the script's VerifyMenu refused or none opened.
+    virtual bool newSpectrumWindow(const std::string& title) = 0;
+    virtual bool newGridWindow(int columns, int rows, int sheets, const std::string& title) = 0;
+    virtual bool newGraphWindow(int traces, int points, const std::string& title) = 0;
     virtual std::string applicationVersion() = 0;
     virtual std::string driverVersion() = 0;
 

@@ -6,6 +6,7 @@
 #include "app/automation/SpectrumViewSelection.h"
 #include "platform/automation/ClassInfo.h"
 #include "platform/automation/DispatchBinder.h"
+#include "platform/automation/FailureReports.h"
 #include "platform/automation/HandlerGuard.h"
 
 using platform::automation::DispatchBinder;
@@ -52,6 +53,16 @@ bool renameWindow(ChildKind kind, const std::string& oldname, const std::string&
         return false;
     frame.setFrameTitle(window, newname);
     return true;
+}
+
+// A new window that was not made fails the member with why.
+bool made(bool opened, const char* kind)
+{
+    if (!opened)
+        platform::automation::FailureReports::add(
+            std::string("No ") + kind +
+            " window was made: the script's VerifyMenu refused it or the window did not open.");
+    return opened;
 }
 
 } // namespace
@@ -122,22 +133,19 @@ bool I_GenWindows::RenameSpectrumWindow(const std::string& oldname, const std::s
 
 bool I_GenWindows::NewSpectrumWindow(const std::string& windowname)
 {
-    requireAutomationFrame().newSpectrumWindow(windowname);
-    return true;
+    return made(requireAutomationFrame().newSpectrumWindow(windowname), "spectrum");
 }
 
 bool I_GenWindows::NewGridWindow(int32_t cols, int32_t rows, int32_t sheets,
                                  const std::string& windowname)
 {
-    requireAutomationFrame().newGridWindow(cols, rows, sheets, windowname);
-    return true;
+    return made(requireAutomationFrame().newGridWindow(cols, rows, sheets, windowname), "grid");
 }
 
 bool I_GenWindows::NewGraphWindow(int32_t numtraces, int32_t numpoints,
                                   const std::string& windowname)
 {
-    requireAutomationFrame().newGraphWindow(numtraces, numpoints, windowname);
-    return true;
+    return made(requireAutomationFrame().newGraphWindow(numtraces, numpoints, windowname), "graph");
 }
 
 bool I_GenWindows::CloseGraphWindow(const std::string& windowname)

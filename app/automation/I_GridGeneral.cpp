@@ -2,6 +2,7 @@
 
 #include "app/windows/HarluneGridView.h"
 #include "gridctrl/model/GridControl.h"
+#include "platform/automation/FailureReports.h"
 
 using platform::automation::DispatchBinder;
 using platform::automation::DispatchTable;
@@ -38,8 +39,11 @@ bool I_GridGeneral::CreateGrid(int32_t col, int32_t row, int32_t sheet, const st
     if (col < 0 || col > CGridControl::kMaxCols || row < 0 || row == INT32_MAX || sheet < 1 ||
         sheet > CGridControl::kMaxSheets)
         return false;
-    requireAutomationFrame().newGridWindow(col, row, sheet, name);
-    return true;
+    if (requireAutomationFrame().newGridWindow(col, row, sheet, name))
+        return true;
+    platform::automation::FailureReports::add(
+        "No grid window was made: the script's VerifyMenu refused it or the window did not open.");
+    return false;
 }
 
 bool I_GridGeneral::DeleteRow(int32_t row)

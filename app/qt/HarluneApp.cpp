@@ -590,45 +590,49 @@ bool CHarluneApp::OnIdle(long count)
     }
 }
 
-void CHarluneApp::NewSpectrumWindow(const char* title)
+bool CHarluneApp::NewSpectrumWindow(const char* title)
 {
     if (!m_mainFrame || !m_mainFrame->core().VerifyCommand(app::res::mvFileNewSpectrumWindow))
-        return;
+        return false;
     try {
         Document* document = docTemplate(129)->OpenDocumentFile("", true);
         if (document && title)
             document->SetTitle(title);
+        return document != nullptr;
     } catch (const std::exception&) {
         m_errorLog->log().LogException(nullptr, "HarluneApp", __LINE__);
+        return false;
     }
 }
 
-void CHarluneApp::NewGridWindow(int columns, int rows, int sheets, const char* title)
+bool CHarluneApp::NewGridWindow(int columns, int rows, int sheets, const char* title)
 {
     if (!m_mainFrame || !m_mainFrame->core().VerifyCommand(app::res::mvFileNewGridWindow))
-        return;
+        return false;
     Document* document = docTemplate(131)->OpenDocumentFile("", true);
     if (!document)
-        return;
+        return false;
     for (View* view : document->views())
         if (auto* grid = dynamic_cast<GridViewWidget*>(view))
             grid->core().InitGrid(columns, rows, sheets, nullptr);
     if (title)
         document->SetTitle(title);
+    return true;
 }
 
-void CHarluneApp::NewGraphWindow(int traces, int points, const char* title)
+bool CHarluneApp::NewGraphWindow(int traces, int points, const char* title)
 {
     if (!m_mainFrame || !m_mainFrame->core().VerifyCommand(app::res::mvFileNewGraphWindow))
-        return;
+        return false;
     Document* document = docTemplate(210)->OpenDocumentFile("", true);
     if (!document)
-        return;
+        return false;
     for (View* view : document->views())
         if (auto* graph = dynamic_cast<GraphViewWidget*>(view))
             graph->core().InitGraph(traces, points);
     if (title)
         document->SetTitle(title);
+    return true;
 }
 
 std::string CHarluneApp::GetApplicationVersion() const

@@ -48,9 +48,10 @@ public:
     bool InitInstance(const std::vector<std::string>& arguments);
     bool OnIdle(long count) override;
 
-    void NewSpectrumWindow(const char* title = nullptr);
-    void NewGridWindow(int columns, int rows, int sheets, const char* title);
-    void NewGraphWindow(int traces, int points, const char* title);
+    // Each opens a window unless the script's VerifyMenu refuses; true when one was made.
+    bool NewSpectrumWindow(const char* title = nullptr);
+    bool NewGridWindow(int columns, int rows, int sheets, const char* title);
+    bool NewGraphWindow(int traces, int points, const char* title);
 
     // About (57664): the About box, when VerifyCommand allows it.
     void OnAppAbout();

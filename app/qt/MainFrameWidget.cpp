@@ -917,10 +917,10 @@ bool MainFrameWidget::settleUnsavedWork(bool mayAsk)
                          : "The unsaved changes to " + kept.title + " were kept in " + files + ".");
             }
         }
-        if (scriptSettles) {
-            if (const std::string kept = m_script->KeepChangedScriptUnasked(folder); !kept.empty())
-                note("The unsaved changes to the script were kept in " + kept + ".");
-        }
+        // A running macro's typed text is kept too: nobody is asked, so nothing waits for the
+        // macro to end, which may be stopped next.
+        if (const std::string kept = m_script->KeepChangedScriptUnasked(folder); !kept.empty())
+            note("The unsaved changes to the script were kept in " + kept + ".");
         return true;
     } catch (const std::exception& error) {
         platform::win::logError("mainframe", "unsaved work: %s", error.what());
@@ -936,7 +936,17 @@ bool MainFrameWidget::queryEndSession(bool mayAsk)
     // A hidden program, started for clients, has nobody at the screen to ask.
     const CHarluneApp* harlune = CHarluneApp::instance();
     const bool unattended = harlune != nullptr && harlune->unattended();
-    return settleUnsavedWork(mayAsk && !unattended) && m_scriptFrame.OnQueryEndSession(true);
+    const bool ask = mayAsk && !unattended;
+    if (!settleUnsavedWork(ask))
+        return false;
+    if (ask)
+        return m_scriptFrame.OnQueryEndSession(true);
+    // Nobody can answer "Macro still active": a macro still on the stack (its text kept above)
+    // is stopped as Stop Script stops it, so its end tells the listeners once, and the session
+    // ends.
+    if (m_script->GetMacroState() != 0)
+        m_script->stop();
+    return true;
 }
 
 uint32_t MainFrameWidget::activeChildFrame()
@@ -1058,22 +1068,23 @@ void MainFrameWidget::showControlBar(unsigned id, bool show)
         bar->setVisible(show);
 }
 
-void MainFrameWidget::newSpectrumWindow(const std::string& title)
+bool MainFrameWidget::newSpectrumWindow(const std::string& title)
 {
-    if (CHarluneApp* app = CHarluneApp::instance())
-        app->NewSpectrumWindow(title.empty() ? nullptr : title.c_str());
+    CHarluneApp* app = CHarluneApp::instance();
+    return app && app->NewSpectrumWindow(title.empty() ? nullptr : title.c_str());
 }
 
-void MainFrameWidget::newGridWindow(int columns, int rows, int sheets, const std::string& title)
+bool MainFrameWidget::newGridWindow(int columns, int rows, int sheets, const std::string& title)
 {
-    if (CHarluneApp* app = CHarluneApp::instance())
-        app->NewGridWindow(columns, rows, sheets, title.empty() ? nullptr : title.c_str());
+    CHarluneApp* app = CHarluneApp::instance();
+    return app &&
+           app->NewGridWindow(columns, rows, sheets, title.empty() ? nullptr : title.c_str());
 }
 
-void MainFrameWidget::newGraphWindow(int traces, int points, const std::string& title)
+bool MainFrameWidget::newGraphWindow(int traces, int points, const std::string& title)
 {
-    if (CHarluneApp* app = CHarluneApp::instance())
-        app->NewGraphWindow(traces, points, title.empty() ? nullptr : title.c_str());
+    CHarluneApp* app = CHarluneApp::instance();
+    return app && app->NewGraphWindow(traces, points, title.empty() ? nullptr : title.c_str());
 }
 
 std::string MainFrameWidget::applicationVersion()

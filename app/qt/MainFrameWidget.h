@@ -97,13 +97,15 @@ public:
     void openAutoRunScript();
     // The end of the session (the session manager's commit request): false refuses it. The
     // changed documents and script are settled as File > Exit settles them
-    // (settleUnsavedWork), then a macro still on the stack refuses.
+    // (settleUnsavedWork), then a macro still on the stack refuses; where nobody may be asked,
+    // the macro is stopped instead (its text kept) and the session ends without a box.
     bool queryEndSession(bool mayAsk = true);
     // What the program's end does with unsaved work, for File > Exit (the window's close) and
     // the end of the desktop session alike: every changed document, then the script's typed
     // text (while no macro is on the stack), is asked about (mayAsk: Yes saves, No lets it go,
     // Cancel answers false and keeps everything as it is) or, where nobody can be asked, kept
-    // in new files beside its own (or in the settings folder), which the error log names.
+    // (the script's text even while a macro runs) in new files beside its own (or in the
+    // settings folder), which the error log names.
     bool settleUnsavedWork(bool mayAsk);
 
     // ScriptUi
@@ -162,9 +164,9 @@ public:
     SpectrumFrameBars* spectrumFrameBars(uint32_t frame) override;
     MainFramePreferences* mainPreferences() override { return &m_preferences; }
     void commitPendingEdit() override;
-    void newSpectrumWindow(const std::string& title) override;
-    void newGridWindow(int columns, int rows, int sheets, const std::string& title) override;
-    void newGraphWindow(int traces, int points, const std::string& title) override;
+    bool newSpectrumWindow(const std::string& title) override;
+    bool newGridWindow(int columns, int rows, int sheets, const std::string& title) override;
+    bool newGraphWindow(int traces, int points, const std::string& title) override;
     std::string applicationVersion() override;
     std::string driverVersion() override;
     HMENU templateMenu(ChildKind kind) override;

@@ -7,6 +7,7 @@
 #include "app/qt/HarluneApp.h"
 #include "app/qt/MainFrameWidget.h"
 #include "app/qt/ScanCountView.h"
+#include "app/res/MenuVerify.h"
 #include "app/res/ResourceIds.h"
 #include "app/shell/INIFileSupport.h"
 #include "app/windows/HarluneGraphView.h"
@@ -1163,6 +1164,77 @@ TEST_F(ClientFilesTest, ScriptSavesStillShowTheirBoxes)
     std::string content;
     std::getline(in, content);
     EXPECT_EQ(content, "earlier");
+}
+
+} // namespace
+
+namespace {
+
+// A script whose VerifyMenu refuses one action and allows the rest.
+class RefusingScript : public ScriptHost
+{
+public:
+    explicit RefusingScript(int32_t refused) : m_refused(refused) {}
+    bool definesVerifyMenu() override { return true; }
+    std::optional<int32_t> callVerifyMenu(int32_t id) override { return id == m_refused ? 0 : 1; }
+    void reportError(const std::string&) override {}
+    bool isRunning() override { return true; }
+    void stop() override {}
+
+private:
+    int32_t m_refused;
+};
+
+// A client's new window answers True only when a window was made: where the running script's
+// VerifyMenu refuses it, no window appears and the call fails with why.
+TEST_F(ClientFilesTest, NewWindowsOfAClientAnswerTrueOnlyWhenAWindowWasMade)
+{
+    const QJsonValue windows = handleOf("Harlune.GenWindows");
+    const QJsonValue grid = handleOf("Harlune.GridGeneral");
+    struct Case
+    {
+        const char* member;
+        QJsonValue handle;
+        QJsonArray args;
+        int32_t action;
+        const char* kind;
+    };
+    const Case cases[] = {
+        {"NewSpectrumWindow", windows, {"Made"}, app::res::mvFileNewSpectrumWindow, "spectrum"},
+        {"NewGridWindow", windows, {2, 3, 1, "Made"}, app::res::mvFileNewGridWindow, "grid"},
+        {"NewGraphWindow", windows, {2, 10, "Made"}, app::res::mvFileNewGraphWindow, "graph"},
+        {"CreateGrid", grid, {2, 3, 1, "Made"}, app::res::mvFileNewGridWindow, "grid"},
+    };
+    // A spectrum window opens on a configuration that was set up, asking nothing.
+    std::filesystem::create_directories(folder);
+    const std::string spec = (folder / "ready.spec").string();
+    std::ofstream(spec) << "[General]\r\nSpectrometerType=Istrel\r\nADCType=NONE\r\n"
+                           "Initialized=1\r\n";
+    CINIFileSupport(nullptr, 1).WriteString("Preferences", "DefaultSpectrometer", spec.c_str());
+    MainFrameWidget& main = *app.mainFrameWidget();
+    ScriptHost* const running = main.core().scriptHost();
+    for (const Case& c : cases) {
+        for (const bool refused : {false, true}) {
+            SCOPED_TRACE(std::string(c.member) + (refused ? " refused" : " allowed"));
+            RefusingScript script(refused ? c.action : -1);
+            main.core().setScriptHost(&script);
+            const size_t before = main.childWindows().size();
+            const QJsonObject reply = invoke(c.handle, c.member, c.args);
+            main.core().setScriptHost(running);
+            if (!refused) {
+                EXPECT_EQ(reply["result"], QJsonValue(true))
+                    << QJsonDocument(reply).toJson().toStdString();
+                EXPECT_EQ(main.childWindows().size(), before + 1);
+                continue;
+            }
+            EXPECT_EQ(reply["error"].toString(), "member-failed");
+            EXPECT_EQ(reply["text"].toString().toStdString(),
+                      std::string(c.member) + " failed: No " + c.kind +
+                          " window was made: the script's VerifyMenu refused it or the window "
+                          "did not open.");
+            EXPECT_EQ(main.childWindows().size(), before);
+        }
+    }
 }
 
 } // namespace

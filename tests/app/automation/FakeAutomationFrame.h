@@ -174,22 +174,31 @@ public:
         nowMs = until;
     }
 
-    void newSpectrumWindow(const std::string& title) override
+    bool newSpectrumWindow(const std::string& title) override
     {
+        if (refuseNewWindows)
+            return false;
         opened.push_back("spectrum " + title);
+        return true;
     }
-    void newGridWindow(int c, int r, int s, const std::string& title) override
+    bool newGridWindow(int c, int r, int s, const std::string& title) override
     {
+        if (refuseNewWindows)
+            return false;
         opened.push_back("grid " + std::to_string(c) + "x" + std::to_string(r) + "x" +
                          std::to_string(s) + " " + title);
         if (onNewGrid)
             onNewGrid();
+        return true;
     }
-    void newGraphWindow(int t, int p, const std::string& title) override
+    bool newGraphWindow(int t, int p, const std::string& title) override
     {
+        if (refuseNewWindows)
+            return false;
         opened.push_back("graph " + std::to_string(t) + "x" + std::to_string(p) + " " + title);
         if (onNewGraph)
             onNewGraph();
+        return true;
     }
     std::string applicationVersion() override { return "1.2.3.4"; }
     std::string driverVersion() override { return "5.6.7.8"; }
@@ -273,6 +282,8 @@ public:
     std::vector<std::string> arranged;
     std::vector<uint32_t> destroyed;
     std::vector<std::string> opened;
+    // The script's VerifyMenu refuses every new window: none is made.
+    bool refuseNewWindows = false;
     std::function<void()> onNewGrid;
     std::function<void()> onNewGraph;
     // The grid and graph views of grid and graph children that have one.

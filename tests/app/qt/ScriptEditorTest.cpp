@@ -2,10 +2,13 @@
 // code runs, pauses and stops from its tool bar, saves and opens through the file dialogs, the
 // code pane keeps most of the height, the title names the mode after every road that changes
 // it, and the place and size the user leaves it at come back at the next start.
+#include "app/automation/SaxBasicObjFrame.h"
+#include "app/automation/qt/AutomationSession.h"
 #include "app/qt/HarluneApp.h"
 #include "app/qt/MainFrameWidget.h"
 #include "app/res/ResourceIds.h"
 #include "app/shell/INIFileSupport.h"
+#include "platform/automation/ClassRegistry.h"
 #include "platform/automation/Variant.h"
 #include "platform/basic/ide/BasicEditorWindow.h"
 #include "platform/framework/Commands.h"
@@ -35,6 +38,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -885,6 +889,78 @@ TEST_F(ScriptEditorTest, EndOfSessionAsksAboutTypedText)
         if (!c.mayAsk) {
             EXPECT_EQ(read(kept), typed.toStdString());
         }
+    }
+}
+
+// The desktop session ends while a macro runs. Where nobody may be asked, no box shows that
+// nobody could answer: the macro's typed text is kept in a new file beside its own, the macro
+// stops as Stop Script stops it (its end heard once) and the session ends. Where the user may
+// be asked, "Macro still active" says why the session goes on, and the macro runs on.
+TEST_F(ScriptEditorTest, EndOfSessionWhileAMacroRuns)
+{
+    struct Case
+    {
+        const char* name;
+        bool mayAsk;
+        bool ends;
+    };
+    const Case cases[] = {
+        {"nobody to ask", false, true},
+        {"the user asked", true, false},
+    };
+    const std::string file = path("running.bas");
+    const std::string kept = path("running (unsaved changes).bas");
+    // Bounded, so that a stop that does not come ends the macro on its own.
+    const std::string code = "Sub Main\nDo While n < 200000\nDoEvents\nn = n + 1\nLoop\nEnd Sub\n";
+    int ends = 0;
+    app::automation::AutomationSession client(
+        platform::automation::ClassRegistry::instance(),
+        [this] { return frame->scriptObject().eventGenerator(); },
+        [&ends](const std::string& line) {
+            if (line.find(R"("event":"MacroEnd")") != std::string::npos)
+                ++ends;
+        });
+    ASSERT_NE(client.handleLine(R"({"id":1,"request":"advise","source":"EventGenerator"})")
+                  .find("\"ok\":true"),
+              std::string::npos);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(file) << code;
+        std::remove(kept.c_str());
+        ui.clear();
+        // The text the last case left typed is let go.
+        ui.answerMessageBox(platform::qt::kIdNo);
+        ui.answerFileDialog(std::vector<std::string>{file});
+        click("Open");
+        type({"' typed"});
+        const std::string typed = editor->editor()->toPlainText().toStdString();
+        ui.clear();
+        ends = 0;
+        std::optional<bool> ended;
+        QTimer::singleShot(0, editor, [&] {
+            if (frame->scriptObject().GetMacroState() != -1)
+                return;
+            ended = frame->queryEndSession(c.mayAsk);
+            // The run the session left going ends here; the other was stopped by the session.
+            if (!c.ends)
+                frame->scriptObject().stop();
+        });
+        click("Run");
+        ASSERT_TRUE(ended.has_value());
+        EXPECT_EQ(*ended, c.ends);
+        EXPECT_EQ(frame->scriptObject().GetMacroState(), 0);
+        EXPECT_EQ(editor->statusLine()->text().toStdString(), "Sub Main stopped");
+        EXPECT_EQ(ends, 1);
+        if (c.mayAsk) {
+            ASSERT_EQ(ui.messageBoxes().size(), 1u);
+            EXPECT_EQ(ui.messageBoxes()[0].text, CSaxBasicObjFrame::kMacroActiveText);
+            EXPECT_FALSE(std::ifstream(kept).good());
+        } else {
+            EXPECT_EQ(ui.messageBoxes().size(), 0u);
+            EXPECT_EQ(fileText(kept), typed);
+        }
+        EXPECT_EQ(fileText(file), code);
+        EXPECT_EQ(editor->editor()->toPlainText().toStdString(), typed);
     }
 }
 
