@@ -392,8 +392,7 @@ std::vector<Road> roads()
              ASSERT_TRUE(runUntil([&] { return client->canReadLine(); }, 30000));
              client->disconnectFromServer();
          }},
-        {"Configure Hardware at the first scan after a Cancel", false, [](Harness&) {}, true,
-         false},
+        {"a Cancel at the first start without hardware", false, [](Harness&) {}, true, false},
         {"the AutoRun question", true,
          [autoRun](Harness& h) {
              CMainFrame::AutoRunScript& script = h.frame().core().autoRunScript();
@@ -487,9 +486,10 @@ TEST_F(LiveWindowsTest, EveryRoadKeepsTheOtherWindowsScanning)
             h.checkAfter();
         }
         runRoad(h, road);
-        // The program's first start asked, and its window's first scan asked again.
+        // The program's first start asked; without hardware its window then scans
+        // synthetic spectra without asking again.
         if (road.driverNotSetUp) {
-            EXPECT_GE(h.boxes, 2);
+            EXPECT_EQ(h.boxes, 1);
         }
         EXPECT_TRUE(h.failures.empty()) << joined(h.failures);
     }
