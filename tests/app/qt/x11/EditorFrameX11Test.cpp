@@ -551,21 +551,22 @@ TEST_F(ScriptBoxX11Test, ScriptsBoxKeepsTheKeyboardWhenTheMainWindowIsClicked)
             editor->hide();
         }
 
+        // The script starts once the command has returned; the box it raises runs a loop of
+        // its own, in which the watch finds it.
         bool answered = false;
-        QTimer::singleShot(0, frame, [&] {
+        bool done = false;
+        QTimer watch;
+        watch.setInterval(50);
+        QObject::connect(&watch, &QTimer::timeout, frame, [&] {
             QPointer<QWidget> box;
-            const bool shown = QTest::qWaitFor(
-                [&] {
-                    for (QWidget* w : QApplication::topLevelWidgets())
-                        if (w->isVisible() &&
-                            (qobject_cast<QMessageBox*>(w) || qobject_cast<QInputDialog*>(w)))
-                            box = w;
-                    return box != nullptr;
-                },
-                10000);
-            EXPECT_TRUE(shown);
-            if (!shown)
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible() &&
+                    (qobject_cast<QMessageBox*>(w) || qobject_cast<QInputDialog*>(w)))
+                    box = w;
+            if (box == nullptr)
                 return;
+            watch.stop();
+            done = true;
             const auto client = static_cast<xcb_window_t>(box->winId());
             EXPECT_TRUE(QTest::qWaitFor(
                 [&] { return frameOf(client) != client && activeWindow() == client; }, 10000));
@@ -600,10 +601,15 @@ TEST_F(ScriptBoxX11Test, ScriptsBoxKeepsTheKeyboardWhenTheMainWindowIsClicked)
                 if (auto* dialog = qobject_cast<QDialog*>(box.data()))
                     dialog->reject();
         });
+        watch.start();
         if (c.editorShown)
             ASSERT_TRUE(frame->executeCommand(app::res::ID_SCRIPT_RUN));
         else
             ASSERT_TRUE(frame->executeCommand(app::res::ID_SCRIPT_OPEN_AND_EXECUTE));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return done && frame->scriptObject().GetMacroState() == 0; }, 30000))
+            << "no box came, or the script did not end";
+        watch.stop();
         EXPECT_TRUE(answered);
         EXPECT_EQ(frame->scriptObject().GetMacroState(), 0);
     }
