@@ -671,7 +671,9 @@ TEST_F(ShellWindowTest, HaltedWithLiveSpectrumWindowsTheProgramRests)
         ASSERT_TRUE(runUntil([&] { return core.scansStarted() >= started + 3; }, 10000));
 
         core.SetAcquisitionSuspended(2);
-        ASSERT_TRUE(runUntil([&] { return !core.scanPending(); }, 5000));
+        // The halt's last scan may still be out: its answer wakes the program once.
+        ASSERT_TRUE(
+            runUntil([&] { return !core.scanPending() && !core.scanMessagesOwed(); }, 10000));
         // Let what the last scan left behind (repaints, posted messages) settle.
         runUntil([] { return false; }, 200);
 

@@ -160,7 +160,10 @@ private:
                 SmsSetPropertiesProcMask | SmsDeletePropertiesProcMask | SmsGetPropertiesProcMask;
         callbacks->register_client.callback = [](SmsConn c, SmPointer d, char* previous) -> Status {
             std::free(previous);
-            SmsRegisterClientReply(c, SmsGenerateClientID(c));
+            // The reply keeps a copy of the id it is given.
+            char* id = SmsGenerateClientID(c);
+            SmsRegisterClientReply(c, id);
+            std::free(id);
             static_cast<SessionManager*>(d)->note([](Record& r) { r.registered = true; });
             return 1;
         };
