@@ -287,6 +287,33 @@ bool xdotool(const QStringList& arguments)
     return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
 }
 
+// Where the pointer is on the screen, as the X server has it.
+std::optional<QPoint> pointerAt()
+{
+    xcb_connection_t* c = connection();
+    Reply<xcb_query_pointer_reply_t> reply(
+        xcb_query_pointer_reply(c, xcb_query_pointer(c, rootWindow()), nullptr));
+    if (!reply || !reply->same_screen)
+        return std::nullopt;
+    return QPoint(reply->root_x, reply->root_y);
+}
+
+// Moves the pointer to the point and waits until the X server has it there. xdotool's own
+// wait ("mousemove --sync") is for the pointer to leave where it was: asked to move it to where
+// it already is, it waits for a move that never comes until its own time runs out (some 18 s).
+bool movePointer(QPoint to)
+{
+    if (pointerAt() == to)
+        return true;
+    return xdotool({"mousemove", "--sync", QString::number(to.x()), QString::number(to.y())});
+}
+
+// The user's click of the left button at the point.
+bool clickAt(QPoint at)
+{
+    return movePointer(at) && xdotool({"click", "1"});
+}
+
 class EditorFrameX11Test : public ::testing::Test
 {
 protected:
@@ -426,8 +453,7 @@ void clickTitleBar(xcb_window_t client, xcb_window_t before)
     const QRect outer = onScreen(frameOf(client));
     const QRect inner = onScreen(client);
     const QPoint titleBar(outer.left() + outer.width() / 4, (outer.top() + inner.top()) / 2);
-    EXPECT_TRUE(xdotool({"mousemove", "--sync", QString::number(titleBar.x()),
-                         QString::number(titleBar.y()), "click", "1"}));
+    EXPECT_TRUE(clickAt(titleBar));
     EXPECT_TRUE(QTest::qWaitFor([&] { return activeWindow() != before; }, 10000));
 }
 
@@ -585,8 +611,7 @@ TEST_F(ScriptBoxX11Test, ScriptsBoxKeepsTheKeyboardWhenTheMainWindowIsClicked)
             EXPECT_TRUE(spot.has_value());
             if (spot) {
                 PressWatch presses(main);
-                EXPECT_TRUE(xdotool({"mousemove", "--sync", QString::number(spot->x()),
-                                     QString::number(spot->y()), "click", "1"}));
+                EXPECT_TRUE(clickAt(*spot));
                 // The program has had the click, and the window manager has done what the
                 // program asked of it in answer.
                 EXPECT_TRUE(QTest::qWaitFor([&] { return presses.presses > 0; }, 10000));
@@ -686,22 +711,19 @@ TEST_F(EditorFrameX11Test, PlaceTheUserDragsTheFrameToComesBackAtTheNextStart)
     // The user presses on the title bar, drags 200 right and 150 down, and lets go.
     const QPoint grip(before.left() + before.width() / 2, (before.top() + clientRect().top()) / 2);
     const QPoint moved = before.topLeft() + QPoint(200, 150);
-    const auto at = [](QPoint p) {
-        return QStringList{QString::number(p.x()), QString::number(p.y())};
-    };
     // A hand's drag: the press, then the pointer moving in steps, then the release. The hand
     // watches the screen as it goes: the first step takes the pointer past the window manager's
     // threshold, and the pointer's shape changing to the move's says the move began; each later
     // step waits for the frame to follow; the release comes once the frame is where the hand
     // wants it. (A busy window manager handed the whole drag at once takes its pointer moves
     // together, and then begins the move at the last of them and never moves the frame.)
-    ASSERT_TRUE(xdotool(QStringList{"mousemove", "--sync"} + at(grip)));
+    ASSERT_TRUE(movePointer(grip));
     CursorWatch pointerShape;
     ASSERT_TRUE(pointerShape.usable());
     ASSERT_TRUE(xdotool({"mousedown", "1"}));
     for (int step = 1; step <= 10; ++step) {
         const QPoint offset = QPoint(20, 15) * step;
-        ASSERT_TRUE(xdotool(QStringList{"mousemove", "--sync"} + at(grip + offset)));
+        ASSERT_TRUE(movePointer(grip + offset));
         if (step == 1)
             ASSERT_TRUE(pointerShape.waitForChange());
         else
