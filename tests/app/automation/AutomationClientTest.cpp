@@ -474,7 +474,7 @@ TEST_F(AutomationClientTest, AProgramStartedNormallyStaysWhenItsClientLeaves)
 TEST_F(AutomationClientTest, StartRunsAHiddenProgramThatEndsAfterItsLastClient)
 {
     ASSERT_FALSE(serverAnswers());
-    const ClientRun none = client({"--hello"});
+    const ClientRun none = client({"--timeout", "500", "--hello"});
     EXPECT_EQ(none.exitCode, 3);
 
     const ClientRun started = client({"--start", "--timeout", "60000", "--hello"});
@@ -482,6 +482,37 @@ TEST_F(AutomationClientTest, StartRunsAHiddenProgramThatEndsAfterItsLastClient)
     // The program ends by itself: its socket goes with it.
     EXPECT_TRUE(runUntil([] { return !std::filesystem::exists(socketPath()); }, 30000));
     EXPECT_FALSE(serverAnswers());
+}
+
+// A client started before the program waits, up to its time-out, for the program's socket to
+// appear and answer, in a folder without a socket and in one where a program that died left
+// its socket; with no server at all it fails once the time-out has passed and says so.
+TEST_F(AutomationClientTest, TheClientWaitsForAServerThatIsStillStarting)
+{
+    std::filesystem::remove(socketPath());
+    for (const bool stale : {false, true}) {
+        SCOPED_TRACE(stale ? "a socket left behind" : "no socket");
+        ASSERT_FALSE(serverAnswers());
+        ASSERT_EQ(std::filesystem::exists(socketPath()), stale);
+        QProcess waiting;
+        waiting.start(binary("harlune-automation"), {"--timeout", "60000", "--hello"});
+        ASSERT_TRUE(waiting.waitForStarted(10000));
+        startProgram({"/none"});
+        ASSERT_TRUE(waiting.waitForFinished(60000));
+        EXPECT_EQ(waiting.exitCode(), 0) << waiting.readAllStandardError().toStdString();
+        EXPECT_EQ(lines(waiting.readAllStandardOutput().toStdString()).size(), 2u);
+        // Killed, the program leaves its socket behind for the next round.
+        program.kill();
+        ASSERT_TRUE(program.waitForFinished(10000));
+    }
+
+    QElapsedTimer waited;
+    waited.start();
+    const ClientRun none = client({"--timeout", "1500", "--hello"});
+    EXPECT_GE(waited.elapsed(), 1500);
+    EXPECT_EQ(none.exitCode, 3);
+    EXPECT_EQ(none.err, "harlune-automation: no automation server at " + socketPath() +
+                            " within 1500 ms (start the program, or pass --start)\n");
 }
 
 // A client on the program's socket that sends one request at a time and allows each reply
