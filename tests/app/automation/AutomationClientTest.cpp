@@ -484,6 +484,89 @@ TEST_F(AutomationClientTest, StartRunsAHiddenProgramThatEndsAfterItsLastClient)
     EXPECT_FALSE(serverAnswers());
 }
 
+// Where no default spectrometer has been chosen yet, the user's first window waits on the first
+// start's question; a client's new windows are made meanwhile (the question, which nobody at
+// the screen answers for the client, goes as a cancel at the screen goes) and answer True. The
+// closes and renames that do nothing fail with why.
+TEST_F(AutomationClientTest, WindowMembersAnswerWhatTheyDidInAFreshSettingsFolder)
+{
+    CINIFileSupport(nullptr, 1).WriteString("Preferences", "DefaultSpectrometer", "");
+    startProgram({"/none"});
+    struct Case
+    {
+        const char* member;
+        QJsonArray args;
+        QJsonValue result; // the answer of a call that succeeds
+        std::string failure = {};
+        int object = 1; // 1 the windows object, 2 the grid object
+    };
+    const QString tooLong(256, 'x');
+    const Case cases[] = {
+        {"NewSpectrumWindow", {"Made"}, true},
+        {"GetActiveWindowTitle", {}, "Made"},
+        {"NewGridWindow", {2, 3, 1, "Sheets"}, true},
+        {"NewGraphWindow", {2, 10, "Plot"}, true},
+        {"CreateGrid", {2, 3, 1, "Created"}, true, {}, 2},
+        {"GetActiveWindowTitle", {}, "Created"},
+        {"CloseSpectrumWindow",
+         {"Nowhere"},
+         {},
+         "Nothing was closed: No spectrum window is titled \"Nowhere\"."},
+        {"CloseGridWindow", {"Plot"}, {}, "Nothing was closed: No grid window is titled \"Plot\"."},
+        {"CloseGraphWindow",
+         {"Sheets"},
+         {},
+         "Nothing was closed: No graph window is titled \"Sheets\"."},
+        {"RenameSpectrumWindow",
+         {"Nowhere", "Else"},
+         {},
+         "Nothing was renamed: No spectrum window is titled \"Nowhere\"."},
+        {"RenameGridWindow", {"Sheets", ""}, {}, "Nothing was renamed: the new title is empty."},
+        {"RenameGraphWindow",
+         {"Plot", tooLong},
+         {},
+         "Nothing was renamed: the new title is longer than 255 bytes."},
+        {"RenameGraphWindow", {"plot", "Curve"}, true},
+        {"CloseGraphWindow", {"Curve"}, true},
+        {"CloseGraphWindow",
+         {"Curve"},
+         {},
+         "Nothing was closed: No graph window is titled \"Curve\"."},
+        {"RenameSpectrumWindow", {"MADE", "Renamed"}, true},
+        {"CloseSpectrumWindow", {"Renamed"}, true},
+        {"CloseGridWindow", {"sheets"}, true},
+        {"CloseGridWindow", {"Created"}, true},
+    };
+    QByteArray requests = R"({"id":0,"request":"create","progId":"Harlune.GenWindows"})"
+                          "\n"
+                          R"({"id":0,"request":"create","progId":"Harlune.GridGeneral"})"
+                          "\n";
+    int id = 0;
+    for (const Case& c : cases)
+        requests += QJsonDocument(QJsonObject{{"id", ++id},
+                                              {"request", "invoke"},
+                                              {"handle", c.object},
+                                              {"member", c.member},
+                                              {"args", c.args}})
+                        .toJson(QJsonDocument::Compact) +
+                    "\n";
+    const std::vector<std::string> replies = lines(client({"--session"}, requests).out);
+    ASSERT_EQ(replies.size(), std::size(cases) + 2);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(std::to_string(i + 1) + " " + c.member);
+        const QJsonObject reply =
+            QJsonDocument::fromJson(QByteArray::fromStdString(replies[i + 2])).object();
+        if (c.failure.empty()) {
+            EXPECT_EQ(reply["result"], c.result) << replies[i + 2];
+            continue;
+        }
+        EXPECT_EQ(reply["error"].toString(), "member-failed") << replies[i + 2];
+        EXPECT_EQ(reply["text"].toString().toStdString(),
+                  std::string(c.member) + " failed: " + c.failure);
+    }
+}
+
 // A client started before the program waits, up to its time-out, for the program's socket to
 // appear and answer, in a folder without a socket and in one where a program that died left
 // its socket; with no server at all it fails once the time-out has passed and says so.
