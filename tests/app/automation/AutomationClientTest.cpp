@@ -567,6 +567,32 @@ TEST_F(AutomationClientTest, WindowMembersAnswerWhatTheyDidInAFreshSettingsFolde
     }
 }
 
+// A client's GetNextAcquisition starts a scan only where a spectrum window is open; without one
+// it fails with why and leaves the acquisition as it was.
+TEST_F(AutomationClientTest, NextAcquisitionWithoutASpectrumWindowChangesNothingAndSaysWhy)
+{
+    startProgram({"/none"});
+    const ClientRun first = client({"Harlune.GenWindows", "GetActiveWindowTitle"});
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    const QString title = QString::fromStdString(lines(first.out).at(0));
+    ASSERT_EQ(client({"Harlune.GenWindows", "CloseSpectrumWindow", title}).out, "true\n");
+
+    const ClientRun none = client({"Harlune.GenAcquisition", "GetNextAcquisition"});
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_EQ(none.err, "harlune-automation: member-failed: GetNextAcquisition failed: No scan "
+                        "was started: no spectrum window is open.\n");
+    EXPECT_EQ(client({"Harlune.GenAcquisition", "GetAcquisitionHalted"}).out, "0\n");
+
+    ASSERT_EQ(client({"Harlune.GenWindows", "NewSpectrumWindow", "Again"}).out, "true\n");
+    EXPECT_EQ(client({"Harlune.GenAcquisition", "GetNextAcquisition"}).out, "true\n");
+    // The one scan, once started, turns the halt into a rest.
+    EXPECT_TRUE(runUntil(
+        [] {
+            return client({"Harlune.GenAcquisition", "GetAcquisitionHalted"}).out == "2\n";
+        },
+        30000));
+}
+
 // A client started before the program waits, up to its time-out, for the program's socket to
 // appear and answer, in a folder without a socket and in one where a program that died left
 // its socket; with no server at all it fails once the time-out has passed and says so.
