@@ -568,10 +568,32 @@ TEST_F(AutomationClientTest, WindowMembersAnswerWhatTheyDidInAFreshSettingsFolde
 }
 
 // A client's GetNextAcquisition starts a scan only where a spectrum window is open; without one
-// it fails with why and leaves the acquisition as it was.
-TEST_F(AutomationClientTest, NextAcquisitionWithoutASpectrumWindowChangesNothingAndSaysWhy)
+// it fails with why and leaves the acquisition as it was. A timer the client may not start or
+// stop fails with why too.
+TEST_F(AutomationClientTest, AcquisitionAndTimersThatDoNothingSayWhy)
 {
     startProgram({"/none"});
+    const struct
+    {
+        QStringList call;
+        const char* failure;
+    } refused[] = {
+        {{"SetTimer", "9000", "10"},
+         "SetTimer failed: No timer was started: a script's timer id is from 0 to 8999."},
+        {{"SetTimer", "-1", "10"},
+         "SetTimer failed: No timer was started: a script's timer id is from 0 to 8999."},
+        {{"SetTimer", "5", "-5"},
+         "SetTimer failed: No timer was started: the period of -5 ms is negative."},
+        {{"KillTimer", "9000"},
+         "KillTimer failed: No timer was stopped: a script's timer id is from 0 to 8999."},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.call.join(' ').toStdString());
+        const ClientRun run = client(QStringList{"Harlune.GenTimers"} + r.call);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err, std::string("harlune-automation: member-failed: ") + r.failure + "\n");
+    }
+
     const ClientRun first = client({"Harlune.GenWindows", "GetActiveWindowTitle"});
     ASSERT_EQ(first.exitCode, 0) << first.err;
     const QString title = QString::fromStdString(lines(first.out).at(0));
