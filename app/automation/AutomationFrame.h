@@ -5,6 +5,7 @@
 #include "platform/framework/Menu.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -134,3 +135,9 @@ AutomationFrame& requireAutomationFrame();
 // a resume) runs after a value the user typed into a bar and has not committed yet, exactly
 // as the same command from a menu or a button does. Nothing happens without the frame.
 void commitPendingEditBeforeCommand();
+// Opens a new window of a kind ("spectrum", "grid", "graph") for a script or client: true when
+// one was made. What the opening reported on the way (a question nobody at the screen could
+// answer, such as the first start's choice of a default spectrometer configuration, which then
+// goes as a cancel at the screen goes) is no failure of a window that was made; a window that
+// was not made fails the call with those reports and why.
+bool newWindowMade(const char* kind, const std::function<bool()>& open);

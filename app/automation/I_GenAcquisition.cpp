@@ -6,6 +6,9 @@
 #include "platform/automation/DispatchBinder.h"
 #include "platform/automation/FailureReports.h"
 
+#include <algorithm>
+#include <vector>
+
 using platform::automation::DispatchBinder;
 using platform::automation::DispatchTable;
 
@@ -50,7 +53,18 @@ int32_t I_GenAcquisition::GetAcquisitionHalted()
 bool I_GenAcquisition::GetNextAcquisition()
 {
     commitPendingEditBeforeCommand();
-    requireAutomationFrame().core().SuspendAndStartNextScan();
+    AutomationFrame& frame = requireAutomationFrame();
+    // Without a spectrum window no scan can start: nothing changes, and the call says why
+    // rather than claiming a scan.
+    const std::vector<uint32_t> children = frame.childWindows();
+    if (std::none_of(children.begin(), children.end(), [&](uint32_t child) {
+            return frame.childKind(child) == AutomationFrame::ChildKind::Spectrum;
+        })) {
+        platform::automation::FailureReports::add(
+            "No scan was started: no spectrum window is open.");
+        return false;
+    }
+    frame.core().SuspendAndStartNextScan();
     return true;
 }
 

@@ -4,6 +4,9 @@
 #include "app/shell/MainFrame.h"
 #include "platform/automation/ClassInfo.h"
 #include "platform/automation/DispatchBinder.h"
+#include "platform/automation/FailureReports.h"
+
+#include <string>
 
 using platform::automation::DispatchBinder;
 using platform::automation::DispatchTable;
@@ -13,6 +16,19 @@ namespace {
 bool isScriptTimer(int16_t id)
 {
     return id >= I_GenTimers::kFirstId && id <= I_GenTimers::kLastId;
+}
+
+// A refusal fails a client's call with why; a script gets the plain FALSE.
+bool refuse(const std::string& why)
+{
+    platform::automation::FailureReports::add(why);
+    return false;
+}
+
+std::string idRange()
+{
+    return "a script's timer id is from " + std::to_string(I_GenTimers::kFirstId) + " to " +
+           std::to_string(I_GenTimers::kLastId) + ".";
 }
 
 unsigned frameTimer(int16_t id)
@@ -39,8 +55,11 @@ const DispatchTable& I_GenTimers::table()
 
 bool I_GenTimers::SetTimer(int16_t id, int32_t msec)
 {
-    if (!isScriptTimer(id) || msec < 0)
-        return false;
+    if (!isScriptTimer(id))
+        return refuse("No timer was started: " + idRange());
+    if (msec < 0)
+        return refuse("No timer was started: the period of " + std::to_string(msec) +
+                      " ms is negative.");
     requireAutomationFrame().setTimer(frameTimer(id), static_cast<unsigned>(msec));
     return true;
 }
@@ -48,7 +67,7 @@ bool I_GenTimers::SetTimer(int16_t id, int32_t msec)
 bool I_GenTimers::KillTimer(int16_t id)
 {
     if (!isScriptTimer(id))
-        return false;
+        return refuse("No timer was stopped: " + idRange());
     requireAutomationFrame().killTimer(frameTimer(id));
     return true;
 }

@@ -33,12 +33,39 @@ uint32_t findWindow(ChildKind kind, const std::string& title)
     }
 }
 
+const char* kindWord(ChildKind kind)
+{
+    switch (kind) {
+    case ChildKind::Spectrum:
+        return "spectrum";
+    case ChildKind::Grid:
+        return "grid";
+    case ChildKind::Graph:
+        return "graph";
+    default:
+        return "";
+    }
+}
+
+// A member that did nothing fails with why: a client then hears the reason, a script the
+// plain FALSE.
+bool refuse(const std::string& why)
+{
+    platform::automation::FailureReports::add(why);
+    return false;
+}
+
+std::string noWindowTitled(ChildKind kind, const std::string& title)
+{
+    return std::string("No ") + kindWord(kind) + " window is titled \"" + title + "\".";
+}
+
 bool closeWindow(ChildKind kind, const std::string& title)
 {
     AutomationFrame& frame = requireAutomationFrame();
     const uint32_t window = findWindow(kind, title);
     if (window == 0)
-        return false;
+        return refuse("Nothing was closed: " + noWindowTitled(kind, title));
     frame.destroyFrame(window);
     return true;
 }
@@ -46,23 +73,16 @@ bool closeWindow(ChildKind kind, const std::string& title)
 bool renameWindow(ChildKind kind, const std::string& oldname, const std::string& newname)
 {
     AutomationFrame& frame = requireAutomationFrame();
-    if (newname.empty() || newname.size() > I_GenWindows::kMaxTitle)
-        return false;
+    if (newname.empty())
+        return refuse("Nothing was renamed: the new title is empty.");
+    if (newname.size() > I_GenWindows::kMaxTitle)
+        return refuse("Nothing was renamed: the new title is longer than " +
+                      std::to_string(I_GenWindows::kMaxTitle) + " bytes.");
     const uint32_t window = findWindow(kind, oldname);
     if (window == 0)
-        return false;
+        return refuse("Nothing was renamed: " + noWindowTitled(kind, oldname));
     frame.setFrameTitle(window, newname);
     return true;
-}
-
-// A new window that was not made fails the member with why.
-bool made(bool opened, const char* kind)
-{
-    if (!opened)
-        platform::automation::FailureReports::add(
-            std::string("No ") + kind +
-            " window was made: the script's VerifyMenu refused it or the window did not open.");
-    return opened;
 }
 
 } // namespace
@@ -133,19 +153,24 @@ bool I_GenWindows::RenameSpectrumWindow(const std::string& oldname, const std::s
 
 bool I_GenWindows::NewSpectrumWindow(const std::string& windowname)
 {
-    return made(requireAutomationFrame().newSpectrumWindow(windowname), "spectrum");
+    AutomationFrame& frame = requireAutomationFrame();
+    return newWindowMade("spectrum", [&] { return frame.newSpectrumWindow(windowname); });
 }
 
 bool I_GenWindows::NewGridWindow(int32_t cols, int32_t rows, int32_t sheets,
                                  const std::string& windowname)
 {
-    return made(requireAutomationFrame().newGridWindow(cols, rows, sheets, windowname), "grid");
+    AutomationFrame& frame = requireAutomationFrame();
+    return newWindowMade("grid",
+                         [&] { return frame.newGridWindow(cols, rows, sheets, windowname); });
 }
 
 bool I_GenWindows::NewGraphWindow(int32_t numtraces, int32_t numpoints,
                                   const std::string& windowname)
 {
-    return made(requireAutomationFrame().newGraphWindow(numtraces, numpoints, windowname), "graph");
+    AutomationFrame& frame = requireAutomationFrame();
+    return newWindowMade("graph",
+                         [&] { return frame.newGraphWindow(numtraces, numpoints, windowname); });
 }
 
 bool I_GenWindows::CloseGraphWindow(const std::string& windowname)

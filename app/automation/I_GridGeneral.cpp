@@ -39,11 +39,8 @@ bool I_GridGeneral::CreateGrid(int32_t col, int32_t row, int32_t sheet, const st
     if (col < 0 || col > CGridControl::kMaxCols || row < 0 || row == INT32_MAX || sheet < 1 ||
         sheet > CGridControl::kMaxSheets)
         return false;
-    if (requireAutomationFrame().newGridWindow(col, row, sheet, name))
-        return true;
-    platform::automation::FailureReports::add(
-        "No grid window was made: the script's VerifyMenu refused it or the window did not open.");
-    return false;
+    AutomationFrame& frame = requireAutomationFrame();
+    return newWindowMade("grid", [&] { return frame.newGridWindow(col, row, sheet, name); });
 }
 
 bool I_GridGeneral::DeleteRow(int32_t row)

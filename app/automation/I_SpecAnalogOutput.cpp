@@ -1,9 +1,11 @@
 #include "app/automation/I_SpecAnalogOutput.h"
 
 #include "app/spectrum/HarluneSpectrumView.h"
+#include "platform/automation/FailureReports.h"
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 using platform::automation::DispatchBinder;
 using platform::automation::DispatchTable;
@@ -111,19 +113,27 @@ int32_t I_SpecAnalogOutput::countsOf(double quotient)
 bool I_SpecAnalogOutput::SetRawValue(int16_t channel, int32_t counts)
 {
     // Without a converter there is nothing to write to: say so.
-    if (m_kind == kNoConverter)
+    if (m_kind == kNoConverter) {
+        platform::automation::FailureReports::add(
+            "Nothing was written: the window's spectrometer has no analog output.");
         return false;
+    }
     const int32_t limit = static_cast<int32_t>(m_fullScale);
     if (counts > limit)
         counts = limit;
     if (counts < 0)
         counts = 0;
+    // The driver answers 0 when the converter did not take the value (not open, not fitted,
+    // or its firmware has no output): that is no write.
     const auto write = [&](View& v) {
-        if (m_kind == kMavrin)
-            (void)v.CallPavikSetMavrinDA(counts);
-        else
-            (void)v.CallBrontelUSBDACWriteValue(channel, counts);
-        return true;
+        const int32_t written = m_kind == kMavrin ? v.CallPavikSetMavrinDA(counts)
+                                                  : v.CallBrontelUSBDACWriteValue(channel, counts);
+        if (written != 0)
+            return true;
+        platform::automation::FailureReports::add(
+            "Nothing was written: the analog output did not take the value " +
+            std::to_string(counts) + ".");
+        return false;
     };
     return m_runView != nullptr ? write(*m_runView) : onView(false, write);
 }

@@ -1,6 +1,7 @@
 #include "app/automation/I_SpecSpecWavelength.h"
 
 #include "app/spectrum/HarluneSpectrumDoc.h"
+#include "platform/automation/FailureReports.h"
 #include "platform/chart/Xrt.h"
 
 #include <algorithm>
@@ -67,7 +68,12 @@ bool I_SpecSpecWavelength::GetCoefficientsFromDevice()
         // is handled on this thread before the call returns.
         view.setCoefficientsLoaded(false);
         view.OnLoadDeviceCoefficients(0);
-        return true;
+        if (view.deviceCoefficientsRead())
+            return true;
+        // The device gave none: the calibration stays, and the call says so.
+        platform::automation::FailureReports::add(
+            "No coefficients were loaded: the connected device did not supply them.");
+        return false;
     });
 }
 

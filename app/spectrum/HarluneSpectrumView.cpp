@@ -746,12 +746,14 @@ int CHarluneSpectrumView::OnLoadDeviceCoefficients(uint32_t dataInvalid)
     if (dataInvalid != 0 || m_coefficientsLoaded != 0 || m_destroyed != 0)
         return 0;
     m_coefficientsLoaded = 1;
+    m_deviceCoefficientsRead = false;
     ChannelSpectra& spectra = m_document.spectra();
     const uint16_t adcType = m_configuration->GetADCType();
     const unsigned pixels = m_configuration->GetPixelCount();
     if (adcType == VYK_ADC_BRONTELUSB) {
         MultichannelCoefficients record;
         if (m_driver.BrontelUSB_GetCoefficients(record) == 1) {
+            m_deviceCoefficientsRead = true;
             const uint16_t mask = record.channelMask == 0 ? 1 : record.channelMask;
             m_displayStartNm = 9999.0;
             m_displayEndNm = 0.0;
@@ -775,6 +777,7 @@ int CHarluneSpectrumView::OnLoadDeviceCoefficients(uint32_t dataInvalid)
     } else {
         DeviceCoefficients record;
         if (m_driver.readCoefficients(adcType, record) == 1) {
+            m_deviceCoefficientsRead = true;
             m_configuration->SetSLConstant(0, record.strayLight);
             m_configuration->SetNLCoefs(0, record.nonLinearity.data());
             m_configuration->SetWavelengthCoefs(0, record.wavelength.data());

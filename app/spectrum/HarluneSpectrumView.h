@@ -468,6 +468,8 @@ public:
     bool coefficientsLoaded() const { return m_coefficientsLoaded != 0; }
     // Cleared, the next device-coefficients message loads the device's coefficients again.
     void setCoefficientsLoaded(bool loaded) { m_coefficientsLoaded = loaded ? 1 : 0; }
+    // Whether the last load of the device's coefficients got them from the device.
+    bool deviceCoefficientsRead() const { return m_deviceCoefficientsRead; }
     // What the first scan's accessory probes answered: the Pavik plug-in probe (1 when the
     // Mavrin output is there) and the BrontelUSB D/A initialisation (1 when it succeeded).
     int pavikPluginState() const { return m_pluginState; }
@@ -765,6 +767,7 @@ private:
     double m_panStep = 0.1;
     int m_saturated = 0;
     int m_coefficientsLoaded = 0;
+    bool m_deviceCoefficientsRead = false;
     std::array<int, 8> m_selectedChannels{};
     std::vector<uint32_t> m_templateViews;
     int m_coolerStateSent = 654;

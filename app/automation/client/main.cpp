@@ -56,7 +56,8 @@ constexpr const char* kUsage =
     "  --socket PATH        the server's socket (default: the program's own)\n"
     "  --start              start the program (hidden, \"/Automation\") when no server answers\n"
     "  --program PATH       the program --start runs (default: Harlune beside this client)\n"
-    "  --timeout MS         how long to wait for the server and each reply (default 30000)\n"
+    "  --timeout MS         how long to wait for each reply, and for a server that is not\n"
+    "                       serving yet (starting, or not started yet; default 30000)\n"
     "\n"
     "exit codes: 0 success, 1 the call failed, 2 bad usage, 3 no server or connection lost\n";
 
@@ -89,10 +90,10 @@ class Client
 public:
     explicit Client(int timeoutMs) : m_timeoutMs(timeoutMs) {}
 
-    bool connectTo(const std::string& path)
+    bool connectTo(const std::string& path, int boundMs = 1000)
     {
         m_socket.connectToServer(QString::fromStdString(path));
-        return m_socket.waitForConnected(1000);
+        return m_socket.waitForConnected(boundMs);
     }
     // The server must run as this user: another user's socket in a path we were given is
     // refused before a request is sent.
@@ -319,32 +320,54 @@ bool startProgram(const Options& options, qint64& pid)
     return QProcess::startDetached(program, {QStringLiteral("/Automation")}, QString(), &pid);
 }
 
-// Connects, starting the program first when asked and no server answers; waits (bounded)
-// for the started program's socket.
+// Tries to connect until the deadline passes: a program that is starting serves its socket only
+// once its start is done, and a socket left by a program that died answers nobody until the
+// next program replaces it. Gives up at once when the started program (pid > 0) has ended.
+enum class Reached
+{
+    Connected,
+    TimedOut,
+    ProgramEnded
+};
+Reached connectWithin(Client& client, const std::string& path, const QDeadlineTimer& deadline,
+                      qint64 startedPid)
+{
+    for (;;) {
+        const qint64 leftMs = std::clamp<qint64>(deadline.remainingTime(), 1, 1000);
+        if (client.connectTo(path, static_cast<int>(leftMs)))
+            return Reached::Connected;
+        if (startedPid > 0 && processEnded(startedPid))
+            return Reached::ProgramEnded;
+        if (deadline.hasExpired())
+            return Reached::TimedOut;
+        QThread::msleep(
+            static_cast<unsigned long>(std::clamp<qint64>(deadline.remainingTime(), 1, 50)));
+    }
+}
+
+// Connects within the time-out, starting the program first when asked and no server answers at
+// once; a started program that does not serve in time is ended.
 int connectClient(Client& client, const Options& options)
 {
+    const QDeadlineTimer deadline(options.timeoutMs);
     if (!client.connectTo(options.socketPath)) {
-        if (!options.start) {
-            fail("no automation server at " + options.socketPath);
-            return kExitNoServer;
-        }
         qint64 pid = 0;
-        if (!startProgram(options, pid))
+        if (options.start && !startProgram(options, pid))
             return kExitNoServer;
-        QDeadlineTimer deadline(options.timeoutMs);
-        bool connected = false;
-        bool ended = false;
-        while (!connected && !ended && !deadline.hasExpired()) {
-            QThread::msleep(50);
-            connected = client.connectTo(options.socketPath);
-            ended = !connected && processEnded(pid);
-        }
-        if (ended) {
+        switch (connectWithin(client, options.socketPath, deadline, pid)) {
+        case Reached::Connected:
+            break;
+        case Reached::ProgramEnded:
             fail("the started program ended without serving " + options.socketPath +
                  " (its error log may say why)");
             return kExitNoServer;
-        }
-        if (!connected) {
+        case Reached::TimedOut:
+            if (!options.start) {
+                fail("no automation server at " + options.socketPath + " within " +
+                     std::to_string(options.timeoutMs) +
+                     " ms (start the program, or pass --start)");
+                return kExitNoServer;
+            }
             fail("the started program did not serve " + options.socketPath +
                  " in time; it has been ended");
             endStartedProgram(pid);

@@ -474,7 +474,7 @@ TEST_F(AutomationClientTest, AProgramStartedNormallyStaysWhenItsClientLeaves)
 TEST_F(AutomationClientTest, StartRunsAHiddenProgramThatEndsAfterItsLastClient)
 {
     ASSERT_FALSE(serverAnswers());
-    const ClientRun none = client({"--hello"});
+    const ClientRun none = client({"--timeout", "500", "--hello"});
     EXPECT_EQ(none.exitCode, 3);
 
     const ClientRun started = client({"--start", "--timeout", "60000", "--hello"});
@@ -482,6 +482,168 @@ TEST_F(AutomationClientTest, StartRunsAHiddenProgramThatEndsAfterItsLastClient)
     // The program ends by itself: its socket goes with it.
     EXPECT_TRUE(runUntil([] { return !std::filesystem::exists(socketPath()); }, 30000));
     EXPECT_FALSE(serverAnswers());
+}
+
+// Where no default spectrometer has been chosen yet, the user's first window waits on the first
+// start's question; a client's new windows are made meanwhile (the question, which nobody at
+// the screen answers for the client, goes as a cancel at the screen goes) and answer True. The
+// closes and renames that do nothing fail with why.
+TEST_F(AutomationClientTest, WindowMembersAnswerWhatTheyDidInAFreshSettingsFolder)
+{
+    CINIFileSupport(nullptr, 1).WriteString("Preferences", "DefaultSpectrometer", "");
+    startProgram({"/none"});
+    struct Case
+    {
+        const char* member;
+        QJsonArray args;
+        QJsonValue result; // the answer of a call that succeeds
+        std::string failure = {};
+        int object = 1; // 1 the windows object, 2 the grid object
+    };
+    const QString tooLong(256, 'x');
+    const Case cases[] = {
+        {"NewSpectrumWindow", {"Made"}, true},
+        {"GetActiveWindowTitle", {}, "Made"},
+        {"NewGridWindow", {2, 3, 1, "Sheets"}, true},
+        {"NewGraphWindow", {2, 10, "Plot"}, true},
+        {"CreateGrid", {2, 3, 1, "Created"}, true, {}, 2},
+        {"GetActiveWindowTitle", {}, "Created"},
+        {"CloseSpectrumWindow",
+         {"Nowhere"},
+         {},
+         "Nothing was closed: No spectrum window is titled \"Nowhere\"."},
+        {"CloseGridWindow", {"Plot"}, {}, "Nothing was closed: No grid window is titled \"Plot\"."},
+        {"CloseGraphWindow",
+         {"Sheets"},
+         {},
+         "Nothing was closed: No graph window is titled \"Sheets\"."},
+        {"RenameSpectrumWindow",
+         {"Nowhere", "Else"},
+         {},
+         "Nothing was renamed: No spectrum window is titled \"Nowhere\"."},
+        {"RenameGridWindow", {"Sheets", ""}, {}, "Nothing was renamed: the new title is empty."},
+        {"RenameGraphWindow",
+         {"Plot", tooLong},
+         {},
+         "Nothing was renamed: the new title is longer than 255 bytes."},
+        {"RenameGraphWindow", {"plot", "Curve"}, true},
+        {"CloseGraphWindow", {"Curve"}, true},
+        {"CloseGraphWindow",
+         {"Curve"},
+         {},
+         "Nothing was closed: No graph window is titled \"Curve\"."},
+        {"RenameSpectrumWindow", {"MADE", "Renamed"}, true},
+        {"CloseSpectrumWindow", {"Renamed"}, true},
+        {"CloseGridWindow", {"sheets"}, true},
+        {"CloseGridWindow", {"Created"}, true},
+    };
+    QByteArray requests = R"({"id":0,"request":"create","progId":"Harlune.GenWindows"})"
+                          "\n"
+                          R"({"id":0,"request":"create","progId":"Harlune.GridGeneral"})"
+                          "\n";
+    int id = 0;
+    for (const Case& c : cases)
+        requests += QJsonDocument(QJsonObject{{"id", ++id},
+                                              {"request", "invoke"},
+                                              {"handle", c.object},
+                                              {"member", c.member},
+                                              {"args", c.args}})
+                        .toJson(QJsonDocument::Compact) +
+                    "\n";
+    const std::vector<std::string> replies = lines(client({"--session"}, requests).out);
+    ASSERT_EQ(replies.size(), std::size(cases) + 2);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(std::to_string(i + 1) + " " + c.member);
+        const QJsonObject reply =
+            QJsonDocument::fromJson(QByteArray::fromStdString(replies[i + 2])).object();
+        if (c.failure.empty()) {
+            EXPECT_EQ(reply["result"], c.result) << replies[i + 2];
+            continue;
+        }
+        EXPECT_EQ(reply["error"].toString(), "member-failed") << replies[i + 2];
+        EXPECT_EQ(reply["text"].toString().toStdString(),
+                  std::string(c.member) + " failed: " + c.failure);
+    }
+}
+
+// A client's GetNextAcquisition starts a scan only where a spectrum window is open; without one
+// it fails with why and leaves the acquisition as it was. A timer the client may not start or
+// stop fails with why too.
+TEST_F(AutomationClientTest, AcquisitionAndTimersThatDoNothingSayWhy)
+{
+    startProgram({"/none"});
+    const struct
+    {
+        QStringList call;
+        const char* failure;
+    } refused[] = {
+        {{"SetTimer", "9000", "10"},
+         "SetTimer failed: No timer was started: a script's timer id is from 0 to 8999."},
+        {{"SetTimer", "-1", "10"},
+         "SetTimer failed: No timer was started: a script's timer id is from 0 to 8999."},
+        {{"SetTimer", "5", "-5"},
+         "SetTimer failed: No timer was started: the period of -5 ms is negative."},
+        {{"KillTimer", "9000"},
+         "KillTimer failed: No timer was stopped: a script's timer id is from 0 to 8999."},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.call.join(' ').toStdString());
+        const ClientRun run = client(QStringList{"Harlune.GenTimers"} + r.call);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err, std::string("harlune-automation: member-failed: ") + r.failure + "\n");
+    }
+
+    const ClientRun first = client({"Harlune.GenWindows", "GetActiveWindowTitle"});
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    const QString title = QString::fromStdString(lines(first.out).at(0));
+    ASSERT_EQ(client({"Harlune.GenWindows", "CloseSpectrumWindow", title}).out, "true\n");
+
+    const ClientRun none = client({"Harlune.GenAcquisition", "GetNextAcquisition"});
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_EQ(none.err, "harlune-automation: member-failed: GetNextAcquisition failed: No scan "
+                        "was started: no spectrum window is open.\n");
+    EXPECT_EQ(client({"Harlune.GenAcquisition", "GetAcquisitionHalted"}).out, "0\n");
+
+    ASSERT_EQ(client({"Harlune.GenWindows", "NewSpectrumWindow", "Again"}).out, "true\n");
+    EXPECT_EQ(client({"Harlune.GenAcquisition", "GetNextAcquisition"}).out, "true\n");
+    // The one scan, once started, turns the halt into a rest.
+    EXPECT_TRUE(runUntil(
+        [] {
+            return client({"Harlune.GenAcquisition", "GetAcquisitionHalted"}).out == "2\n";
+        },
+        30000));
+}
+
+// A client started before the program waits, up to its time-out, for the program's socket to
+// appear and answer, in a folder without a socket and in one where a program that died left
+// its socket; with no server at all it fails once the time-out has passed and says so.
+TEST_F(AutomationClientTest, TheClientWaitsForAServerThatIsStillStarting)
+{
+    std::filesystem::remove(socketPath());
+    for (const bool stale : {false, true}) {
+        SCOPED_TRACE(stale ? "a socket left behind" : "no socket");
+        ASSERT_FALSE(serverAnswers());
+        ASSERT_EQ(std::filesystem::exists(socketPath()), stale);
+        QProcess waiting;
+        waiting.start(binary("harlune-automation"), {"--timeout", "60000", "--hello"});
+        ASSERT_TRUE(waiting.waitForStarted(10000));
+        startProgram({"/none"});
+        ASSERT_TRUE(waiting.waitForFinished(60000));
+        EXPECT_EQ(waiting.exitCode(), 0) << waiting.readAllStandardError().toStdString();
+        EXPECT_EQ(lines(waiting.readAllStandardOutput().toStdString()).size(), 2u);
+        // Killed, the program leaves its socket behind for the next round.
+        program.kill();
+        ASSERT_TRUE(program.waitForFinished(10000));
+    }
+
+    QElapsedTimer waited;
+    waited.start();
+    const ClientRun none = client({"--timeout", "1500", "--hello"});
+    EXPECT_GE(waited.elapsed(), 1500);
+    EXPECT_EQ(none.exitCode, 3);
+    EXPECT_EQ(none.err, "harlune-automation: no automation server at " + socketPath() +
+                            " within 1500 ms (start the program, or pass --start)\n");
 }
 
 // A client on the program's socket that sends one request at a time and allows each reply

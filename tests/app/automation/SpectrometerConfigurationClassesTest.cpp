@@ -8,6 +8,7 @@
 #include "app/spectrum/HarluneSpectrumDoc.h"
 #include "app/spectrum/HarluneSpectrumView.h"
 #include "platform/automation/ClassRegistry.h"
+#include "platform/automation/FailureReports.h"
 #include "platform/chart/Xrt.h"
 #include "tests/app/shell/ShellFakes.h"
 #include "tests/app/spectrum/SpectrumViewFakes.h"
@@ -436,9 +437,16 @@ TEST_F(SpectrometerConfigurationClassesTest, GetCoefficientsFromDeviceLoadsAgain
     float nl[8];
     w.configuration().GetNLCoefs(0, nl);
     EXPECT_EQ(nl[7], 8.0f);
-    // A device without coefficients: still TRUE, the calibration stays.
+    // A device without coefficients: FALSE, and a client's call hears why; the calibration
+    // stays.
     w.driver.coefficientsResult = 0;
-    EXPECT_TRUE(asBool(call(*wavelength, "GetCoefficientsFromDevice")));
+    {
+        platform::automation::FailureReports reports;
+        EXPECT_FALSE(asBool(call(*wavelength, "GetCoefficientsFromDevice")));
+        EXPECT_EQ(reports.texts(),
+                  std::vector<std::string>{
+                      "No coefficients were loaded: the connected device did not supply them."});
+    }
     w.configuration().GetWavelengthCoefs(0, c);
     EXPECT_EQ(c[0], 360.0f);
     EXPECT_TRUE(log.sources.empty());

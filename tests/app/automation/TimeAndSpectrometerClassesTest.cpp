@@ -11,6 +11,7 @@
 #include "app/shell/SpectrometerConfiguration.h"
 #include "driver/include/vykdrv32.h"
 #include "platform/automation/ClassRegistry.h"
+#include "platform/automation/FailureReports.h"
 #include "tests/app/shell/ShellFakes.h"
 
 #include <gtest/gtest.h>
@@ -457,6 +458,38 @@ TEST_F(TimeAndSpectrometerClassesTest, AnalogOutputScalesAndClampsForBothKinds)
         EXPECT_TRUE(first->driver.calls.empty());
     }
     EXPECT_TRUE(log.sources.empty());
+}
+
+// A write the converter did not take, or a window without a converter, answers FALSE, and a
+// client's call hears why.
+TEST_F(TimeAndSpectrometerClassesTest, AnalogOutputWritesNotTakenAnswerFalseWithWhy)
+{
+    const struct
+    {
+        const char* name;
+        uint16_t adcType; // 0: the window has no converter
+        std::string failure;
+    } cases[] = {
+        {"Mavrin", VYK_ADC_PAVIK,
+         "Nothing was written: the analog output did not take the value 70."},
+        {"BrontelUSB", VYK_ADC_BRONTELUSB,
+         "Nothing was written: the analog output did not take the value 70."},
+        {"no converter", 0, "Nothing was written: the window's spectrometer has no analog output."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window window;
+        if (c.adcType != 0)
+            probeConverter(window, c.adcType);
+        else
+            window.view->OnScanReady(0);
+        window.driver.accessoryResult = 0;
+        DispatchPtr output = create("Harlune.SpecAnalogOutput");
+        platform::automation::FailureReports reports;
+        EXPECT_FALSE(
+            asBool(call(*output, "SetRawValue", {Variant(int16_t{1}), Variant(int32_t{70})})));
+        EXPECT_EQ(reports.texts(), std::vector<std::string>{c.failure});
+    }
 }
 
 TEST_F(TimeAndSpectrometerClassesTest, FreshAnalogOutputGainsAndOffsets)
