@@ -7,8 +7,6 @@
 
 #include <utility>
 
-using driver::core::SetupList;
-
 ProgramSetupDialogHook::ProgramSetupDialogHook(std::function<bool()> withoutHardware)
     : m_withoutHardware(std::move(withoutHardware))
 {
@@ -30,6 +28,7 @@ intptr_t ProgramSetupDialogHook::run(void* context, const char*, void* param)
     if (!context || !param)
         return PWIN_IDCANCEL;
     auto& hook = *static_cast<ProgramSetupDialogHook*>(context);
+    using driver::core::SetupList;
     auto& model = *static_cast<driver::core::SetupDialogModel*>(param);
     const int answer = driver::ui::execSetupDialog(model);
     if (answer != PWIN_IDOK || !hook.m_withoutHardware || !hook.m_withoutHardware())
