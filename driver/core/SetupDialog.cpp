@@ -309,6 +309,18 @@ int SetupDialog::selection(SetupList list) const
     return -1;
 }
 
+std::optional<std::uint16_t> SetupDialog::adcTypeOfRow(int row) const
+{
+    if (!inRange(row, static_cast<int>(kAdcs.size())))
+        return std::nullopt;
+    return kAdcs[static_cast<std::size_t>(row)].type;
+}
+
+int SetupDialog::rowOfAdcType(std::uint16_t adcType) const
+{
+    return indexOf(kAdcs, adcType);
+}
+
 void SetupDialog::select(SetupList list, int index)
 {
     if (!inRange(index, count(list)))

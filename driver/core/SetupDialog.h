@@ -4,6 +4,7 @@
 #include "driver/java/JavaConnection.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@ public:
     std::string item(SetupList list, int index) const override;
     int selection(SetupList list) const override;
     void select(SetupList list, int index) override;
+    std::optional<std::uint16_t> adcTypeOfRow(int row) const override;
+    int rowOfAdcType(std::uint16_t adcType) const override;
 
     int firstPixel() const override { return m_firstPixel; }
     void setFirstPixel(int pixel) override { m_firstPixel = pixel; }

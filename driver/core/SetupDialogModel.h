@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace driver::core {
@@ -49,6 +51,10 @@ public:
     virtual int selection(SetupList list) const = 0;
     // Selects a row; choosing a type changes the visible controls at once.
     virtual void select(SetupList list, int index) = 0;
+    // The A/D type (VYK_ADC_*) of a row of the A/D list; empty for a row it does not have.
+    virtual std::optional<std::uint16_t> adcTypeOfRow(int row) const = 0;
+    // The row of the A/D list that stands for an A/D type; -1 when it lists none.
+    virtual int rowOfAdcType(std::uint16_t adcType) const = 0;
 
     virtual int firstPixel() const = 0; // control 4004
     virtual void setFirstPixel(int pixel) = 0;

@@ -527,6 +527,24 @@ struct ClientSave
     const char* written;
 };
 
+// The first line of a file; empty when it cannot be read.
+std::string firstLine(const std::filesystem::path& file)
+{
+    std::ifstream in(file);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+// A save that failed left the file that stood in its way ("earlier") as it was; the file is
+// then cleared away, read-only or not, for the next case.
+void expectEarlierKeptThenRemove(const std::filesystem::path& file)
+{
+    EXPECT_EQ(firstLine(file), "earlier");
+    std::filesystem::permissions(file, std::filesystem::perms::owner_all);
+    std::filesystem::remove(file);
+}
+
 QJsonArray clientSaveArgs(const ClientSave& save, const std::string& file)
 {
     const QString name = QString::fromStdString(file);
@@ -620,12 +638,7 @@ TEST_F(ClientFilesTest, DataFileSavesOfAClientAskNothingAndAnswerWhy)
             EXPECT_NE(text.find(before + written.string() + fault.after), std::string::npos)
                 << text;
             if (fault.place == Place::ReadOnlyFile || fault.place == Place::ExistingFile) {
-                std::ifstream in(written);
-                std::string content;
-                std::getline(in, content);
-                EXPECT_EQ(content, "earlier");
-                fs::permissions(written, fs::perms::owner_all);
-                fs::remove(written);
+                expectEarlierKeptThenRemove(written);
             }
             EXPECT_TRUE(fs::is_empty(folder));
         }
@@ -801,12 +814,7 @@ TEST_F(ClientFilesTest, SavesOfNothingStoredAnswerFalseWithTheReason)
                           std::string(kind.member) + " failed: Nothing was written: no " +
                               kind.words + " spectrum is stored for " + where + ".");
                 if (place == Place::ReadOnlyFile) {
-                    std::ifstream in(file);
-                    std::string content;
-                    std::getline(in, content);
-                    EXPECT_EQ(content, "earlier");
-                    fs::permissions(file, fs::perms::owner_all);
-                    fs::remove(file);
+                    expectEarlierKeptThenRemove(file);
                 }
                 EXPECT_TRUE(fs::is_empty(folder));
             }
@@ -1160,10 +1168,7 @@ TEST_F(ClientFilesTest, ScriptSavesStillShowTheirBoxes)
     EXPECT_TRUE(asBool(call(*object, "SaveSample",
                             {Variant(int16_t{0}), Variant((folder / "b.sample").string())})));
     EXPECT_EQ(modals.seen(), 1);
-    std::ifstream in(folder / "b.sample");
-    std::string content;
-    std::getline(in, content);
-    EXPECT_EQ(content, "earlier");
+    EXPECT_EQ(firstLine(folder / "b.sample"), "earlier");
 }
 
 } // namespace

@@ -102,6 +102,22 @@ protected:
     {
         return app.docTemplate(129) ? app.docTemplate(129)->documents().size() : 0;
     }
+
+    // Starts the program without hardware ("/none") on the seeded synthetic spectrometer, with
+    // the real spectrum views, and runs `body` on it; the program is closed after it.
+    void runWithoutHardware(
+        const std::function<void(DriverLibrary&, CHarluneApp&, MainFrameWidget&)>& body)
+    {
+        CHarluneApp::useScanCountViews(false);
+        seedNoHardwareSpectrometer();
+        DriverLibrary library("libVYKDRV32.so", [](const std::string&) {});
+        {
+            CHarluneApp app(library);
+            ASSERT_TRUE(app.InitInstance({"/none"}));
+            body(library, app, *app.mainFrameWidget());
+        }
+        CHarluneApp::useScanCountViews(true);
+    }
 };
 
 TEST_F(HarluneAppTest, StartUpSwitches)
@@ -916,13 +932,7 @@ void typeInto(QLineEdit* edit, const QString& text, bool commit)
 // and bring a scan at once, and the next scan runs at the new time.
 TEST_F(HarluneAppTest, EveryRoadEndsALongNoHardwareExposureAtOnce)
 {
-    CHarluneApp::useScanCountViews(false);
-    seedNoHardwareSpectrometer();
-    DriverLibrary library("libVYKDRV32.so", [](const std::string&) {});
-    {
-        CHarluneApp app(library);
-        ASSERT_TRUE(app.InitInstance({"/none"}));
-        MainFrameWidget& frame = *app.mainFrameWidget();
+    runWithoutHardware([&](DriverLibrary& library, CHarluneApp&, MainFrameWidget& frame) {
         std::vector<SpectrumViewWidget*> views = spectrumViews(frame);
         ASSERT_EQ(views.size(), 1u);
         SpectrumViewWidget* view = views[0];
@@ -966,8 +976,7 @@ TEST_F(HarluneAppTest, EveryRoadEndsALongNoHardwareExposureAtOnce)
             markUnscanned(view);
             EXPECT_TRUE(runUntil([&] { return scannedSinceMark(view); }, 2000));
         }
-    }
-    CHarluneApp::useScanCountViews(true);
+    });
 }
 
 // Closing a window pushes the configuration to the driver, which waits for the running scan
@@ -975,13 +984,7 @@ TEST_F(HarluneAppTest, EveryRoadEndsALongNoHardwareExposureAtOnce)
 // close never waits the exposure out, and the other window goes on scanning.
 TEST_F(HarluneAppTest, ClosingAWindowDuringALongExposureDoesNotWaitItOut)
 {
-    CHarluneApp::useScanCountViews(false);
-    seedNoHardwareSpectrometer();
-    DriverLibrary library("libVYKDRV32.so", [](const std::string&) {});
-    {
-        CHarluneApp app(library);
-        ASSERT_TRUE(app.InitInstance({"/none"}));
-        MainFrameWidget& frame = *app.mainFrameWidget();
+    runWithoutHardware([&](DriverLibrary& library, CHarluneApp& app, MainFrameWidget& frame) {
         app.NewSpectrumWindow();
         std::vector<SpectrumViewWidget*> views = spectrumViews(frame);
         ASSERT_EQ(views.size(), 2u);
@@ -1011,8 +1014,7 @@ TEST_F(HarluneAppTest, ClosingAWindowDuringALongExposureDoesNotWaitItOut)
         EXPECT_TRUE(runUntil([&] { return scannedSinceMark(left); }, 5000));
         markUnscanned(left);
         EXPECT_TRUE(runUntil([&] { return scannedSinceMark(left); }, 5000));
-    }
-    CHarluneApp::useScanCountViews(true);
+    });
 }
 
 // Every road that sets the running window's integration time hands it to the running scan:
@@ -1023,13 +1025,7 @@ TEST_F(HarluneAppTest, ClosingAWindowDuringALongExposureDoesNotWaitItOut)
 // client's command).
 TEST_F(HarluneAppTest, EveryRoadThatSetsTheTimeReachesTheRunningScanAndTheStatusBar)
 {
-    CHarluneApp::useScanCountViews(false);
-    seedNoHardwareSpectrometer();
-    DriverLibrary library("libVYKDRV32.so", [](const std::string&) {});
-    {
-        CHarluneApp app(library);
-        ASSERT_TRUE(app.InitInstance({"/none"}));
-        MainFrameWidget& frame = *app.mainFrameWidget();
+    runWithoutHardware([&](DriverLibrary& library, CHarluneApp& app, MainFrameWidget& frame) {
         std::vector<SpectrumViewWidget*> views = spectrumViews(frame);
         ASSERT_EQ(views.size(), 1u);
         SpectrumViewWidget* view = views[0];
@@ -1152,8 +1148,7 @@ TEST_F(HarluneAppTest, EveryRoadThatSetsTheTimeReachesTheRunningScanAndTheStatus
         }
         client.disconnectFromServer();
         ASSERT_TRUE(runUntil([&] { return server->connectionCount() == 0; }));
-    }
-    CHarluneApp::useScanCountViews(true);
+    });
 }
 
 // Apply in Configure Data Acquisition leaves the dialog open: every window goes on scanning and
@@ -1162,13 +1157,7 @@ TEST_F(HarluneAppTest, EveryRoadThatSetsTheTimeReachesTheRunningScanAndTheStatus
 // as from the program's own, so its modal loop is nested and the idle hook does not run there.
 TEST_F(HarluneAppTest, ApplyKeepsEveryWindowScanningWhileTheDialogStaysOpen)
 {
-    CHarluneApp::useScanCountViews(false);
-    seedNoHardwareSpectrometer();
-    DriverLibrary library("libVYKDRV32.so", [](const std::string&) {});
-    {
-        CHarluneApp app(library);
-        ASSERT_TRUE(app.InitInstance({"/none"}));
-        MainFrameWidget& frame = *app.mainFrameWidget();
+    runWithoutHardware([&](DriverLibrary&, CHarluneApp& app, MainFrameWidget& frame) {
         app.NewSpectrumWindow();
         app.NewSpectrumWindow();
         const std::vector<SpectrumViewWidget*> views = spectrumViews(frame);
@@ -1233,8 +1222,7 @@ TEST_F(HarluneAppTest, ApplyKeepsEveryWindowScanningWhileTheDialogStaysOpen)
             [&] { return answered && QApplication::activeModalWidget() == nullptr; }, 120000));
         EXPECT_TRUE(everyWindowScansTwice());
         EXPECT_TRUE(ui.messageBoxes().empty());
-    }
-    CHarluneApp::useScanCountViews(true);
+    });
 }
 
 // The real library, with the program's hand-overs and the channel buffers it gives back written
@@ -1445,13 +1433,7 @@ TEST_F(HarluneAppTest, ConfigureHardwareLeavesEveryLiveWindowScanning)
 // different times taking turns (one at 100 ms, the others at 10 ms).
 TEST_F(HarluneAppTest, StatusLineNamesEachWindowWithItsOwnTime)
 {
-    CHarluneApp::useScanCountViews(false);
-    seedNoHardwareSpectrometer();
-    DriverLibrary library("libVYKDRV32.so", [](const std::string&) {});
-    {
-        CHarluneApp app(library);
-        ASSERT_TRUE(app.InitInstance({"/none"}));
-        MainFrameWidget& frame = *app.mainFrameWidget();
+    runWithoutHardware([&](DriverLibrary&, CHarluneApp& app, MainFrameWidget& frame) {
         app.NewSpectrumWindow();
         app.NewSpectrumWindow();
         const std::vector<SpectrumViewWidget*> views = spectrumViews(frame);
@@ -1494,8 +1476,7 @@ TEST_F(HarluneAppTest, StatusLineNamesEachWindowWithItsOwnTime)
             20000));
         QObject::disconnect(watch);
         EXPECT_TRUE(wrong.empty()) << wrong.size() << " wrong, the first: " << wrong.front();
-    }
-    CHarluneApp::useScanCountViews(true);
+    });
 }
 
 // The help's road to a processed measurement without hardware: with time normalization the
@@ -1504,13 +1485,7 @@ TEST_F(HarluneAppTest, StatusLineNamesEachWindowWithItsOwnTime)
 TEST_F(HarluneAppTest, TimeNormalizationGivesATransmissionWithoutHardware)
 {
     namespace res = app::res;
-    CHarluneApp::useScanCountViews(false);
-    seedNoHardwareSpectrometer();
-    DriverLibrary library("libVYKDRV32.so", [](const std::string&) {});
-    {
-        CHarluneApp app(library);
-        ASSERT_TRUE(app.InitInstance({"/none"}));
-        MainFrameWidget& frame = *app.mainFrameWidget();
+    runWithoutHardware([&](DriverLibrary&, CHarluneApp&, MainFrameWidget& frame) {
         SpectrumViewWidget* view = spectrumViews(frame).at(0);
         auto* integration =
             dynamic_cast<QLineEdit*>(platform::framework::GetDlgItem(view->GetParentFrame(), 1006));
@@ -1543,8 +1518,7 @@ TEST_F(HarluneAppTest, TimeNormalizationGivesATransmissionWithoutHardware)
         // Off again: the window writes the setting back for the tests after this one.
         triggerMenuItem(frame, res::ID_TIME_NORMALIZED_ENABLE);
         ASSERT_EQ(view->core().timeNormalization(), 0);
-    }
-    CHarluneApp::useScanCountViews(true);
+    });
 }
 
 // A processed spectrum saved with File > Save > Processed... and opened with File > Open >
@@ -1553,13 +1527,7 @@ TEST_F(HarluneAppTest, TimeNormalizationGivesATransmissionWithoutHardware)
 // shows the file, never that it acquires.
 TEST_F(HarluneAppTest, AnOpenedProcessedFileShowsUnderItsOwnModeAndAxis)
 {
-    CHarluneApp::useScanCountViews(false);
-    seedNoHardwareSpectrometer();
-    DriverLibrary library("libVYKDRV32.so", [](const std::string&) {});
-    {
-        CHarluneApp app(library);
-        ASSERT_TRUE(app.InitInstance({"/none"}));
-        MainFrameWidget& frame = *app.mainFrameWidget();
+    runWithoutHardware([&](DriverLibrary&, CHarluneApp& app, MainFrameWidget& frame) {
         SpectrumViewWidget* source = spectrumViews(frame).at(0);
         markUnscanned(source);
         ASSERT_TRUE(runUntil([&] { return scannedSinceMark(source); }, 10000));
@@ -1658,8 +1626,7 @@ TEST_F(HarluneAppTest, AnOpenedProcessedFileShowsUnderItsOwnModeAndAxis)
             opened->GetParentFrame()->close();
             ASSERT_TRUE(runUntil([&] { return spectrumViews(frame).size() == 1; }));
         }
-    }
-    CHarluneApp::useScanCountViews(true);
+    });
 }
 
 // Single Exposure in a frozen window right after a new time is typed in the acquisition bar
@@ -1667,13 +1634,7 @@ TEST_F(HarluneAppTest, AnOpenedProcessedFileShowsUnderItsOwnModeAndAxis)
 // the window is frozen again after the exposure.
 TEST_F(HarluneAppTest, SingleExposureAfterANewTimeShowsAnExposureOfThatTime)
 {
-    CHarluneApp::useScanCountViews(false);
-    seedNoHardwareSpectrometer();
-    DriverLibrary library("libVYKDRV32.so", [](const std::string&) {});
-    {
-        CHarluneApp app(library);
-        ASSERT_TRUE(app.InitInstance({"/none"}));
-        MainFrameWidget& frame = *app.mainFrameWidget();
+    runWithoutHardware([&](DriverLibrary& library, CHarluneApp&, MainFrameWidget& frame) {
         std::vector<SpectrumViewWidget*> views = spectrumViews(frame);
         ASSERT_EQ(views.size(), 1u);
         SpectrumViewWidget* view = views[0];
@@ -1725,8 +1686,7 @@ TEST_F(HarluneAppTest, SingleExposureAfterANewTimeShowsAnExposureOfThatTime)
             EXPECT_FALSE(scannedSinceMark(view));
         }
         EXPECT_TRUE(ui.messageBoxes().empty());
-    }
-    CHarluneApp::useScanCountViews(true);
+    });
 }
 
 // A number typed key by key into Average reaches no scan before it is committed; committed,
@@ -1734,13 +1694,7 @@ TEST_F(HarluneAppTest, SingleExposureAfterANewTimeShowsAnExposureOfThatTime)
 // new value ends that scan in turn.
 TEST_F(HarluneAppTest, TypedAverageCountsOnlyWhenCommitted)
 {
-    CHarluneApp::useScanCountViews(false);
-    seedNoHardwareSpectrometer();
-    DriverLibrary library("libVYKDRV32.so", [](const std::string&) {});
-    {
-        CHarluneApp app(library);
-        ASSERT_TRUE(app.InitInstance({"/none"}));
-        MainFrameWidget& frame = *app.mainFrameWidget();
+    runWithoutHardware([&](DriverLibrary& library, CHarluneApp&, MainFrameWidget& frame) {
         std::vector<SpectrumViewWidget*> views = spectrumViews(frame);
         ASSERT_EQ(views.size(), 1u);
         SpectrumViewWidget* view = views[0];
@@ -1780,8 +1734,7 @@ TEST_F(HarluneAppTest, TypedAverageCountsOnlyWhenCommitted)
         EXPECT_TRUE(frame.statusBar()->currentMessage().contains(QStringLiteral("Averages: 1 ")))
             << frame.statusBar()->currentMessage().toStdString();
         EXPECT_TRUE(runUntil([&] { return scannedSinceMark(view); }, 2000));
-    }
-    CHarluneApp::useScanCountViews(true);
+    });
 }
 
 // At the very first start the acquisition bar shows the first window's values.

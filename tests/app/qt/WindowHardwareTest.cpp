@@ -97,6 +97,26 @@ protected:
         return {};
     }
 
+    // Opens the configuration file through Spectrometer > Open Configuration, answering the
+    // Configure Hardware it asks for with the A/D converter `chosen` and OK (null: it must ask
+    // nothing); returns once that is done and no modal window is up.
+    void openConfigurationChoosingAdc(MainFrameWidget& frame, const std::string& file,
+                                      const char* chosen)
+    {
+        bool answered = chosen == nullptr;
+        if (chosen)
+            answerNextModal<driver::ui::SetupDialogWindow>(
+                [&](driver::ui::SetupDialogWindow& dialog) {
+                    chooseSetupEntry(dialog, driver::core::SetupList::Adc, chosen);
+                    answered = true;
+                    clickSetupButton(dialog, QDialogButtonBox::Ok);
+                });
+        QTimer::singleShot(
+            0, [&] { chooseConfigurationFile(ui, frame, app::res::ID_OPEN_CONFIGURATION, file); });
+        ASSERT_TRUE(runUntil(
+            [&] { return answered && QApplication::activeModalWidget() == nullptr; }, 60000));
+    }
+
     platform::qt::QtHooks hooks;
     platform::qt::ScriptedUiServices ui;
     platform::qt::ScopedUiServices scopedUi{ui};
@@ -198,19 +218,7 @@ TEST_F(WindowHardwareTest, EveryConfigurationScansWithoutHardwareWhateverItChose
         SpectrumViewWidget* configured = activeView(frame);
 
         SetupDialogWatch watch(c.chosen ? 1 : 0);
-        bool answered = c.chosen == nullptr;
-        if (c.chosen)
-            answerNextModal<driver::ui::SetupDialogWindow>(
-                [&](driver::ui::SetupDialogWindow& dialog) {
-                    chooseSetupEntry(dialog, driver::core::SetupList::Adc, c.chosen);
-                    answered = true;
-                    clickSetupButton(dialog, QDialogButtonBox::Ok);
-                });
-        QTimer::singleShot(0, [&] {
-            chooseConfigurationFile(ui, frame, app::res::ID_OPEN_CONFIGURATION, opened);
-        });
-        ASSERT_TRUE(runUntil(
-            [&] { return answered && QApplication::activeModalWidget() == nullptr; }, 60000));
+        ASSERT_NO_FATAL_FAILURE(openConfigurationChoosingAdc(frame, opened, c.chosen));
         EXPECT_EQ(watch.shown, c.chosen ? 1 : 0);
         EXPECT_TRUE(everyChannelScansTwice(views));
         EXPECT_EQ(library.VYK_GetADCType(), VYK_ADC_NONE);
@@ -256,17 +264,7 @@ TEST_F(WindowHardwareTest, ConfigureHardwareWithoutHardwareConnectsNothing)
         (void)port.bytesSent();
 
         SetupDialogWatch watch(1);
-        bool answered = false;
-        answerNextModal<driver::ui::SetupDialogWindow>([&](driver::ui::SetupDialogWindow& dialog) {
-            chooseSetupEntry(dialog, driver::core::SetupList::Adc, "Serial (RS-232) A/D");
-            answered = true;
-            clickSetupButton(dialog, QDialogButtonBox::Ok);
-        });
-        QTimer::singleShot(0, [&] {
-            chooseConfigurationFile(ui, frame, app::res::ID_OPEN_CONFIGURATION, opened);
-        });
-        ASSERT_TRUE(runUntil(
-            [&] { return answered && QApplication::activeModalWidget() == nullptr; }, 60000));
+        ASSERT_NO_FATAL_FAILURE(openConfigurationChoosingAdc(frame, opened, "Serial (RS-232) A/D"));
         EXPECT_EQ(watch.shown, 1);
         EXPECT_EQ(library.VYK_GetADCType(), VYK_ADC_NONE);
         // Scanning on: a window whose scan failed would wait for Kick Start.

@@ -12,6 +12,7 @@
 #include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -447,6 +448,42 @@ TEST(SetupDialogTest, ListsHoldTheirEntries)
     EXPECT_EQ(model.item(SetupList::Irq, 99), "");
     model.select(SetupList::Irq, 99); // out of range: ignored
     EXPECT_EQ(model.selection(SetupList::Irq), 6);
+}
+
+// A program maps the A/D row the user chose to its type, and a type to the row to select, through
+// the model: every row is one type's, and texts and types stay paired.
+TEST(SetupDialogTest, AdcRowsAndTypesMapBothWays)
+{
+    auto fake = startFakeDriver(VYK_SPEC_ISTREL, VYK_ADC_NONE);
+    VYK_Config(VYK_SPEC_ISTREL, VYK_ADC_SERIAL, 7, 0x300);
+    SetupDialog model;
+    const int rows = model.count(SetupList::Adc);
+    for (int row = 0; row < rows; ++row) {
+        SCOPED_TRACE(model.item(SetupList::Adc, row));
+        const std::optional<std::uint16_t> type = model.adcTypeOfRow(row);
+        ASSERT_TRUE(type.has_value());
+        EXPECT_EQ(model.rowOfAdcType(*type), row);
+    }
+    struct Case
+    {
+        const char* text;
+        std::uint16_t type;
+    };
+    for (const Case& c :
+         {Case{"Dovrin/Elvast", VYK_ADC_DOVRIN}, Case{"Serial (RS-232) A/D", VYK_ADC_SERIAL},
+          Case{"Pavik", VYK_ADC_PAVIK}, Case{"NONE", VYK_ADC_NONE}}) {
+        SCOPED_TRACE(c.text);
+        const int row = model.rowOfAdcType(c.type);
+        EXPECT_EQ(model.item(SetupList::Adc, row), c.text);
+        EXPECT_EQ(model.adcTypeOfRow(row), c.type);
+    }
+    EXPECT_EQ(model.selection(SetupList::Adc), model.rowOfAdcType(VYK_ADC_SERIAL));
+    for (const int row : {-1, rows, 1000})
+        EXPECT_EQ(model.adcTypeOfRow(row), std::nullopt) << row;
+    // Types the dialog does not offer: the old serial type (shown as the serial converter) and
+    // one the list leaves out.
+    for (const std::uint16_t type : {std::uint16_t{3}, std::uint16_t{VYK_ADC_PELLAR}})
+        EXPECT_EQ(model.rowOfAdcType(type), -1) << type;
 }
 
 TEST(SetupDialogTest, ChoosingATypeChangesTheLayoutButNotTheConfiguration)

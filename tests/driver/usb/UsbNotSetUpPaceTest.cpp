@@ -14,17 +14,16 @@
 #include "driver/usb/UsbTransport.h"
 #include "sim/usb/SimulatedUsbSpectrometer.h"
 #include "tests/driver/core/FakeDriverPlatform.h"
+#include "tests/driver/usb/ScanEndRecorder.h"
 #include "tests/platform/usb/FakeLibusb.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -80,14 +79,7 @@ protected:
         // The start shows the set-up dialog, which the fake answers with Cancel.
         core::attachDriver(true);
         ASSERT_EQ(m_fake->dialogs(), 1);
-        m_fake->onPost = [this](const core::test::PostedMessage& post) {
-            if (post.message != VYK_MSG_TIMEOUT && post.message != VYK_MSG_BUFFER_FULL)
-                return;
-            const std::uint32_t now = m_fake->timeMs();
-            std::lock_guard lock(m_mutex);
-            m_ends.push_back({post.message == VYK_MSG_BUFFER_FULL, now});
-            m_ended.notify_all();
-        };
+        m_ends.record(*m_fake);
         m_client = std::make_unique<TestClient>(kKey, kWindow, std::initializer_list<int>{0});
         m_client->record.integration = 5;
         ASSERT_EQ(VYK_Register(&m_client->record), 0);
@@ -106,41 +98,26 @@ protected:
         FakeLibusb::instance().reset();
     }
 
-    struct Refusal
-    {
-        bool data;          // a scan delivered (it must not be)
-        std::uint32_t atMs; // on the driver's clock
-    };
+    // A scan's refusal: its data (a scan delivered, which it must not be) and its time on the
+    // driver's clock.
+    using Refusal = test::ScanEndRecorder::End;
 
     // One scan as the client starts it; its refusal, nothing when none came within the bound.
     std::optional<Refusal> scan()
     {
-        if (GetParam() == Call::Blocking) {
-            const int16_t result = VYK_SingleScan(kKey);
-            if (result != VYK_NOT_INITIALISED) {
-                ADD_FAILURE() << "the scan answered " << result;
-                return std::nullopt;
-            }
-            return Refusal{false, m_fake->timeMs()};
-        }
-        std::unique_lock lock(m_mutex);
-        const std::size_t before = m_ends.size();
-        lock.unlock();
-        if (VYK_SingleScan_Thread(kKey) == 0) {
-            ADD_FAILURE() << "no scan started";
+        if (GetParam() == Call::Threaded)
+            return m_ends.threadedScan(kKey, kBound);
+        const int16_t result = VYK_SingleScan(kKey);
+        if (result != VYK_NOT_INITIALISED) {
+            ADD_FAILURE() << "the scan answered " << result;
             return std::nullopt;
         }
-        lock.lock();
-        if (!m_ended.wait_for(lock, kBound, [&] { return m_ends.size() > before; }))
-            return std::nullopt;
-        return m_ends[before];
+        return Refusal{false, m_fake->timeMs()};
     }
 
     std::shared_ptr<FakeDriverPlatform> m_fake;
     std::unique_ptr<TestClient> m_client;
-    std::mutex m_mutex;
-    std::condition_variable m_ended;
-    std::vector<Refusal> m_ends;
+    test::ScanEndRecorder m_ends;
 };
 
 // A client that starts its next scan at each refusal: each refusal asks for the set-up once and

@@ -13,18 +13,16 @@
 #include "sim/usb/SimulatedPellar.h"
 #include "sim/usb/SimulatedUsbSpectrometer.h"
 #include "tests/driver/core/FakeDriverPlatform.h"
+#include "tests/driver/usb/ScanEndRecorder.h"
 #include "tests/platform/usb/FakeLibusb.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
-#include <vector>
 
 namespace driver::usb {
 namespace {
@@ -89,14 +87,7 @@ protected:
         resetPellarSetState();
         m_fake = core::test::startFakeDriver(spectrometer(), adc());
         ASSERT_EQ(push(), VYK_SUCCESS);
-        m_fake->onPost = [this](const core::test::PostedMessage& post) {
-            if (post.message != VYK_MSG_BUFFER_FULL && post.message != VYK_MSG_TIMEOUT)
-                return;
-            const std::uint32_t now = m_fake->timeMs();
-            std::lock_guard lock(m_mutex);
-            m_ends.push_back({post.message == VYK_MSG_BUFFER_FULL, now});
-            m_ended.notify_all();
-        };
+        m_ends.record(*m_fake);
     }
 
     void TearDown() override
@@ -126,28 +117,11 @@ protected:
         return c;
     }
 
-    struct End
-    {
-        bool data;          // 0x465, else 0x466
-        std::uint32_t atMs; // on the driver's clock
-    };
+    using End = test::ScanEndRecorder::End;
 
     // Starts a threaded scan (as a client starts its next one at each end) and waits for its
     // end: nothing when it did not come within the bound.
-    std::optional<End> threadedScan()
-    {
-        std::unique_lock lock(m_mutex);
-        const std::size_t before = m_ends.size();
-        lock.unlock();
-        if (VYK_SingleScan_Thread(kKey) == 0) {
-            ADD_FAILURE() << "no scan started";
-            return std::nullopt;
-        }
-        lock.lock();
-        if (!m_ended.wait_for(lock, kBound, [&] { return m_ends.size() > before; }))
-            return std::nullopt;
-        return m_ends[before];
-    }
+    std::optional<End> threadedScan() { return m_ends.threadedScan(kKey, kBound); }
 
     void goAway()
     {
@@ -170,9 +144,7 @@ protected:
 
     std::shared_ptr<sim::usb::SimUsbDevice> m_bus;
     std::shared_ptr<FakeDriverPlatform> m_fake;
-    std::mutex m_mutex;
-    std::condition_variable m_ended;
-    std::vector<End> m_ends;
+    test::ScanEndRecorder m_ends;
 };
 
 // While the device stays away, each look lists the bus once: the looks are at least

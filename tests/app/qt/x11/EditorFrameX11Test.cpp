@@ -389,6 +389,14 @@ private:
     platform::qt::QtUiServices m_onScreen;
 };
 
+// A script that raises a box, run with the script editor hidden or shown.
+struct ScriptBoxCase
+{
+    const char* name;
+    const char* call; // the line of Main that raises the box
+    bool editorShown;
+};
+
 class ScriptBoxX11Test : public ::testing::Test
 {
 protected:
@@ -435,6 +443,33 @@ protected:
         other.reset();
     }
 
+    // Writes a script whose Main makes `call` to the file the file dialog answers; with
+    // `showEditor`, Script > Show IDE shows the editor, framed by the window manager, with the
+    // script open, and `shown` is the editor, else null.
+    void prepareScript(const char* call, bool showEditor,
+                       platform::basic::ide::BasicEditorWindow*& shown)
+    {
+        shown = nullptr;
+        ui.file = std::string(std::getenv("HARLUNE_TEST_DIR")) + "/box.bas";
+        std::ofstream(ui.file) << "Sub Main\n" << call << "\nEnd Sub\n";
+        if (!showEditor)
+            return;
+        ASSERT_TRUE(frame->executeCommand(app::res::ID_SCRIPT_SHOW_IDE));
+        auto* window =
+            dynamic_cast<platform::basic::ide::BasicEditorWindow*>(frame->scriptEditor());
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        const auto client = static_cast<xcb_window_t>(window->winId());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return frameOf(client) != client; }, 10000));
+        ASSERT_TRUE(window->openFile(QString::fromStdString(ui.file)));
+        shown = window;
+    }
+    // The command that runs the script: Run from the shown editor, else Open and Execute.
+    static unsigned scriptCommand(bool editorShown)
+    {
+        return editorShown ? app::res::ID_SCRIPT_RUN : app::res::ID_SCRIPT_OPEN_AND_EXECUTE;
+    }
+
     platform::qt::QtHooks hooks;
     BoxesOnScreenUi ui;
     platform::qt::ScopedUiServices scopedUi{ui};
@@ -462,34 +497,18 @@ void clickTitleBar(xcb_window_t client, xcb_window_t before)
 // main window or of the shown editor, is above the main window (and the editor) again.
 TEST_F(ScriptBoxX11Test, ScriptsBoxStaysAboveTheProgramsWindows)
 {
-    struct Case
-    {
-        const char* name;
-        const char* call;
-        bool editorShown;
-    };
-    const Case cases[] = {
+    const ScriptBoxCase cases[] = {
         {"MsgBox, the editor hidden", "MsgBox \"from the script\"", false},
         {"InputBox, the editor hidden", "x = InputBox(\"from the script\")", false},
         {"MsgBox, the editor shown", "MsgBox \"from the script\"", true},
         {"InputBox, the editor shown", "x = InputBox(\"from the script\")", true},
     };
-    for (const Case& c : cases) {
+    for (const ScriptBoxCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string code = std::string("Sub Main\n") + c.call + "\nEnd Sub\n";
-        ui.file = std::string(std::getenv("HARLUNE_TEST_DIR")) + "/box.bas";
-        std::ofstream(ui.file) << code;
-        xcb_window_t editor = XCB_WINDOW_NONE;
-        if (c.editorShown) {
-            ASSERT_TRUE(frame->executeCommand(app::res::ID_SCRIPT_SHOW_IDE));
-            auto* window =
-                dynamic_cast<platform::basic::ide::BasicEditorWindow*>(frame->scriptEditor());
-            ASSERT_NE(window, nullptr);
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-            editor = static_cast<xcb_window_t>(window->winId());
-            ASSERT_TRUE(QTest::qWaitFor([&] { return frameOf(editor) != editor; }, 10000));
-            ASSERT_TRUE(window->openFile(QString::fromStdString(ui.file)));
-        }
+        platform::basic::ide::BasicEditorWindow* shown = nullptr;
+        ASSERT_NO_FATAL_FAILURE(prepareScript(c.call, c.editorShown, shown));
+        const xcb_window_t editor =
+            shown ? static_cast<xcb_window_t>(shown->winId()) : xcb_window_t{XCB_WINDOW_NONE};
 
         bool checked = false;
         QTimer::singleShot(0, frame, [&] {
@@ -530,10 +549,7 @@ TEST_F(ScriptBoxX11Test, ScriptsBoxStaysAboveTheProgramsWindows)
             if (auto* dialog = qobject_cast<QDialog*>(box))
                 dialog->reject();
         });
-        if (c.editorShown)
-            ASSERT_TRUE(frame->executeCommand(app::res::ID_SCRIPT_RUN));
-        else
-            ASSERT_TRUE(frame->executeCommand(app::res::ID_SCRIPT_OPEN_AND_EXECUTE));
+        ASSERT_TRUE(frame->executeCommand(scriptCommand(c.editorShown)));
         // The script runs once the command has returned, from the event loop.
         QCoreApplication::sendPostedEvents(frame->afterCommandQueue(), QEvent::MetaCall);
         EXPECT_TRUE(checked);
@@ -547,35 +563,18 @@ TEST_F(ScriptBoxX11Test, ScriptsBoxStaysAboveTheProgramsWindows)
 // and Enter answers it.
 TEST_F(ScriptBoxX11Test, ScriptsBoxKeepsTheKeyboardWhenTheMainWindowIsClicked)
 {
-    struct Case
-    {
-        const char* name;
-        const char* call;
-        bool editorShown;
-    };
-    const Case cases[] = {
+    const ScriptBoxCase cases[] = {
         {"MsgBox, the editor hidden", "MsgBox \"from the script\"", false},
         {"InputBox, the editor hidden", "x = InputBox(\"from the script\")", false},
         {"MsgBox, the editor shown", "MsgBox \"from the script\"", true},
     };
-    for (const Case& c : cases) {
+    for (const ScriptBoxCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string code = std::string("Sub Main\n") + c.call + "\nEnd Sub\n";
-        ui.file = std::string(std::getenv("HARLUNE_TEST_DIR")) + "/box.bas";
-        std::ofstream(ui.file) << code;
+        platform::basic::ide::BasicEditorWindow* shown = nullptr;
+        ASSERT_NO_FATAL_FAILURE(prepareScript(c.call, c.editorShown, shown));
         QWidget* editor = frame->scriptEditor();
-        if (c.editorShown) {
-            ASSERT_TRUE(frame->executeCommand(app::res::ID_SCRIPT_SHOW_IDE));
-            auto* window = dynamic_cast<platform::basic::ide::BasicEditorWindow*>(
-                editor = frame->scriptEditor());
-            ASSERT_NE(window, nullptr);
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-            const auto client = static_cast<xcb_window_t>(window->winId());
-            ASSERT_TRUE(QTest::qWaitFor([&] { return frameOf(client) != client; }, 10000));
-            ASSERT_TRUE(window->openFile(QString::fromStdString(ui.file)));
-        } else if (editor != nullptr) {
+        if (!c.editorShown && editor != nullptr)
             editor->hide();
-        }
 
         // The script starts once the command has returned; the box it raises runs a loop of
         // its own, in which the watch finds it.
@@ -627,10 +626,7 @@ TEST_F(ScriptBoxX11Test, ScriptsBoxKeepsTheKeyboardWhenTheMainWindowIsClicked)
                     dialog->reject();
         });
         watch.start();
-        if (c.editorShown)
-            ASSERT_TRUE(frame->executeCommand(app::res::ID_SCRIPT_RUN));
-        else
-            ASSERT_TRUE(frame->executeCommand(app::res::ID_SCRIPT_OPEN_AND_EXECUTE));
+        ASSERT_TRUE(frame->executeCommand(scriptCommand(c.editorShown)));
         EXPECT_TRUE(QTest::qWaitFor(
             [&] { return done && frame->scriptObject().GetMacroState() == 0; }, 30000))
             << "no box came, or the script did not end";
