@@ -320,6 +320,69 @@ TEST_F(CloseUnderHandlerTest, SpectrumWindowClosedWhileTheDriverBoxOfItsScanStar
     }
 }
 
+// File > New's window is the first to scan once AutoRun is turned on: its first scan opens the
+// AutoRun script. The script starts once the command that made the window has returned, not
+// under the menu item that chose it, in the threaded scan and in the blocking one (whose
+// driver call hands the scan's messages over from inside it).
+TEST_F(CloseUnderHandlerTest, AutoRunScriptOfFileNewsWindowStartsAfterTheCommand)
+{
+    for (const char* singleThread : {"0", "1"}) {
+        SCOPED_TRACE(std::string("SingleThread=") + singleThread);
+        seedNoHardwareSpectrometer();
+        // Two channels: the blocking scan exposes the second after the first one's message.
+        const std::string twoChannels = writeSpectrometerFile(
+            "TwoChannels.spec", "SpectrometerType=Istrel\r\nADCType=NONE\r\nInitialized=1\r\n"
+                                "[Channel0]\r\nChannelEnabled=1\r\n"
+                                "[Channel1]\r\nChannelEnabled=1\r\n");
+        {
+            CINIFileSupport store(nullptr, 1);
+            store.WriteString("Preferences", "DefaultSpectrometer", twoChannels.c_str());
+            store.WriteString("Preferences", "SingleThread", singleThread);
+            store.WriteInt("Scripting\\BasicIDE", "EventMode", 0);
+            store.WriteInt("Scripting\\AutoRunScript", "Enabled", 0);
+        }
+        const std::string script =
+            testFile("auto-new.bas", "Sub Main\nMsgBox \"AutoRun started\"\nEnd Sub\n");
+        DriverLibrary library("libVYKDRV32.so", [](const std::string&) {});
+        CHarluneApp app(library);
+        ASSERT_TRUE(app.InitInstance({"/none"}));
+        MainFrameWidget& main = *app.mainFrameWidget();
+        // The first window's first scan is over before AutoRun is turned on.
+        ASSERT_TRUE(everyChannelScansTwice(spectrumViews(main)));
+        CMainFrame::AutoRunScript& autoRun = main.core().autoRunScript();
+        autoRun.enabled = 1;
+        autoRun.filename = script;
+        autoRun.encrypted = 0;
+
+        int commandsOnStack = 0;
+        int starts = 0;
+        bool startedUnderTheCommand = false;
+        ui.setMessageBoxHandler([&](const ui::ScriptedUiServices::MessageBoxCall& call) {
+            if (call.text.find("AutoRun started") != std::string::npos) {
+                ++starts;
+                startedUnderTheCommand = startedUnderTheCommand || commandsOnStack > 0;
+            }
+            return ui::kIdOk;
+        });
+        bool chosen = false;
+        QMetaObject::invokeMethod(
+            qApp,
+            [&] {
+                ++commandsOnStack;
+                triggerMenuItem(main, app::res::ID_FILE_NEW_SPECTRUM);
+                --commandsOnStack;
+                chosen = true;
+            },
+            Qt::QueuedConnection);
+        ASSERT_TRUE(runUntil([&] { return chosen && starts > 0; }, 20000))
+            << "the AutoRun script did not start";
+        EXPECT_FALSE(startedUnderTheCommand);
+        EXPECT_EQ(starts, 1);
+        EXPECT_EQ(spectrumViews(main).size(), 2u);
+        ui.setMessageBoxHandler(nullptr);
+    }
+}
+
 // A grid window's own close asks to save its changed sheet; a client closes the window while
 // the question is up. Whatever the question's answer, the window goes, and only after the
 // close that asked has left.
