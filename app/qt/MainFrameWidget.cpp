@@ -655,7 +655,40 @@ SpectrumScanView* readyScanView(platform::framework::View* view)
     return nullptr;
 }
 
+// A child frame's hold for the main frame's own code. A frame closed while held is released
+// from the event loop rather than at once: its teardown (its view's and its document's, which
+// start the next scan) then runs after the scan start that held it has returned to its walk.
+class ChildFrameHold final : public FrameHold
+{
+public:
+    explicit ChildFrameHold(ChildFrame* frame)
+        : m_frame(frame), m_hold(std::make_shared<ChildFrame::Hold>(frame))
+    {}
+    ~ChildFrameHold() override
+    {
+        if (closed() && !m_frame.isNull())
+            QMetaObject::invokeMethod(
+                m_frame.data(), [hold = std::move(m_hold)] { (void)hold; }, Qt::QueuedConnection);
+    }
+    ChildFrameHold(const ChildFrameHold&) = delete;
+    ChildFrameHold& operator=(const ChildFrameHold&) = delete;
+
+    bool closed() const override { return m_frame.isNull() || m_frame->isDestroying(); }
+
+private:
+    QPointer<ChildFrame> m_frame;
+    std::shared_ptr<ChildFrame::Hold> m_hold;
+};
+
 } // namespace
+
+std::unique_ptr<FrameHold> MainFrameWidget::holdFrame(uint32_t handle)
+{
+    ChildFrame* frame = frameOf(handle);
+    if (!frame)
+        return nullptr;
+    return std::make_unique<ChildFrameHold>(frame);
+}
 
 SpectrumScanView* MainFrameWidget::activeSpectrumView(uint32_t handle)
 {

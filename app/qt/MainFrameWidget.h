@@ -138,6 +138,7 @@ public:
     std::string windowTitle(uint32_t frame) override;
     SpectrumScanView* activeView() override;
     bool isWindow(uint32_t window) override;
+    std::unique_ptr<FrameHold> holdFrame(uint32_t frame) override;
     void setStatusText(const std::string& text) override;
     void idleUpdate() override;
     void wakeIdle() override;

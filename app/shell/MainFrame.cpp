@@ -346,6 +346,8 @@ void CMainFrame::passChangesToRunningScan()
 
 void CMainFrame::handRecordToDriver(uint32_t spectrumFrame, SpectrumScanView& view)
 {
+    // The hand-over may show the driver's set-up dialog: the view is read after it.
+    const std::unique_ptr<FrameHold> hold = m_window.holdFrame(spectrumFrame);
     RegistrationRecord& record = view.registrationRecord();
     record.timingDirty = 1;
     if (record.integration == 0)
@@ -488,6 +490,12 @@ bool CMainFrame::StartScan(uint32_t spectrumFrame, uint32_t callerWindow)
     SpectrumScanView* view = m_window.activeSpectrumView(spectrumFrame);
     if (!view)
         return false;
+    // The driver may show a box or its set-up dialog inside several calls below; a client may
+    // close the window from that loop. The window is held until the start returns, so that its
+    // view, record and configuration stay valid here, and a window closed meanwhile gets no
+    // scan.
+    const std::unique_ptr<FrameHold> hold = m_window.holdFrame(spectrumFrame);
+    const auto closedMeanwhile = [&hold] { return hold && hold->closed(); };
     RegistrationRecord& record = view->registrationRecord();
     // A window handling a scan inside a box's loop would take its next scan's message inside
     // that handling; its own handler may start its next scan once the data is copied out.
@@ -545,7 +553,7 @@ bool CMainFrame::StartScan(uint32_t spectrumFrame, uint32_t callerWindow)
         }
     }
 
-    if (record.window == 0 || !m_window.isWindow(record.window))
+    if (record.window == 0 || !m_window.isWindow(record.window) || closedMeanwhile())
         return false;
 
     if (multiplexesChannels(m_cache.adcType)) {
@@ -558,6 +566,8 @@ bool CMainFrame::StartScan(uint32_t spectrumFrame, uint32_t callerWindow)
                 enable = 0;
             record.channelEnables[0] = 1;
         }
+        if (closedMeanwhile())
+            return false;
     }
 
     // Halted, only a scan asked for starts; the one scan of a halt turns it into a rest.
@@ -571,6 +581,9 @@ bool CMainFrame::StartScan(uint32_t spectrumFrame, uint32_t callerWindow)
 
     driver().VYK_GetCurrentUSBSerialNumber();
     handRecordToDriver(spectrumFrame, *view);
+    // Closed inside the set-up dialog the record's hand-over may show: its buffers go with it.
+    if (closedMeanwhile())
+        return false;
     m_scanRetimed = false;
     m_lostScanTicks = 0;
     m_scanOverdue = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,6 +57,15 @@ public:
     virtual void stop() = 0;
 };
 
+// Keeps a child frame from being destroyed while it lives (see MainFrameWindow::holdFrame).
+class FrameHold
+{
+public:
+    virtual ~FrameHold() = default;
+    // Whether the frame was closed while held: it is out of every list and goes once released.
+    virtual bool closed() const = 0;
+};
+
 // The main frame's window as CMainFrame drives it; the Qt main window implements it and tests
 // record its calls. Child frames are named by their window handles, so a frame that closed is
 // recognised and never touched. GUI thread.
@@ -92,6 +102,15 @@ public:
     virtual void sendSpectrumCommand(uintptr_t code, intptr_t argument) = 0;
     virtual void setTimer(unsigned id, unsigned elapseMs) = 0;
     virtual void killTimer(unsigned id) = 0;
+    // Holds a child frame across a call that may run a loop of its own (the driver's box or
+    // dialog), in which a client may close the frame: the frame then leaves the screen and
+    // every list at once, but it, its view and its document are destroyed only after the hold
+    // is gone. Null when the frame is unknown or nothing needs holding.
+    virtual std::unique_ptr<FrameHold> holdFrame(uint32_t frame)
+    {
+        (void)frame;
+        return nullptr;
+    }
     // Posts WM_CLOSE to the frame.
     virtual void postClose() = 0;
     // Events for scripts (the event source).

@@ -11,6 +11,7 @@
 #include "app/res/ResourceIds.h"
 #include "app/shell/DriverLibrary.h"
 #include "app/shell/INIFileSupport.h"
+#include "app/spectrum/HarluneSpectrumView.h"
 #include "app/spectrum/qt/SpectrumViewWidget.h"
 #include "app/windows/HarluneGridView.h"
 #include "app/windows/qt/GridViewWidget.h"
@@ -259,6 +260,126 @@ TEST_F(CloseUnderHandlerTest, SpectrumWindowClosedWhileItsScanHandlerWaitsInABox
             ASSERT_EQ(views.size(), 1u);
             EXPECT_TRUE(everyChannelScansTwice(views));
         }
+    }
+}
+
+// The driver's own box inside a window's scan start: a window on a card that is not there
+// (with the hardware in use, not "/none") is told at each start of its scans that the
+// driver's initialisation is incomplete. The box's loop lets the window be closed; the start
+// goes on with the window held, and the window goes once the start has returned.
+TEST_F(CloseUnderHandlerTest, SpectrumWindowClosedWhileTheDriverBoxOfItsScanStartIsUp)
+{
+    for (Road road : {Road::Client, Road::FileClose, Road::TitleBar}) {
+        SCOPED_TRACE(std::string("closed by ") + roadName(road));
+        seedNoHardwareSpectrometer();
+        const std::string noCard = writeSpectrometerFile(
+            "NoCard.spec", "SpectrometerType=Istrel\r\nADCType=CadrelPCI\r\nInitialized=1\r\n");
+        DriverLibrary library("libVYKDRV32.so", [](const std::string&) {});
+        CHarluneApp app(library);
+        ASSERT_TRUE(app.InitInstance({}));
+        MainFrameWidget& main = *app.mainFrameWidget();
+        Client client(app);
+        ASSERT_TRUE(app.NewSpectrumWindow());
+        QPointer<fw::ChildFrame> target = main.MDIGetActive();
+        ASSERT_FALSE(target.isNull());
+        const std::string title =
+            CHarluneSpectrumView::windowNameOf(target->windowTitle().toStdString());
+
+        int boxes = 0;
+        bool hiddenWhileUp = false;
+        bool aliveWhileUp = false;
+        ui.setMessageBoxHandler([&](const ui::ScriptedUiServices::MessageBoxCall& call) {
+            // Only the driver's box inside a scan start counts.
+            if (call.caption != "VYKDrv Warning" || !main.core().scanStarting() || boxes++ != 0)
+                return ui::kIdNo;
+            closeFromInsideTheBox(
+                [&] { closeBy(road, app, target, client, "CloseSpectrumWindow", title); });
+            hiddenWhileUp = !target || target->isHidden();
+            aliveWhileUp = !target.isNull();
+            if (road == Road::Client) {
+                const QJsonObject again = client.call("Harlune.GenWindows", "CloseSpectrumWindow",
+                                                      {QString::fromStdString(title)});
+                EXPECT_FALSE(again.value("result").toBool()) << "the window is still listed";
+            }
+            return ui::kIdOk;
+        });
+        // The window's next scan start (from the program's loop) shows the box.
+        chooseConfigurationFile(ui, main, app::res::ID_OPEN_CONFIGURATION, noCard);
+        ASSERT_TRUE(runUntil([&] { return boxes > 0; }, 20000)) << "no box came";
+        EXPECT_TRUE(hiddenWhileUp);
+        EXPECT_TRUE(aliveWhileUp);
+        EXPECT_TRUE(runUntil([&] { return target.isNull(); }, 20000));
+        // The program goes on: the other window scans, or says why not.
+        const std::vector<SpectrumViewWidget*> views = spectrumViews(main);
+        ASSERT_EQ(views.size(), 1u);
+        triggerMenuItem(main, app::res::ID_KICK_START);
+        const bool scans = everyChannelScansTwice(views);
+        const std::string why = main.core().scanProblem(views[0]->core().record().window);
+        EXPECT_TRUE(scans || !why.empty());
+        ui.setMessageBoxHandler(nullptr);
+    }
+}
+
+// File > New's window is the first to scan once AutoRun is turned on: its first scan opens the
+// AutoRun script. The script starts once the command that made the window has returned, not
+// under the menu item that chose it, in the threaded scan and in the blocking one (whose
+// driver call hands the scan's messages over from inside it).
+TEST_F(CloseUnderHandlerTest, AutoRunScriptOfFileNewsWindowStartsAfterTheCommand)
+{
+    for (const char* singleThread : {"0", "1"}) {
+        SCOPED_TRACE(std::string("SingleThread=") + singleThread);
+        seedNoHardwareSpectrometer();
+        // Two channels: the blocking scan exposes the second after the first one's message.
+        const std::string twoChannels = writeSpectrometerFile(
+            "TwoChannels.spec", "SpectrometerType=Istrel\r\nADCType=NONE\r\nInitialized=1\r\n"
+                                "[Channel0]\r\nChannelEnabled=1\r\n"
+                                "[Channel1]\r\nChannelEnabled=1\r\n");
+        {
+            CINIFileSupport store(nullptr, 1);
+            store.WriteString("Preferences", "DefaultSpectrometer", twoChannels.c_str());
+            store.WriteString("Preferences", "SingleThread", singleThread);
+            store.WriteInt("Scripting\\BasicIDE", "EventMode", 0);
+            store.WriteInt("Scripting\\AutoRunScript", "Enabled", 0);
+        }
+        const std::string script =
+            testFile("auto-new.bas", "Sub Main\nMsgBox \"AutoRun started\"\nEnd Sub\n");
+        DriverLibrary library("libVYKDRV32.so", [](const std::string&) {});
+        CHarluneApp app(library);
+        ASSERT_TRUE(app.InitInstance({"/none"}));
+        MainFrameWidget& main = *app.mainFrameWidget();
+        // The first window's first scan is over before AutoRun is turned on.
+        ASSERT_TRUE(everyChannelScansTwice(spectrumViews(main)));
+        CMainFrame::AutoRunScript& autoRun = main.core().autoRunScript();
+        autoRun.enabled = 1;
+        autoRun.filename = script;
+        autoRun.encrypted = 0;
+
+        int commandsOnStack = 0;
+        int starts = 0;
+        bool startedUnderTheCommand = false;
+        ui.setMessageBoxHandler([&](const ui::ScriptedUiServices::MessageBoxCall& call) {
+            if (call.text.find("AutoRun started") != std::string::npos) {
+                ++starts;
+                startedUnderTheCommand = startedUnderTheCommand || commandsOnStack > 0;
+            }
+            return ui::kIdOk;
+        });
+        bool chosen = false;
+        QMetaObject::invokeMethod(
+            qApp,
+            [&] {
+                ++commandsOnStack;
+                triggerMenuItem(main, app::res::ID_FILE_NEW_SPECTRUM);
+                --commandsOnStack;
+                chosen = true;
+            },
+            Qt::QueuedConnection);
+        ASSERT_TRUE(runUntil([&] { return chosen && starts > 0; }, 20000))
+            << "the AutoRun script did not start";
+        EXPECT_FALSE(startedUnderTheCommand);
+        EXPECT_EQ(starts, 1);
+        EXPECT_EQ(spectrumViews(main).size(), 2u);
+        ui.setMessageBoxHandler(nullptr);
     }
 }
 

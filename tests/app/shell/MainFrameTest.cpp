@@ -117,6 +117,23 @@ public:
         timers.erase(id);
         killed.push_back(id);
     }
+    // A frame closed while held stays (its view is still valid) and says so.
+    class FakeHold : public FrameHold
+    {
+    public:
+        explicit FakeHold(FakeWindow& window) : m_window(window) { ++m_window.framesHeld; }
+        ~FakeHold() override { --m_window.framesHeld; }
+        FakeHold(const FakeHold&) = delete;
+        FakeHold& operator=(const FakeHold&) = delete;
+        bool closed() const override { return m_window.closedWhileHeld; }
+
+    private:
+        FakeWindow& m_window;
+    };
+    std::unique_ptr<FrameHold> holdFrame(uint32_t) override
+    {
+        return std::make_unique<FakeHold>(*this);
+    }
     void postClose() override { ++closesPosted; }
     void fireTimerTick(int16_t id) override { ticks.push_back(id); }
     void fireUserMenu(int32_t id) override { userMenus.push_back(id); }
@@ -141,6 +158,8 @@ public:
     std::vector<int32_t> userMenus;
     uint32_t throwOnTitle = 0;
     const int32_t* workerBusy = nullptr;
+    int framesHeld = 0;
+    bool closedWhileHeld = false;
 
 private:
     FakeChild& find(uint32_t frame)
@@ -1247,6 +1266,40 @@ TEST_F(MainFrameTest, ZeroIntegrationIsSentAs100AndGoneNotifyWindowGetsNoScan)
     driver().calls.clear();
     frame.StartScan(1);
     EXPECT_TRUE(driver().calls.empty());
+}
+
+// The driver may show a box inside a scan start's calls (the window's hardware, its rotator,
+// the record's hand-over), whose loop lets a client close the window. The window is held
+// across each of them, and one closed meanwhile gets no scan.
+TEST_F(MainFrameTest, AWindowClosedInsideTheDriversBoxOfItsStartGetsNoScan)
+{
+    for (const char* boxCall : {"ConfigEx", "EnableMultichannel", "ParamSet"}) {
+        SCOPED_TRACE(boxCall);
+        window.children.clear();
+        window.closedWhileHeld = false;
+        FakeView& view = addSpectrum(1, "W");
+        view.hw = {1, 6, 5, 0x300, 0, 0, 1};
+        view.config.SetADCType(6);
+        view.config.SetChannelRotation(257);
+        int heldInBox = -1;
+        driver().onCall = [&](const std::string& call) {
+            if (heldInBox < 0 && call.rfind(boxCall, 0) == 0) {
+                heldInBox = window.framesHeld;
+                window.closedWhileHeld = true;
+            }
+        };
+        EXPECT_FALSE(frame.StartScan(1));
+        driver().onCall = nullptr;
+        EXPECT_GE(heldInBox, 1);
+        EXPECT_EQ(window.framesHeld, 0);
+        for (const std::string& call : driver().calls)
+            EXPECT_EQ(call.rfind("SingleScan", 0), std::string::npos) << call;
+        // Not closed, the same window scans.
+        window.closedWhileHeld = false;
+        driver().calls.clear();
+        EXPECT_TRUE(frame.StartScan(1));
+        EXPECT_EQ(window.framesHeld, 0);
+    }
 }
 
 TEST_F(MainFrameTest, StartScanForWindowComparesTheWholeTitle)

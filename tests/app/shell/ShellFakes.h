@@ -210,7 +210,16 @@ public:
     std::string firmwareVersion;
 
 private:
-    void record(std::string call) { calls.push_back(std::move(call)); }
+    void record(std::string call)
+    {
+        calls.push_back(std::move(call));
+        if (onCall)
+            onCall(calls.back());
+    }
+
+public:
+    // Runs inside each call, after it is recorded: as a box the driver shows in the call would.
+    std::function<void(const std::string&)> onCall;
 };
 
 class FakeConfigurationHost : public SpectrometerConfigurationHost
