@@ -10,19 +10,13 @@
 
 using platform::automation::DispatchBinder;
 using platform::automation::DispatchTable;
+using platform::automation::FailureReports;
 
 namespace {
 
 bool isScriptTimer(int16_t id)
 {
     return id >= I_GenTimers::kFirstId && id <= I_GenTimers::kLastId;
-}
-
-// A refusal fails a client's call with why; a script gets the plain FALSE.
-bool refuse(const std::string& why)
-{
-    platform::automation::FailureReports::add(why);
-    return false;
 }
 
 std::string idRange()
@@ -56,10 +50,10 @@ const DispatchTable& I_GenTimers::table()
 bool I_GenTimers::SetTimer(int16_t id, int32_t msec)
 {
     if (!isScriptTimer(id))
-        return refuse("No timer was started: " + idRange());
+        return FailureReports::refuse("No timer was started: " + idRange());
     if (msec < 0)
-        return refuse("No timer was started: the period of " + std::to_string(msec) +
-                      " ms is negative.");
+        return FailureReports::refuse("No timer was started: the period of " +
+                                      std::to_string(msec) + " ms is negative.");
     requireAutomationFrame().setTimer(frameTimer(id), static_cast<unsigned>(msec));
     return true;
 }
@@ -67,7 +61,7 @@ bool I_GenTimers::SetTimer(int16_t id, int32_t msec)
 bool I_GenTimers::KillTimer(int16_t id)
 {
     if (!isScriptTimer(id))
-        return refuse("No timer was stopped: " + idRange());
+        return FailureReports::refuse("No timer was stopped: " + idRange());
     requireAutomationFrame().killTimer(frameTimer(id));
     return true;
 }

@@ -11,6 +11,7 @@
 
 using platform::automation::DispatchBinder;
 using platform::automation::DispatchTable;
+using platform::automation::FailureReports;
 using ChildKind = AutomationFrame::ChildKind;
 
 namespace {
@@ -47,14 +48,6 @@ const char* kindWord(ChildKind kind)
     }
 }
 
-// A member that did nothing fails with why: a client then hears the reason, a script the
-// plain FALSE.
-bool refuse(const std::string& why)
-{
-    platform::automation::FailureReports::add(why);
-    return false;
-}
-
 std::string noWindowTitled(ChildKind kind, const std::string& title)
 {
     return std::string("No ") + kindWord(kind) + " window is titled \"" + title + "\".";
@@ -65,7 +58,7 @@ bool closeWindow(ChildKind kind, const std::string& title)
     AutomationFrame& frame = requireAutomationFrame();
     const uint32_t window = findWindow(kind, title);
     if (window == 0)
-        return refuse("Nothing was closed: " + noWindowTitled(kind, title));
+        return FailureReports::refuse("Nothing was closed: " + noWindowTitled(kind, title));
     frame.destroyFrame(window);
     return true;
 }
@@ -74,13 +67,13 @@ bool renameWindow(ChildKind kind, const std::string& oldname, const std::string&
 {
     AutomationFrame& frame = requireAutomationFrame();
     if (newname.empty())
-        return refuse("Nothing was renamed: the new title is empty.");
+        return FailureReports::refuse("Nothing was renamed: the new title is empty.");
     if (newname.size() > I_GenWindows::kMaxTitle)
-        return refuse("Nothing was renamed: the new title is longer than " +
-                      std::to_string(I_GenWindows::kMaxTitle) + " bytes.");
+        return FailureReports::refuse("Nothing was renamed: the new title is longer than " +
+                                      std::to_string(I_GenWindows::kMaxTitle) + " bytes.");
     const uint32_t window = findWindow(kind, oldname);
     if (window == 0)
-        return refuse("Nothing was renamed: " + noWindowTitled(kind, oldname));
+        return FailureReports::refuse("Nothing was renamed: " + noWindowTitled(kind, oldname));
     frame.setFrameTitle(window, newname);
     return true;
 }

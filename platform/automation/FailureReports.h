@@ -23,6 +23,13 @@ public:
 
     // Adds a text to the innermost gathering; nothing when none gathers. Never throws.
     static void add(const std::string& text) noexcept;
+    // A member that did nothing answers this: a client's call then fails with why, a script
+    // gets the plain FALSE.
+    static bool refuse(const std::string& why) noexcept
+    {
+        add(why);
+        return false;
+    }
     // True while a gathering lives: an outside client's call runs, and nobody at the program's
     // screen is there to answer a question on its behalf.
     static bool gathering() noexcept;
