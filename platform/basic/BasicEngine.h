@@ -237,6 +237,9 @@ private:
     std::atomic<bool> m_armed{false};
     // A stop was asked for since the outermost run began (an End statement is no stop).
     std::atomic<bool> m_stopAsked{false};
+    // The event handlers on the stack now, outermost first: an event whose handler is among
+    // them is not delivered into it again.
+    std::vector<std::string> m_runningHandlers;
     std::function<void()> m_statementHook;
     bool m_editorShown = false;
     std::string m_errorModule;
