@@ -1005,10 +1005,25 @@ void BasicEngine::objectEvent(const std::string& objectName, const Guid& eventIi
         if (!m_interpreter.hasProcedure(handler)) {
             return;
         }
+        // A handler that waits (in a box, in DoEvents) lets the program's loop run, and the
+        // event that started it comes again with the next scan or tick. That event is
+        // dropped rather than run the handler a second time on top of the first, or kept
+        // for later: events are answered as they happen, and the next one after the handler
+        // returned comes with fresh data.
+        if (std::find(m_runningHandlers.begin(), m_runningHandlers.end(), handler) !=
+            m_runningHandlers.end()) {
+            return;
+        }
         const DispatchPtr keepAlive(this);
         if (m_interpreter.runDepth() == 0) {
             m_stopAsked = false;
         }
+        m_runningHandlers.push_back(handler);
+        struct Leave
+        {
+            std::vector<std::string>& running;
+            ~Leave() { running.pop_back(); }
+        } leave{m_runningHandlers};
         const RunStatus status =
             m_interpreter.call(handler, std::vector<Variant>(args.begin(), args.end()));
         // A handler that ends well says nothing: events come often. A stop and an error do.

@@ -42,7 +42,8 @@ public:
     // Nobody can be asked (the desktop session ends without a way to ask): a script changed
     // since it was opened or saved is written, as typed, to a new file beside its own (or in
     // untitledFolder when it has none or its folder takes no file), never over a file. The
-    // new file's path; empty when nothing was changed or nothing could be written.
+    // new file's path; empty when nothing was changed, the same text was kept so already, or
+    // nothing could be written.
     virtual std::string keepChangesUnasked(const std::string& untitledFolder)
     {
         (void)untitledFolder;
@@ -237,6 +238,9 @@ private:
     std::atomic<bool> m_armed{false};
     // A stop was asked for since the outermost run began (an End statement is no stop).
     std::atomic<bool> m_stopAsked{false};
+    // The event handlers on the stack now, outermost first: an event whose handler is among
+    // them is not delivered into it again.
+    std::vector<std::string> m_runningHandlers;
     std::function<void()> m_statementHook;
     bool m_editorShown = false;
     std::string m_errorModule;

@@ -14,6 +14,13 @@
 #if defined(PLATFORM_BASIC_THREAD_SANITIZER)
 #include <sanitizer/tsan_interface.h>
 #endif
+// Valgrind's client requests cost a few instructions outside Valgrind; a machine without
+// the header builds without them.
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/memcheck.h>
+#include <valgrind/valgrind.h>
+#define PLATFORM_BASIC_VALGRIND 1
+#endif
 
 namespace platform::basic {
 
@@ -39,6 +46,9 @@ struct Region
     uintptr_t low = 0;
     uintptr_t free = 0;
     void* mapping = nullptr;
+    // Valgrind's id of the segment's stack, so memcheck follows a switch onto it as a
+    // switch of stacks rather than a huge move of the stack pointer.
+    unsigned stackId = 0;
 };
 
 struct StackState
@@ -65,13 +75,19 @@ struct StackState
     ~StackState()
     {
         for (const Region& r : segments) {
+#if defined(PLATFORM_BASIC_VALGRIND)
+            VALGRIND_STACK_DEREGISTER(r.stackId);
+#endif
             munmap(r.mapping, kScriptSegmentBytes);
         }
     }
     StackState(const StackState&) = delete;
     StackState& operator=(const StackState&) = delete;
 
-    Region& region(int index) { return index < 0 ? thread : segments[static_cast<size_t>(index)]; }
+    Region& region(int index)
+    {
+        return index < 0 ? thread : segments[static_cast<size_t>(index)];
+    }
 
     // Segment `index`, made when it does not exist yet.
     bool ensureSegment(int index)
@@ -90,6 +106,9 @@ struct StackState
             r.mapping = p;
             r.low = reinterpret_cast<uintptr_t>(p) + kGuardBytes;
             r.free = reinterpret_cast<uintptr_t>(p) + kScriptSegmentBytes;
+#if defined(PLATFORM_BASIC_VALGRIND)
+            r.stackId = VALGRIND_STACK_REGISTER(r.low, r.free);
+#endif
             segments.push_back(r);
         }
         return true;
@@ -141,6 +160,22 @@ int switchTo(ucontext_t* from, const ucontext_t* to)
 }
 
 thread_local Switch* t_switch = nullptr;
+
+#if defined(PLATFORM_BASIC_VALGRIND)
+// Valgrind maps the main thread's stack only as far down as its stack pointer has been: a
+// context later made below the frames suspended here would be written into unmapped memory,
+// from another stack. Going down past that place now, on this stack, maps it.
+__attribute__((noinline)) void reachDown(uintptr_t address)
+{
+    volatile char block[1024];
+    block[0] = 0;
+    if (reinterpret_cast<uintptr_t>(&block[0]) > address) {
+        reachDown(address);
+    }
+    // Read after the call, so the call is not made a jump that reuses this frame.
+    block[1] = block[0];
+}
+#endif
 
 // The first function of a new context. Not instrumented for ThreadSanitizer: its exit runs
 // after the switch back to the caller's fiber and must not pop the caller's call stack.
@@ -211,12 +246,24 @@ bool runOnStack(StackKind stack, const std::function<void()>& body)
     context.uc_stack.ss_sp = reinterpret_cast<void*>(to.low);
     context.uc_stack.ss_size = size;
     context.uc_link = &back;
+#if defined(PLATFORM_BASIC_VALGRIND)
+    // Memcheck takes the memory below a stack's last known stack pointer for freed: the
+    // context's first frames, which makecontext and the switch write from the other stack,
+    // are made usable (as yet unwritten) first.
+    VALGRIND_MAKE_MEM_UNDEFINED(reinterpret_cast<void*>(top - kSwitchReserve),
+                                to.free - (top - kSwitchReserve));
+#endif
     makecontext(&context, &enter, 0);
 
     const int from = st.current;
     const int savedLast = st.lastSegment;
     Region& here = st.region(from);
     const uintptr_t savedFree = here.free;
+#if defined(PLATFORM_BASIC_VALGRIND)
+    if (from < 0 && RUNNING_ON_VALGRIND) {
+        reachDown(currentAddress() - 3 * kSwitchReserve);
+    }
+#endif
     here.free = currentAddress() - kSwitchReserve;
     st.current = target;
     if (target >= 0) {

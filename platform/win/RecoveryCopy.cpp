@@ -18,7 +18,7 @@ bool nothingAt(const std::string& path)
     return lstat(path.c_str(), &info) != 0 && errno == ENOENT;
 }
 
-bool holds(const std::string& path, const std::string& bytes)
+bool fileHolds(const std::string& path, const std::string& bytes)
 {
     std::string present;
     FileStamp stamp;
@@ -51,7 +51,7 @@ std::vector<std::string> keepRecoveryCopy(const std::string& folder, const std::
             paths.push_back(folder + "/" + name + part.suffix);
             if (!nothingAt(paths.back())) {
                 free = false;
-                kept = kept && holds(paths.back(), part.bytes);
+                kept = kept && fileHolds(paths.back(), part.bytes);
             } else {
                 kept = false;
             }
@@ -72,6 +72,23 @@ std::vector<std::string> keepRecoveryCopy(const std::string& folder, const std::
     }
     error = EEXIST;
     return {};
+}
+
+bool KeptRecovery::holds(const std::vector<RecoveryPart>& parts) const
+{
+    if (m_paths.empty() || m_paths.size() != parts.size() || m_parts.size() != parts.size())
+        return false;
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        if (parts[i].suffix != m_parts[i].suffix || parts[i].bytes != m_parts[i].bytes ||
+            !fileHolds(m_paths[i], parts[i].bytes))
+            return false;
+    return true;
+}
+
+void KeptRecovery::remember(std::vector<RecoveryPart> parts, std::vector<std::string> paths)
+{
+    m_parts = std::move(parts);
+    m_paths = std::move(paths);
 }
 
 } // namespace platform::win

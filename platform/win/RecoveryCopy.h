@@ -27,4 +27,19 @@ struct RecoveryPart
 std::vector<std::string> keepRecoveryCopy(const std::string& folder, const std::string& base,
                                           const std::vector<RecoveryPart>& parts, int& error);
 
+// The copy a piece of work last kept in this run, so that the same work, not changed since,
+// is not kept (nor reported) a second time when the program is asked again.
+class KeptRecovery
+{
+public:
+    // Whether these parts are the ones last kept and their files still hold them.
+    bool holds(const std::vector<RecoveryPart>& parts) const;
+    // Remembers the parts just kept in the files at paths (as keepRecoveryCopy answered).
+    void remember(std::vector<RecoveryPart> parts, std::vector<std::string> paths);
+
+private:
+    std::vector<RecoveryPart> m_parts;
+    std::vector<std::string> m_paths;
+};
+
 } // namespace platform::win

@@ -82,6 +82,10 @@ CHarluneGridDoc::KeepChangesUnasked(const std::string& untitledFolder)
     std::vector<platform::win::RecoveryPart> parts;
     for (auto& [suffix, text] : grid->core().sheetFiles())
         parts.push_back({std::move(suffix), std::move(text)});
+    // Asked again (the session's save phase, then its end): the same changes, already kept,
+    // are nothing new to keep.
+    if (m_kept.holds(parts))
+        return std::nullopt;
     fw::KeptChanges kept;
     kept.title = GetTitle().empty() ? std::string("Untitled") : GetTitle();
     std::vector<std::string> folders;
@@ -96,8 +100,10 @@ CHarluneGridDoc::KeepChangesUnasked(const std::string& untitledFolder)
     folders.push_back(untitledFolder);
     for (const std::string& folder : folders) {
         kept.paths = platform::win::keepRecoveryCopy(folder, base, parts, kept.error);
-        if (!kept.paths.empty())
+        if (!kept.paths.empty()) {
+            m_kept.remember(std::move(parts), kept.paths);
             break;
+        }
     }
     return kept;
 }

@@ -3,6 +3,7 @@
 #include "app/windows/HarluneGridView.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/View.h"
+#include "platform/win/RecoveryCopy.h"
 
 #include <functional>
 #include <memory>
@@ -29,9 +30,14 @@ public:
     bool SaveModified() override;
     // Where nobody can be asked: when a sheet changed, what Save All Sheets would write now
     // goes to new files "<title> (unsaved changes).<tab>.csv" beside the document's file (or
-    // in untitledFolder), and the sheets stay changed.
+    // in untitledFolder), and the sheets stay changed. Sheets kept so already and not changed
+    // since: nothing.
     std::optional<platform::framework::KeptChanges>
     KeepChangesUnasked(const std::string& untitledFolder) override;
+
+private:
+    // The sheets last kept that way: kept and unchanged since, they are not kept again.
+    platform::win::KeptRecovery m_kept;
 };
 
 // The grid window's view widget: it embeds the grid control's window (id 131) filling the

@@ -261,15 +261,21 @@ std::string BasicEditorWindow::keepChangesUnasked(const std::string& untitledFol
         folders.push_back(script.absolutePath().toStdString());
     }
     folders.push_back(untitledFolder);
-    const std::vector<platform::win::RecoveryPart> text{
+    std::vector<platform::win::RecoveryPart> text{
         {".bas", m_text->toPlainText().toUtf8().toStdString()}};
+    // Asked again (the session's save phase, then its end): the same text, already kept, is
+    // nothing new to keep.
+    if (m_kept.holds(text)) {
+        return {};
+    }
     for (const std::string& folder : folders) {
         int error = 0;
-        const std::vector<std::string> kept =
-            platform::win::keepRecoveryCopy(folder, base, text, error);
+        std::vector<std::string> kept = platform::win::keepRecoveryCopy(folder, base, text, error);
         // A folder that takes no file: the next one.
         if (!kept.empty()) {
-            return kept.front();
+            const std::string path = kept.front();
+            m_kept.remember(std::move(text), std::move(kept));
+            return path;
         }
     }
     return {};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/basic/BasicEngine.h"
+#include "platform/win/RecoveryCopy.h"
 
 #include <QMainWindow>
 
@@ -91,6 +92,9 @@ private:
     int m_errorLine = 0;
     // Typed changes not saved yet; kept while the typed code is handed to the engine.
     bool m_changed = false;
+    // The text last kept where nobody was asked: kept and unchanged since, it is not kept
+    // again.
+    platform::win::KeptRecovery m_kept;
     // Why the last save failed (empty after one that did not).
     QString m_saveFailure;
     bool m_syncing = false;

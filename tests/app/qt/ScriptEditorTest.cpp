@@ -7,6 +7,7 @@
 #include "app/qt/HarluneApp.h"
 #include "app/qt/MainFrameWidget.h"
 #include "app/res/ResourceIds.h"
+#include "app/shell/ErrorLog.h"
 #include "app/shell/INIFileSupport.h"
 #include "platform/automation/ClassRegistry.h"
 #include "platform/automation/Variant.h"
@@ -890,6 +891,43 @@ TEST_F(ScriptEditorTest, EndOfSessionAsksAboutTypedText)
             EXPECT_EQ(read(kept), typed.toStdString());
         }
     }
+}
+
+// Where nobody may be asked, the session asks twice (its save phase, then its end): typed text
+// not changed in between is kept and named in the error log once; text typed in between is kept
+// again, in a copy of its own.
+TEST_F(ScriptEditorTest, EndOfSessionKeepsTheSameTypedTextOnce)
+{
+    const std::string file = path("twice.bas");
+    std::ofstream(file) << "Sub Main\nEnd Sub\n";
+    for (const char* copy : {"twice (unsaved changes).bas", "twice (unsaved changes 2).bas"})
+        std::remove(path(copy).c_str());
+    ui.answerFileDialog(std::vector<std::string>{file});
+    click("Open");
+    type({"' first"});
+    const std::string first = editor->editor()->toPlainText().toStdString();
+    const auto namings = [this](const std::string& copy) {
+        const std::string log = fileText(app->errorLog().logFilePath());
+        int count = 0;
+        for (std::size_t at = log.find(copy); at != std::string::npos;
+             at = log.find(copy, at + copy.size()))
+            ++count;
+        return count;
+    };
+    ui.clear();
+    EXPECT_TRUE(frame->queryEndSession(false));
+    EXPECT_TRUE(frame->queryEndSession(false));
+    EXPECT_EQ(ui.messageBoxes().size(), 0u);
+    EXPECT_EQ(fileText(path("twice (unsaved changes).bas")), first);
+    EXPECT_EQ(namings(path("twice (unsaved changes).bas")), 1);
+
+    type({"' second"});
+    const std::string second = editor->editor()->toPlainText().toStdString();
+    EXPECT_TRUE(frame->queryEndSession(false));
+    EXPECT_EQ(fileText(path("twice (unsaved changes).bas")), first);
+    EXPECT_EQ(fileText(path("twice (unsaved changes 2).bas")), second);
+    EXPECT_EQ(namings(path("twice (unsaved changes 2).bas")), 1);
+    EXPECT_EQ(fileText(file), "Sub Main\nEnd Sub\n");
 }
 
 // The desktop session ends while a macro runs. Where nobody may be asked, no box shows that

@@ -420,6 +420,38 @@ TEST_F(EngineTest, EventHandlersOfAddedObjects)
     EXPECT_TRUE(method(48, {"EventGenerator"}) == Variant(false));
 }
 
+// A handler that lets the loop run (DoEvents here, a MsgBox in the program) is not entered
+// again by its own event meanwhile: that event is dropped. Other handlers still answer theirs,
+// and the handler answers its event again once it has returned.
+TEST_F(EngineTest, AnEventIsNotDeliveredIntoItsOwnRunningHandler)
+{
+    auto generator = RefPtr<CEventGenerator>::adopt(new CEventGenerator);
+    EXPECT_TRUE(method(65, {"EventGenerator", DispatchPtr(generator)}) == Variant(true));
+    load("Sub EventGenerator_TimerTick(id As Integer)\n"
+         "  Debug.Print \"tick\"; id\n"
+         "End Sub\n"
+         "Sub EventGenerator_NewSpectraReady(name As String, channels As Integer)\n"
+         "  Debug.Print \"begin \"; name\n"
+         "  DoEvents\n"
+         "  Debug.Print \"end \"; name\n"
+         "End Sub\n",
+         true);
+    method(28, {int16_t{6}});
+    int rounds = 0;
+    sink->onDoEvents = [&] {
+        if (rounds++ != 0)
+            return;
+        generator->FireEvent(CEventGenerator::NewSpectraReady, {"Spectrum2", 1});
+        generator->FireEvent(CEventGenerator::TimerTick, {7});
+    };
+    generator->FireEvent(CEventGenerator::NewSpectraReady, {"Spectrum1", 1});
+    generator->FireEvent(CEventGenerator::NewSpectraReady, {"Spectrum3", 1});
+    EXPECT_EQ(sink->prints(),
+              (std::vector<std::string>{"begin Spectrum1", "tick 7", "end Spectrum1",
+                                        "begin Spectrum3", "end Spectrum3"}));
+    EXPECT_EQ(sink->count(BasicEngine::EventErrorAlert), 0);
+}
+
 TEST_F(EngineTest, EngineObjectsHoldNoApplicationLock)
 {
     const int locks = applicationLockCount();

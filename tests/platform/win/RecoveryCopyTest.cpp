@@ -92,3 +92,37 @@ TEST(RecoveryCopyTest, ATitleWithAFolderSeparatorStaysInTheFolder)
               std::vector<std::string>{folder + "/.._Numbers (unsaved changes).csv"});
     EXPECT_EQ(error, 0);
 }
+
+// What a piece of work kept is remembered: the same parts, their files still holding them, are
+// kept already; changed parts, or a copy changed or gone since, are not.
+TEST(RecoveryCopyTest, KeptWorkIsRecognisedUntilItOrItsCopyChanges)
+{
+    const std::string folder = freshFolder("remembered");
+    const std::vector<RecoveryPart> sheets{{".A.csv", "1,2\r\n"}, {".B.csv", "3,4\r\n"}};
+    platform::win::KeptRecovery kept;
+    EXPECT_FALSE(kept.holds(sheets)) << "nothing kept yet";
+    int error = 0;
+    std::vector<std::string> paths = keepRecoveryCopy(folder, "Numbers", sheets, error);
+    ASSERT_EQ(paths.size(), 2u);
+    kept.remember(sheets, paths);
+    EXPECT_TRUE(kept.holds(sheets));
+
+    struct Case
+    {
+        const char* name;
+        std::vector<RecoveryPart> parts;
+    };
+    const Case changes[] = {
+        {"a changed cell", {{".A.csv", "1,2\r\n"}, {".B.csv", "3,5\r\n"}}},
+        {"a sheet more", {{".A.csv", "1,2\r\n"}, {".B.csv", "3,4\r\n"}, {".C.csv", ""}}},
+        {"a sheet renamed", {{".A.csv", "1,2\r\n"}, {".D.csv", "3,4\r\n"}}},
+    };
+    for (const Case& change : changes)
+        EXPECT_FALSE(kept.holds(change.parts)) << change.name;
+
+    // The copy's file changed or removed since: the work is no longer kept.
+    std::ofstream(paths[1], std::ios::binary) << "edited";
+    EXPECT_FALSE(kept.holds(sheets));
+    std::filesystem::remove(paths[1]);
+    EXPECT_FALSE(kept.holds(sheets));
+}

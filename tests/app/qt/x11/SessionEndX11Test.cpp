@@ -361,6 +361,15 @@ std::string readFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
 }
 
+int occurrences(const std::string& text, const std::string& part)
+{
+    int count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos;
+         at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
 class SessionEndX11Test : public ::testing::Test
 {
 protected:
@@ -420,6 +429,34 @@ protected:
         for (const QByteArray& reply : replies->trimmed().split('\n'))
             ASSERT_EQ(QJsonDocument::fromJson(reply).object().value("ok"), QJsonValue(true))
                 << reply.data();
+    }
+
+    // A client writes text into a cell of the grid window "Numbers".
+    void changeCell(int row, int column, const char* text)
+    {
+        const QByteArray requests =
+            QByteArray(R"({"id":1,"request":"create","progId":"Harlune.GridData"})") + "\n" +
+            QStringLiteral(
+                R"({"id":2,"request":"invoke","handle":1,"member":"Text","args":[%1,%2,"%3"],"call":"put"})")
+                .arg(row)
+                .arg(column)
+                .arg(QString::fromUtf8(text))
+                .toUtf8() +
+            "\n";
+        const auto replies = run(binary("harlune-automation"), {"--session"}, requests);
+        ASSERT_TRUE(replies.has_value());
+        for (const QByteArray& reply : replies->trimmed().split('\n'))
+            ASSERT_EQ(QJsonDocument::fromJson(reply).object().value("ok"), QJsonValue(true))
+                << reply.data();
+    }
+
+    // The program's error log, as it stands.
+    std::string errorLog() const
+    {
+        std::string log;
+        for (const QString& name : QDir(work).entryList({"*.errorlog"}, QDir::Files))
+            log += readFile(QDir(work).filePath(name));
+        return log;
     }
 
     // Waits (bounded) for the question box to show, or for the client to end its save.
@@ -498,14 +535,38 @@ TEST_F(SessionEndX11Test, WithNobodyToAskTheGridIsKeptAndTheLogNamesIt)
     EXPECT_NE(cells.find("7.25"), std::string::npos) << cells;
     EXPECT_NE(cells.find("measured"), std::string::npos) << cells;
 
-    // The session ends: nobody is asked, and nothing new is written for the same cells.
+    // The session ends: nobody is asked, and nothing new is written for the same cells, nor
+    // named a second time.
     manager().die();
     EXPECT_TRUE(programEnds()) << "the session's end is held by a box";
     EXPECT_EQ(settings.entryList({"Numbers (unsaved changes*"}, QDir::Files).size(), 1);
-    std::string log;
-    for (const QString& name : QDir(work).entryList({"*.errorlog"}, QDir::Files))
-        log += readFile(QDir(work).filePath(name));
-    EXPECT_NE(log.find(settings.filePath(kept.front()).toStdString()), std::string::npos) << log;
+    const std::string log = errorLog();
+    EXPECT_EQ(occurrences(log, settings.filePath(kept.front()).toStdString()), 1) << log;
+}
+
+TEST_F(SessionEndX11Test, CellsChangedAfterTheSavePhaseAreKeptAgainAtTheEnd)
+{
+    ASSERT_NO_FATAL_FAILURE(startWithChangedGrid());
+    manager().saveYourself(SmInteractStyleNone);
+    ASSERT_TRUE(manager().waitFor([](const auto& r) { return !r.saveDone.empty(); }));
+    ASSERT_NO_FATAL_FAILURE(changeCell(1, 2, "later"));
+
+    manager().die();
+    EXPECT_TRUE(programEnds()) << "the session's end is held by a box";
+    const QDir settings(QString::fromLocal8Bit(std::getenv("XDG_CONFIG_HOME")) +
+                        "/Varnholt Software");
+    const QStringList kept =
+        settings.entryList({"Numbers (unsaved changes*.csv"}, QDir::Files, QDir::Name);
+    ASSERT_EQ(kept.size(), 2) << "the save phase's copy and the end's";
+    for (const QString& name : kept) {
+        const std::string cells = readFile(settings.filePath(name));
+        const bool atTheEnd = name.contains(QStringLiteral("changes 2)"));
+        EXPECT_EQ(cells.find("later") != std::string::npos, atTheEnd) << name.toStdString();
+        EXPECT_NE(cells.find("measured"), std::string::npos) << name.toStdString();
+    }
+    const std::string log = errorLog();
+    for (const QString& name : kept)
+        EXPECT_EQ(occurrences(log, settings.filePath(name).toStdString()), 1) << log;
 }
 
 int main(int argc, char** argv)
