@@ -275,43 +275,18 @@ private:
 };
 
 // Runs xdotool with the arguments while the program's event loop goes on, as a user's hand
-// acts on a program that answers.
+// acts on a program that answers. "mousemove --sync" to where the pointer already is waits
+// for a move that never comes until its own time runs out (some 18 s; the window manager takes
+// a click at once only after that): the bound leaves room for it on a loaded machine.
 bool xdotool(const QStringList& arguments)
 {
     QProcess tool;
     tool.start(QStringLiteral(XDOTOOL), arguments);
     if (!tool.waitForStarted(10000))
         return false;
-    if (!QTest::qWaitFor([&] { return tool.state() == QProcess::NotRunning; }, 20000))
+    if (!QTest::qWaitFor([&] { return tool.state() == QProcess::NotRunning; }, 60000))
         return false;
     return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
-}
-
-// Where the pointer is on the screen, as the X server has it.
-std::optional<QPoint> pointerAt()
-{
-    xcb_connection_t* c = connection();
-    Reply<xcb_query_pointer_reply_t> reply(
-        xcb_query_pointer_reply(c, xcb_query_pointer(c, rootWindow()), nullptr));
-    if (!reply || !reply->same_screen)
-        return std::nullopt;
-    return QPoint(reply->root_x, reply->root_y);
-}
-
-// Moves the pointer to the point and waits until the X server has it there. xdotool's own
-// wait ("mousemove --sync") is for the pointer to leave where it was: asked to move it to where
-// it already is, it waits for a move that never comes until its own time runs out (some 18 s).
-bool movePointer(QPoint to)
-{
-    if (pointerAt() == to)
-        return true;
-    return xdotool({"mousemove", "--sync", QString::number(to.x()), QString::number(to.y())});
-}
-
-// The user's click of the left button at the point.
-bool clickAt(QPoint at)
-{
-    return movePointer(at) && xdotool({"click", "1"});
 }
 
 class EditorFrameX11Test : public ::testing::Test
@@ -488,7 +463,8 @@ void clickTitleBar(xcb_window_t client, xcb_window_t before)
     const QRect outer = onScreen(frameOf(client));
     const QRect inner = onScreen(client);
     const QPoint titleBar(outer.left() + outer.width() / 4, (outer.top() + inner.top()) / 2);
-    EXPECT_TRUE(clickAt(titleBar));
+    EXPECT_TRUE(xdotool({"mousemove", "--sync", QString::number(titleBar.x()),
+                         QString::number(titleBar.y()), "click", "1"}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return activeWindow() != before; }, 10000));
 }
 
@@ -610,7 +586,8 @@ TEST_F(ScriptBoxX11Test, ScriptsBoxKeepsTheKeyboardWhenTheMainWindowIsClicked)
             EXPECT_TRUE(spot.has_value());
             if (spot) {
                 PressWatch presses(main);
-                EXPECT_TRUE(clickAt(*spot));
+                EXPECT_TRUE(xdotool({"mousemove", "--sync", QString::number(spot->x()),
+                                     QString::number(spot->y()), "click", "1"}));
                 // The program has had the click, and the window manager has done what the
                 // program asked of it in answer.
                 EXPECT_TRUE(QTest::qWaitFor([&] { return presses.presses > 0; }, 10000));
@@ -707,19 +684,22 @@ TEST_F(EditorFrameX11Test, PlaceTheUserDragsTheFrameToComesBackAtTheNextStart)
     // The user presses on the title bar, drags 200 right and 150 down, and lets go.
     const QPoint grip(before.left() + before.width() / 2, (before.top() + clientRect().top()) / 2);
     const QPoint moved = before.topLeft() + QPoint(200, 150);
+    const auto at = [](QPoint p) {
+        return QStringList{QString::number(p.x()), QString::number(p.y())};
+    };
     // A hand's drag: the press, then the pointer moving in steps, then the release. The hand
     // watches the screen as it goes: the first step takes the pointer past the window manager's
     // threshold, and the pointer's shape changing to the move's says the move began; each later
     // step waits for the frame to follow; the release comes once the frame is where the hand
     // wants it. (A busy window manager handed the whole drag at once takes its pointer moves
     // together, and then begins the move at the last of them and never moves the frame.)
-    ASSERT_TRUE(movePointer(grip));
+    ASSERT_TRUE(xdotool(QStringList{"mousemove", "--sync"} + at(grip)));
     CursorWatch pointerShape;
     ASSERT_TRUE(pointerShape.usable());
     ASSERT_TRUE(xdotool({"mousedown", "1"}));
     for (int step = 1; step <= 10; ++step) {
         const QPoint offset = QPoint(20, 15) * step;
-        ASSERT_TRUE(movePointer(grip + offset));
+        ASSERT_TRUE(xdotool(QStringList{"mousemove", "--sync"} + at(grip + offset)));
         if (step == 1)
             ASSERT_TRUE(pointerShape.waitForChange());
         else
