@@ -4,12 +4,14 @@
 # integration time, with settings seeded in a scratch folder as scripts/run seeds them. Once the
 # windows are open and a settling time has passed, it reads the process's user and system time
 # (all its threads) from /proc/<pid>/stat at the start and the end of the measured seconds and
-# prints them as a share of one processor, with the load average at both ends.
+# prints them as a share of one processor, with the load average at both ends, and how often the
+# GUI thread woke up (its voluntary context switches: each is a wait it returned from).
 #
 # Usage: bench/idle-cpu.sh [WINDOWS [SECONDS [RUNS]]]   (defaults 1, 60, 1)
 # BUILD_DIR names another build tree; TASKSET pins the program, e.g. TASKSET="taskset -c 2,3".
 # Each run starts a fresh program; the output is one line a run:
-#   windows=8 seconds=60 cpu_pct=2.07 utime_s=1.05 stime_s=0.19 load=7.12/7.40
+#   windows=8 seconds=60 cpu_pct=2.07 utime_s=1.05 stime_s=0.19 gui_wakeups_per_s=24.1
+#   load=7.12/7.40   (one line)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
@@ -84,6 +86,8 @@ process_ticks() {
     set -- $stat
     echo "${12} ${13}"
 }
+# The GUI thread is the process's first thread: its task id is the process id.
+gui_switches() { awk '/^voluntary_ctxt_switches:/ { print $2 }' "/proc/$1/task/$1/status"; }
 load1() { cut -d' ' -f1 /proc/loadavg; }
 
 for run in $(seq "$runs"); do
@@ -134,16 +138,19 @@ for run in $(seq "$runs"); do
     done
     sleep "$settle"
     read -r u0 s0 < <(process_ticks "$program_pid")
+    w0="$(gui_switches "$program_pid")"
     load_start="$(load1)"
     sleep "$seconds"
     read -r u1 s1 < <(process_ticks "$program_pid")
+    w1="$(gui_switches "$program_pid")"
     load_end="$(load1)"
     kill "$program_pid"
     wait "$program_pid" 2>/dev/null || true
     program_pid=""
     awk -v w="$windows" -v s="$seconds" -v t="$ticks" -v u="$((u1 - u0))" -v k="$((s1 - s0))" \
-        -v a="$load_start" -v b="$load_end" 'BEGIN {
-            printf "windows=%d seconds=%d cpu_pct=%.2f utime_s=%.2f stime_s=%.2f load=%s/%s\n",
-                w, s, (u + k) / t / s * 100, u / t, k / t, a, b
+        -v g="$((w1 - w0))" -v a="$load_start" -v b="$load_end" 'BEGIN {
+            printf "windows=%d seconds=%d cpu_pct=%.2f utime_s=%.2f stime_s=%.2f", \
+                w, s, (u + k) / t / s * 100, u / t, k / t
+            printf " gui_wakeups_per_s=%.1f load=%s/%s\n", g / s, a, b
         }'
 done

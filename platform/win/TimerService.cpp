@@ -54,7 +54,11 @@ void TimerService::scheduleLocked(std::uint64_t key, Duration deadline)
 {
     m_timers[key].deadline = deadline;
     m_deadlines.emplace(deadline, key);
-    m_wake.notify_all();
+    // A thread waiting for an earlier deadline finds this one when it wakes for that one: a
+    // timer set again for each scan does not wake it each time.
+    if (!m_waiting || deadline < m_waitUntil) {
+        m_wake.notify_all();
+    }
 }
 
 void TimerService::removeLocked(std::uint64_t key)
@@ -214,6 +218,7 @@ void TimerService::run()
         const auto now = clock->now();
         if (m_deadlines.empty() || m_deadlines.begin()->first > now) {
             m_waiting = true;
+            m_waitUntil = m_deadlines.empty() ? Duration::max() : m_deadlines.begin()->first;
             m_idle.notify_all();
             if (m_deadlines.empty()) {
                 m_wake.wait(lock);

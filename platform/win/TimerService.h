@@ -84,6 +84,8 @@ private:
     PWIN_UINT m_nextEventId = 1;
     std::uint64_t m_running = 0;
     bool m_waiting = false;
+    // The deadline the waiting thread wakes for (Duration::max() while it has none).
+    Duration m_waitUntil = Duration::max();
     std::uint64_t m_clockChanges = 0;
     std::thread m_thread;
     std::thread::id m_threadId;
