@@ -123,6 +123,18 @@ protected:
         ASSERT_EQ(sink->count(BasicEngine::EventErrorAlert), 0) << get(13).toBstr().value;
     }
 
+    // An event source added to the engine as "EventGenerator".
+    RefPtr<CEventGenerator> addEventGenerator()
+    {
+        auto generator = RefPtr<CEventGenerator>::adopt(new CEventGenerator);
+        EXPECT_TRUE(method(65, {"EventGenerator", DispatchPtr(generator)}) == Variant(true));
+        return generator;
+    }
+    // The handler of the generator's timer, which prints the timer's id.
+    static constexpr const char* kTickHandler = "Sub EventGenerator_TimerTick(id As Integer)\n"
+                                                "  Debug.Print \"tick\"; id\n"
+                                                "End Sub\n";
+
     DispatchPtr engine;
     RefPtr<HostSink> sink = RefPtr<HostSink>::adopt(new HostSink);
     uint32_t cookie = 0;
@@ -397,14 +409,11 @@ TEST_F(EngineTest, RunawayLoopStopsOnTheStopFlag)
 
 TEST_F(EngineTest, EventHandlersOfAddedObjects)
 {
-    auto generator = RefPtr<CEventGenerator>::adopt(new CEventGenerator);
-    EXPECT_TRUE(method(65, {"EventGenerator", DispatchPtr(generator)}) == Variant(true));
-    load("Sub EventGenerator_TimerTick(id As Integer)\n"
-         "  Debug.Print \"tick\"; id\n"
-         "End Sub\n"
-         "Sub EventGenerator_NewSpectraReady(name As String, channels As Integer)\n"
-         "  Debug.Print name; channels; TypeName(EventGenerator)\n"
-         "End Sub\n",
+    auto generator = addEventGenerator();
+    load(std::string(kTickHandler) +
+             "Sub EventGenerator_NewSpectraReady(name As String, channels As Integer)\n"
+             "  Debug.Print name; channels; TypeName(EventGenerator)\n"
+             "End Sub\n",
          true);
     // Not armed yet: nothing runs.
     generator->FireEvent(CEventGenerator::TimerTick, {5});
@@ -425,16 +434,13 @@ TEST_F(EngineTest, EventHandlersOfAddedObjects)
 // and the handler answers its event again once it has returned.
 TEST_F(EngineTest, AnEventIsNotDeliveredIntoItsOwnRunningHandler)
 {
-    auto generator = RefPtr<CEventGenerator>::adopt(new CEventGenerator);
-    EXPECT_TRUE(method(65, {"EventGenerator", DispatchPtr(generator)}) == Variant(true));
-    load("Sub EventGenerator_TimerTick(id As Integer)\n"
-         "  Debug.Print \"tick\"; id\n"
-         "End Sub\n"
-         "Sub EventGenerator_NewSpectraReady(name As String, channels As Integer)\n"
-         "  Debug.Print \"begin \"; name\n"
-         "  DoEvents\n"
-         "  Debug.Print \"end \"; name\n"
-         "End Sub\n",
+    auto generator = addEventGenerator();
+    load(std::string(kTickHandler) +
+             "Sub EventGenerator_NewSpectraReady(name As String, channels As Integer)\n"
+             "  Debug.Print \"begin \"; name\n"
+             "  DoEvents\n"
+             "  Debug.Print \"end \"; name\n"
+             "End Sub\n",
          true);
     method(28, {int16_t{6}});
     int rounds = 0;
