@@ -50,6 +50,8 @@ void prepareWorkerThread()
 namespace {
 
 std::atomic<int> g_busy{0};
+// Set on each worker thread as it starts (a plain flag: nothing to make or destroy).
+thread_local bool t_workerThread = false;
 std::atomic<std::intptr_t> g_handleCounter{0};
 
 void setBusy(std::atomic<bool>& owned, int value)
@@ -340,6 +342,7 @@ std::uint32_t recordWaitEpochLocked(const DriverState& state, const Registration
 
 void AcquisitionWorker::run(std::uint32_t key, std::shared_ptr<Shared> shared)
 {
+    t_workerThread = true;
     try {
         prepareWorkerThread();
     } catch (...) {
@@ -599,6 +602,11 @@ void AcquisitionWorker::reset()
 int AcquisitionWorker::busy() const
 {
     return g_busy.load(std::memory_order_acquire);
+}
+
+bool AcquisitionWorker::onWorkerThread()
+{
+    return t_workerThread;
 }
 
 std::uint32_t AcquisitionWorker::key() const

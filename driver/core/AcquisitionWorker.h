@@ -52,6 +52,8 @@ public:
 
     // The busy word: non-zero while the worker runs a scan or has been asked to.
     int busy() const;
+    // Whether the calling thread is a worker thread (the current one or one abandoned).
+    static bool onWorkerThread();
     // The key the worker serves, 0 when none.
     std::uint32_t key() const;
     // Whether a worker thread exists (running or waiting between scans).

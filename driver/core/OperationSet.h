@@ -41,6 +41,11 @@ struct OperationSet
     void (*ShutdownHardware)() = nullptr;
     // Splits interleaved multichannel pixels.
     void (*Deinterleave)(RegistrationRecord* record) = nullptr;
+    // Whether a continuous scan on its client's own thread waits 1 ms before each restart,
+    // pumping the client's messages (WaitMilliseconds): the sets that acquire inside
+    // StartChannel without a pause of their own, whose continuous scan would otherwise never
+    // let the client's windows run, nor stop it.
+    bool pausesBeforeRestart = false;
 };
 
 } // namespace driver::core

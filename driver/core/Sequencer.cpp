@@ -1,7 +1,9 @@
 #include "driver/core/Sequencer.h"
 
+#include "driver/core/AcquisitionWorker.h"
 #include "driver/core/DriverPlatform.h"
 #include "driver/core/QueuedScanRunner.h"
+#include "driver/core/Scheduler.h"
 
 #include <thread>
 
@@ -249,7 +251,10 @@ void runSequencer()
                 ApplyTimingIfChanged(decision.record);
                 break; // start the new record from its first channel
             }
-            // Continuous restart.
+            // Continuous restart; on the client's own thread the set may pause first.
+            if (ops.pausesBeforeRestart && !AcquisitionWorker::onWorkerThread() &&
+                scanRunsOnThisThread())
+                WaitMilliseconds(1);
             if (ops.StartChannel && ops.StartChannel(decision.record) == ChannelStart::Pending)
                 return;
             break;

@@ -340,6 +340,8 @@ template <int M> core::OperationSet javaMakeSet()
     set.ProgramFrequency = programFrequencyOf<M>;
     set.ResetAndApplyTiming = resetAndApplyTimingOf<M>;
     set.AdvanceSequencer = core::GenericAdvanceSequencer;
+    // The single-channel sequencer: off the worker, 1 ms before each continuous restart.
+    set.pausesBeforeRestart = true;
     return set;
 }
 

@@ -74,7 +74,8 @@ bool pavikOpenDevice(RegistrationRecord* record)
 }
 
 // Only channel 0 is acquired, one block per call; the trigger mode goes with the first scan.
-// Unlike the newer families, the set does not pause between channels.
+// Unlike the newer families, the set does not pause between channels (it pauses before a
+// continuous restart instead, see PavikSolviOperationSet).
 UsbChannelModel pavikChannelModel()
 {
     UsbChannelModel model;
@@ -224,6 +225,8 @@ core::OperationSet PavikSolviOperationSet()
     set.ProgramFrequency = PavikSolviProgramFrequency;
     set.ResetAndApplyTiming = PavikSolviResetAndApplyTiming;
     set.AdvanceSequencer = core::GenericAdvanceSequencer;
+    // No pause between channels; off the worker, 1 ms before each continuous restart.
+    set.pausesBeforeRestart = true;
     set.EndOfScan = core::EndOfScanIstrel;
     set.ShutdownHardware = PavikSolviShutdownHardware;
     return set;

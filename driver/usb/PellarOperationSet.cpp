@@ -291,6 +291,8 @@ core::OperationSet PellarOperationSet()
     set.ProgramFrequency = PellarProgramFrequency;
     set.ResetAndApplyTiming = PellarResetAndApplyTiming;
     set.AdvanceSequencer = core::GenericAdvanceSequencer;
+    // A continuous scan on the client's thread lets its windows run between scans.
+    set.pausesBeforeRestart = true;
     set.ChannelComplete = PellarChannelComplete;
     set.EndOfScan = PellarEndOfScan;
     set.ShutdownHardware = PellarShutdownHardware;

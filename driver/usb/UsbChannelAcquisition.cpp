@@ -45,7 +45,9 @@ bool waitsCancelledSince(std::uint32_t epoch)
 
 void pauseBetweenChannels(bool always)
 {
-    if (always || !core::acquisitionWorker().busy())
+    // The worker thread itself, not its busy word: a client's own scan runs while the worker
+    // waits for its turn too, and must still give the client's windows their messages.
+    if (always || !core::AcquisitionWorker::onWorkerThread())
         core::WaitMilliseconds(1);
 }
 

@@ -20,7 +20,8 @@ namespace driver::usb {
 bool waitsCancelledSince(std::uint32_t epoch);
 
 // The pause that ends an acquired channel: none, 1 ms except on the acquisition worker
-// thread, or 1 ms on every thread.
+// thread, or 1 ms on every thread. A set without one pauses before each continuous restart
+// instead (OperationSet::pausesBeforeRestart).
 enum class ChannelPause
 {
     None,
@@ -60,7 +61,8 @@ struct UsbValidity
 core::ChannelStart acquireUsbChannel(RegistrationRecord* record, const UsbChannelModel& model,
                                      UsbValidity& validity);
 
-// The 1 ms pause between channels, skipped on the acquisition worker thread.
+// The 1 ms pause between channels (pumping the calling thread's messages), skipped on the
+// acquisition worker thread unless `always`.
 void pauseBetweenChannels(bool always);
 
 } // namespace driver::usb
