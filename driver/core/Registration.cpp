@@ -6,6 +6,7 @@
 #include "driver/core/DriverStartup.h"
 #include "driver/core/DriverState.h"
 #include "driver/core/ExportGuard.h"
+#include "driver/usb/UsbDeviceRelook.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -143,11 +144,13 @@ int16_t setParameters(RegistrationRecord* client)
     DriverState& state = driverState();
     bool setUp = false;
     bool dialog = false;
+    const RegistrationRecord* registered = nullptr;
     {
         std::lock_guard lock(state.mutex);
         if (client->flashDelay == 0 && state.spectrometerType == VYK_SPEC_GAVREL)
             client->flashDelay = 1;
-        if (!FindRegistration(state, client->instanceKey))
+        registered = FindRegistration(state, client->instanceKey);
+        if (!registered)
             return VYK_MISSING_ARGUMENT;
         if (!(state.startupFlags & kStartupConfigured)) {
             setUp = true;
@@ -159,10 +162,14 @@ int16_t setParameters(RegistrationRecord* client)
     }
     // A library not set up yet (its first dialog was cancelled) runs the whole set-up step:
     // an OK there connects the hardware and completes the set-up, as at the first start.
-    // The dialog alone would leave it unconnected however the user answered.
-    if (setUp)
-        ShowSetupDialog(true);
-    else if (dialog)
+    // The dialog alone would leave it unconnected however the user answered. Its dialog
+    // lists the attached devices: a client that sets its parameters again and again is paced
+    // as the refused scans are, one listing of the bus each, and a wait for the turn that
+    // ends (the key's VYK_Stop or VYK_UnRegister) asks nothing.
+    if (setUp) {
+        if (const auto look = usb::waitForNotSetUpRefusal(registered))
+            ShowSetupDialog(true);
+    } else if (dialog)
         runSetupDialog(SetupAsk::ByClient);
 
     std::unique_lock lock(state.mutex);

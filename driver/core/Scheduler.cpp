@@ -119,9 +119,15 @@ bool WaitMillisecondsUnless(int ms, const std::function<bool()>& stopLocked)
         pump = state.doScanProcessYield || state.extrigProcessYield;
     }
     DriverPlatform& platform = driverPlatform();
+    // The wait ends at its own deadline, however long the messages it pumps took (a handler
+    // may wait itself): nested waits do not add up.
+    const std::uint32_t endMs = platform.timeMs() + static_cast<std::uint32_t>(ms);
     const auto waitSlice = [&](int sliceMs) {
+        // Unsigned differences: the millisecond clock may wrap.
+        const auto left = static_cast<std::int32_t>(endMs - platform.timeMs());
+        const int waitMs = std::clamp(static_cast<int>(left), 0, sliceMs);
         std::unique_lock lock(state.mutex);
-        return platform.waitMs(static_cast<std::uint32_t>(sliceMs), lock, state.scanFinished,
+        return platform.waitMs(static_cast<std::uint32_t>(waitMs), lock, state.scanFinished,
                                stopLocked);
     };
     // The same rhythm as WaitMilliseconds: the pump gets its turn before each slice.

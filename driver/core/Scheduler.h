@@ -28,7 +28,9 @@ bool WaitMilliseconds(int ms);
 
 // WaitMilliseconds that ends early once `stopLocked` (asked with the scheduler mutex held)
 // is true; it is asked again whenever the state's scanFinished condition is notified, which
-// VYK_UnRegister and the library's detach do. True when the wait ended on `stopLocked`.
+// VYK_UnRegister and the library's detach do. True when the wait ended on `stopLocked`. It
+// ends by its deadline however long the messages it pumps take, so waits nested in its
+// handlers do not add up.
 bool WaitMillisecondsUnless(int ms, const std::function<bool()>& stopLocked);
 
 // Removes and dispatches every pending message of the calling thread.

@@ -40,6 +40,10 @@ RefusalState& refusalState()
     return instance;
 }
 
+// The refusals of the calling thread waiting for their turn (a message their wait pumps may
+// ask for another).
+thread_local int t_refusalWaits = 0;
+
 // Waits `ms` on the driver clock; false when VYK_Stop or VYK_UnRegister of `record` (its own
 // epoch) or of the record being scanned, a device change (each advances the cancel epoch) or
 // the library's detach ended it early.
@@ -110,22 +114,42 @@ std::optional<UsbBusLook> waitForUsbRelook(const RegistrationRecord* record)
 
 std::optional<UsbBusLook> waitForNotSetUpRefusal(const RegistrationRecord* record)
 {
+    // A refusal asked from a message that a refusal's wait of this thread pumps goes at once,
+    // asking nothing: waiting for a turn of its own would hold the outer call a whole interval
+    // more with each level.
+    if (t_refusalWaits > 0)
+        return std::nullopt;
     RefusalState& r = refusalState();
     std::uint32_t waitMs = 0;
+    std::optional<std::uint32_t> before;
+    std::uint32_t turn = 0;
     {
         // Each refusal takes the next free turn, so refusals of several threads at once are
         // paced as well.
         std::lock_guard lock(r.mutex);
         const std::uint32_t now = core::driverPlatform().timeMs();
+        before = r.lastMs;
         if (r.lastMs) {
             // Unsigned differences: the millisecond clock may wrap.
             const auto ahead = static_cast<std::int32_t>(*r.lastMs + kRelookIntervalMs - now);
             waitMs = ahead > 0 ? static_cast<std::uint32_t>(ahead) : 0;
         }
-        r.lastMs = now + waitMs;
+        turn = now + waitMs;
+        r.lastMs = turn;
     }
-    if (waitMs > 0 && !waitUnlessCancelled(waitMs, record))
+    if (waitMs == 0)
+        return std::optional<UsbBusLook>(std::in_place);
+    ++t_refusalWaits;
+    const bool waited = waitUnlessCancelled(waitMs, record);
+    --t_refusalWaits;
+    if (!waited) {
+        // The refusal asked nothing: its turn goes back, unless a later refusal has taken the
+        // one after it meanwhile.
+        std::lock_guard lock(r.mutex);
+        if (r.lastMs == turn)
+            r.lastMs = before;
         return std::nullopt;
+    }
     return std::optional<UsbBusLook>(std::in_place);
 }
 

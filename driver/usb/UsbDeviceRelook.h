@@ -44,8 +44,10 @@ std::optional<UsbBusLook> waitForUsbRelook(const RegistrationRecord* record = nu
 // are paced as the looks for a lost device are: waits until kRelookIntervalMs after the last
 // refusal (the first one after the start goes at once), then counts this one. The look
 // returned makes the refusal's walks over the devices share one listing of the bus. Empty when
-// the wait was cancelled (as waitForUsbRelook's, `record` likewise): the caller refuses at once
-// without asking.
+// the wait was cancelled (as waitForUsbRelook's, `record` likewise), which gives its turn back,
+// or when asked from a message that a refusal's wait of the calling thread pumps: the caller
+// refuses at once without asking. VYK_ParamSet of a library not set up, which asks for the
+// set-up too, is paced the same way.
 std::optional<UsbBusLook> waitForNotSetUpRefusal(const RegistrationRecord* record = nullptr);
 // The library starts: its first refusal goes at once.
 void resetNotSetUpRefusals();

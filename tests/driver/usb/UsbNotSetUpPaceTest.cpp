@@ -146,10 +146,12 @@ TEST_P(UsbNotSetUpPaceTest, RefusalsListTheBusOnceEachAndComeAtThePaceOfTheLooks
 }
 
 // A refusal that waits for its turn ends at the client's own VYK_Stop, asking nothing and
-// listing nothing; the next refusal is paced again.
+// listing nothing, and gives its turn back: the next refusal is paced from the one before,
+// not from the turn that was given up.
 TEST_P(UsbNotSetUpPaceTest, OwnStopEndsTheWaitOfARefusal)
 {
-    ASSERT_TRUE(scan());
+    const auto first = scan();
+    ASSERT_TRUE(first);
     FakeLibusb& fake = FakeLibusb::instance();
     const int listsBefore = fake.listsMade();
     const int dialogsBefore = m_fake->dialogs();
@@ -164,6 +166,82 @@ TEST_P(UsbNotSetUpPaceTest, OwnStopEndsTheWaitOfARefusal)
     EXPECT_EQ(m_fake->waitsEndedByStop(), 1);
     EXPECT_EQ(fake.listsMade(), listsBefore);
     EXPECT_EQ(m_fake->dialogs(), dialogsBefore);
+
+    m_fake->holdWaitsFromMs = 0;
+    const auto next = scan();
+    ASSERT_TRUE(next);
+    EXPECT_EQ(m_fake->dialogs(), dialogsBefore + 1);
+    EXPECT_GE(next->atMs - first->atMs, kRelookIntervalMs);
+    EXPECT_LE(next->atMs - first->atMs, kRelookIntervalMs + kRelookIntervalMs / 2)
+        << "the stopped refusal kept its turn";
+}
+
+// A client whose window starts the scan again from the messages a refusal's wait pumps, three
+// levels deep: each start made there is refused at once, asking nothing, and the outer call
+// still comes back within one interval on the driver's clock.
+TEST_P(UsbNotSetUpPaceTest, AStartFromAMessageTheRefusalsWaitPumpsIsRefusedAtOnce)
+{
+    ASSERT_TRUE(scan());
+    constexpr std::uint32_t kNudge = 0x7F01;
+    constexpr int kDepth = 3;
+    struct Nested
+    {
+        int16_t result;
+        std::uint32_t tookMs;
+    };
+    std::vector<Nested> nested;
+    int entered = 0;
+    m_fake->onDispatch = [&](const core::test::PostedMessage& message) {
+        if (message.message != kNudge || entered >= kDepth)
+            return;
+        ++entered;
+        // The next level's message, for the wait of this start, if it waits.
+        m_fake->postMessage(kWindow, kNudge, 0, 0);
+        const std::uint32_t before = m_fake->timeMs();
+        const int16_t result = VYK_SingleScan(kKey);
+        nested.push_back({result, m_fake->timeMs() - before});
+    };
+    const int dialogsBefore = m_fake->dialogs();
+    m_fake->postMessage(kWindow, kNudge, 0, 0);
+    const std::uint32_t start = m_fake->timeMs();
+    const auto refusal = scan();
+    m_fake->onDispatch = nullptr;
+    ASSERT_TRUE(refusal);
+    EXPECT_LE(refusal->atMs - start, kRelookIntervalMs);
+    ASSERT_FALSE(nested.empty()) << "the refusal's wait pumped no message";
+    for (const Nested& n : nested) {
+        EXPECT_EQ(n.result, VYK_NOT_INITIALISED);
+        EXPECT_EQ(n.tookMs, 0u);
+    }
+    EXPECT_EQ(m_fake->dialogs() - dialogsBefore, 1) << "only the outer refusal asks";
+}
+
+// VYK_ParamSet of a library not set up asks for the set-up (its dialog lists the devices) and
+// is paced as the refused scans are: one listing of the bus each, at least kRelookIntervalMs
+// apart, and the client's parameters are taken each time.
+TEST_P(UsbNotSetUpPaceTest, ParameterSetsListTheBusOnceEachAtThePaceOfTheRefusals)
+{
+    FakeLibusb& fake = FakeLibusb::instance();
+    constexpr int kAttempts = 6;
+    std::vector<std::uint32_t> times;
+    for (int i = 0; i < kAttempts; ++i) {
+        SCOPED_TRACE(i);
+        const int listsBefore = fake.listsMade();
+        const int dialogsBefore = m_fake->dialogs();
+        m_client->record.integration = static_cast<std::uint16_t>(5 + i);
+        ASSERT_EQ(VYK_ParamSet(&m_client->record), VYK_SUCCESS);
+        EXPECT_EQ(fake.listsMade() - listsBefore, 1) << "listings of the bus for one call";
+        EXPECT_EQ(m_fake->dialogs() - dialogsBefore, 1);
+        times.push_back(m_fake->timeMs());
+    }
+    for (std::size_t i = 1; i < times.size(); ++i)
+        EXPECT_GE(times[i] - times[i - 1], kRelookIntervalMs)
+            << "call " << i << " at " << times[i] << " ms, the one before at " << times[i - 1];
+    EXPECT_LE(times.back() - times.front(), (kAttempts - 1) * (kRelookIntervalMs + 50));
+    RegistrationRecord stored{};
+    stored.instanceKey = kKey;
+    ASSERT_EQ(VYK_Stat(&stored), 1);
+    EXPECT_EQ(stored.integration, 5 + kAttempts - 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, UsbNotSetUpPaceTest,
