@@ -303,13 +303,21 @@ TEST(UsbClientStormTest, EveryCallReturnsWhileTheDeviceComesAndGoesAndDataComesB
     std::vector<std::unique_ptr<Buffers>> buffers;
     std::vector<std::thread> threads;
     std::atomic<int> stormData{0};
+    std::mutex leftMutex;
+    std::condition_variable leftChanged;
+    int running = kClientThreads;
     for (int t = 0; t < kClientThreads; ++t) {
         buffers.push_back(std::make_unique<Buffers>());
         Buffers& own = *buffers.back();
         threads.emplace_back([&, t] {
-            StormClient client(seed * 31 + static_cast<unsigned long long>(t), own, stop);
-            client.run();
-            stormData += client.data;
+            {
+                StormClient client(seed * 31 + static_cast<unsigned long long>(t), own, stop);
+                client.run();
+                stormData += client.data;
+            }
+            std::lock_guard lock(leftMutex);
+            --running;
+            leftChanged.notify_all();
         });
     }
 
@@ -343,6 +351,20 @@ TEST(UsbClientStormTest, EveryCallReturnsWhileTheDeviceComesAndGoesAndDataComesB
         }
     }
     stop = true;
+    // A continuous scan reports to the window of the thread that set the key's parameters last,
+    // and only that window's handler stops it now and then: once that thread has left, a
+    // continuous scan another thread runs on the key would go on for good. So the clients are
+    // stopped as they come back: every key, again and again, until every thread has left (a call
+    // that does not return still trips the watchdog).
+    {
+        std::unique_lock lock(leftMutex);
+        while (!leftChanged.wait_for(lock, 50ms, [&] { return running == 0; })) {
+            lock.unlock();
+            for (std::uint32_t key : kKeys)
+                watched("VYK_Stop", key, [&] { return VYK_Stop(key); });
+            lock.lock();
+        }
+    }
     for (std::thread& thread : threads)
         thread.join();
     const std::uint64_t calls = watchdog.made();
