@@ -4,6 +4,8 @@
 #include "gridctrl/model/GridControl.h"
 #include "platform/automation/FailureReports.h"
 
+#include <string>
+
 using platform::automation::DispatchBinder;
 using platform::automation::DispatchTable;
 using View = CHarluneGridView;
@@ -38,7 +40,11 @@ bool I_GridGeneral::CreateGrid(int32_t col, int32_t row, int32_t sheet, const st
     using gridctrl::model::CGridControl;
     if (col < 0 || col > CGridControl::kMaxCols || row < 0 || row == INT32_MAX || sheet < 1 ||
         sheet > CGridControl::kMaxSheets)
-        return false;
+        return platform::automation::FailureReports::refuse(
+            "No grid window was made: a grid has 0 to " + std::to_string(CGridControl::kMaxCols) +
+            " columns, 0 or more rows and 1 to " + std::to_string(CGridControl::kMaxSheets) +
+            " sheets, not " + std::to_string(col) + " columns, " + std::to_string(row) +
+            " rows and " + std::to_string(sheet) + " sheets.");
     AutomationFrame& frame = requireAutomationFrame();
     return newWindowMade("grid", [&] { return frame.newGridWindow(col, row, sheet, name); });
 }

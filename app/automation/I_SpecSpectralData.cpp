@@ -168,6 +168,14 @@ bool I_SpecSpectralData::copyIn(int16_t channel, ChannelArrays ChannelSpectra::*
             std::copy_n(source, n, (spectra.*kind)[channel].begin());
             if (stored != nullptr)
                 (spectra.*stored)[channel] = 1;
+            // A dark, reference or sample dark a script stores counts as taken as the window
+            // is set now.
+            if (kind == &ChannelSpectra::dark)
+                view.noteTakenNow(StoredKind::Dark, channel);
+            else if (kind == &ChannelSpectra::reference)
+                view.noteTakenNow(StoredKind::Reference, channel);
+            else if (kind == &ChannelSpectra::sampleDark)
+                view.noteTakenNow(StoredKind::SampleDark, channel);
             return true;
         },
         where);

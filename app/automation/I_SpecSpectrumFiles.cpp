@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -51,12 +52,22 @@ private:
     SpectrumViewWindow& m_window;
 };
 
-// A writer's answer as a member's: written, or not written because the user said so. An
-// outside client said nothing: the question it could not answer is why nothing was written.
-bool writtenOrDeclined(int result)
+// A writer's answer as a member's: true only when the file was written. A file not written
+// because the user declined to replace it fails with that reason (for an outside client, which
+// answers nothing, the question it could not answer is the reason, reported with it).
+bool fileWritten(int result, const std::string& name)
 {
-    return result == kDataFileOk ||
-           (result == kDataFileOverwriteDeclined && !platform::win::IsUnattended());
+    if (result == kDataFileOverwriteDeclined && !platform::win::IsUnattended())
+        platform::automation::FailureReports::add(
+            "Nothing was written: the user chose not to replace the file " + name + ".");
+    return result == kDataFileOk;
+}
+
+// Why an array argument was not taken: it holds fewer values than the file's points.
+std::string fewerValues(const char* argument, size_t points)
+{
+    return std::string("the array ") + argument + " holds fewer than the " +
+           std::to_string(points) + " values of the file.";
 }
 
 // The name an SPC file of a member is written under: a name that already ends in ".spc" is
@@ -99,6 +110,22 @@ ChannelArrays& arraysOf(ChannelSpectra& spectra, Kind kind)
         break;
     }
     return spectra.processed;
+}
+
+// The stored kind of a member's kind; none for sample and processed, which are the window's
+// latest.
+std::optional<StoredKind> storedKindOf(Kind kind)
+{
+    switch (kind) {
+    case Kind::Dark:
+        return StoredKind::Dark;
+    case Kind::Reference:
+        return StoredKind::Reference;
+    case Kind::SampleDark:
+        return StoredKind::SampleDark;
+    default:
+        return std::nullopt;
+    }
 }
 
 // The stored flags of the kinds that have them; null for sample and processed.
@@ -282,7 +309,7 @@ bool I_SpecSpectrumFiles::saveKind(int16_t channel, const std::string& file, Kin
             // Every channel under its own name beside the given name's base, as the window's
             // save commands name them; one channel under the name as given.
             const std::string base = channel == kAllChannels ? cutBeforeFirstDotInName(file) : "";
-            bool written = true;
+            bool allWritten = true;
             int tried = 0;
             for (int k = 0; k < kSpectrumChannels; ++k) {
                 if (channel != kAllChannels && k != channel)
@@ -295,11 +322,13 @@ bool I_SpecSpectrumFiles::saveKind(int16_t channel, const std::string& file, Kin
                     name = kind == Kind::Processed
                                ? view.processedChannelFileName(base, k)
                                : CHarluneSpectrumView::channelFileName(base, k, fileWord(kind));
-                const SpectrumFileHeader header = view.dataFileHeader(k);
+                SpectrumFileHeader header = view.dataFileHeader(k);
+                if (const auto storedKind = storedKindOf(kind))
+                    header = view.storedHeader(header, *storedKind, k);
                 const int result = view.document().WriteDataFile(
                     name, header, format, spectra.wavelengths[k].data(), values[k].data(),
                     spectrumFilesAddSpcExtension(format, name));
-                written = writtenOrDeclined(result) && written;
+                allWritten = fileWritten(result, name) && allWritten;
             }
             // Nothing stored, nothing written: the client is told so instead of a success.
             if (tried == 0) {
@@ -310,7 +339,7 @@ bool I_SpecSpectrumFiles::saveKind(int16_t channel, const std::string& file, Kin
                     ".");
                 return false;
             }
-            return written;
+            return allWritten;
         },
         where);
 }
@@ -342,6 +371,8 @@ bool I_SpecSpectrumFiles::openKind(int16_t channel, const std::string& file, Kin
                         arraysOf(spectra, kind)[channel].begin());
             if (ChannelFlags* stored = storedOf(spectra, kind))
                 (*stored)[channel] = 1;
+            if (const auto storedKind = storedKindOf(kind))
+                view.noteTakenFrom(*storedKind, channel, header);
             if (kind == Kind::Dark) {
                 bool all = true;
                 for (int k = 0; k < kSpectrumChannels; ++k)
@@ -553,10 +584,13 @@ bool I_SpecSpectrumFiles::SaveDataFile(const std::string& file, int16_t format, 
         const double* xs = x.take(points);
         const double* ys = y.take(points);
         if (xs == nullptr || ys == nullptr)
-            return false;
+            return platform::automation::FailureReports::refuse(
+                "Nothing was written: " + fewerValues(xs == nullptr ? "x" : "y", points));
         SpectrumFilesWaitCursor wait(view.window());
-        return writtenOrDeclined(view.document().WriteDataFile(
-            file, header, format, xs, ys, spectrumFilesAddSpcExtension(format, file)));
+        return fileWritten(
+            view.document().WriteDataFile(file, header, format, xs, ys,
+                                          spectrumFilesAddSpcExtension(format, file)),
+            file);
     });
 }
 
@@ -577,7 +611,9 @@ bool I_SpecSpectrumFiles::OpenDataFile(const std::string& file, Values x, Values
         double* xs = x.take(points);
         double* ys = y.take(points);
         if (xs == nullptr || ys == nullptr)
-            return false;
+            return platform::automation::FailureReports::refuse(
+                "Nothing was read into the arrays: " +
+                fewerValues(xs == nullptr ? "x" : "y", points));
         std::copy_n(wavelengths->begin(), points, xs);
         std::copy_n(values->begin(), points, ys);
         return true;
@@ -589,18 +625,27 @@ bool I_SpecSpectrumFiles::SaveEvenlySpacedSPCFile(const std::string& file, doubl
                                                   int16_t xUnit, int16_t yUnit,
                                                   const std::string& memo)
 {
-    if (!fileNameUsable(file) || !std::isfinite(firstX) || !std::isfinite(lastX))
+    if (!fileNameUsable(file))
         return false;
+    if (!std::isfinite(firstX) || !std::isfinite(lastX))
+        return platform::automation::FailureReports::refuse(
+            "Nothing was written: the first and the last X must be numbers.");
+    if (numberOfPoints < 1 || numberOfPoints > kSpectrumPoints)
+        return platform::automation::FailureReports::refuse(
+            "Nothing was written: the number of points must be 1 to " +
+            std::to_string(kSpectrumPoints) + ", not " + std::to_string(numberOfPoints) + ".");
     // The unit codes are bytes of the file's header.
-    if (numberOfPoints < 1 || numberOfPoints > kSpectrumPoints || xUnit < 0 || xUnit > 255 ||
-        yUnit < 0 || yUnit > 255)
-        return false;
+    if (xUnit < 0 || xUnit > 255 || yUnit < 0 || yUnit > 255)
+        return platform::automation::FailureReports::refuse(
+            "Nothing was written: the X and Y unit codes must be 0 to 255.");
     const double* values = y.take(static_cast<size_t>(numberOfPoints));
     if (values == nullptr)
-        return false;
+        return platform::automation::FailureReports::refuse(
+            "Nothing was written: " + fewerValues("y", static_cast<size_t>(numberOfPoints)));
     return onView(false, [&](CHarluneSpectrumView& view) {
-        return writtenOrDeclined(view.document().WriteEvenlySpacedSpcFile(
-            file, firstX, lastX, numberOfPoints, values, xUnit, yUnit, memo));
+        return fileWritten(view.document().WriteEvenlySpacedSpcFile(
+                               file, firstX, lastX, numberOfPoints, values, xUnit, yUnit, memo),
+                           file);
     });
 }
 

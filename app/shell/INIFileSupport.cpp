@@ -4,10 +4,13 @@
 #include "app/shell/SettingsBackend.h"
 #include "platform/win/Log.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
+#include <strings.h>
 #include <unistd.h>
 #include <vector>
 
@@ -68,7 +71,39 @@ std::string cutValue(std::string text)
     return text;
 }
 
+bool equalNoCase(const std::string& a, const char* b)
+{
+    return ::strcasecmp(a.c_str(), b) == 0;
+}
+
+// Names and values a profile file could not read back as written: an empty or bracketed
+// section name, a key with '=' or starting a section or a comment, a line end anywhere.
+bool writableInFile(const char* section, const char* key, const std::string& value)
+{
+    const auto lineEnd = [](std::string_view text) {
+        return text.find_first_of("\r\n") != std::string_view::npos;
+    };
+    const std::string_view s(section);
+    const std::string_view k(key);
+    return !s.empty() && !lineEnd(s) && s.find(']') == std::string_view::npos && !k.empty() &&
+           !lineEnd(k) && k.find('=') == std::string_view::npos && k.front() != '[' &&
+           k.front() != ';' && !lineEnd(value);
+}
+
 } // namespace
+
+CINIFileSupport::CINIFileSupport(InMemory) : m_inMemory(true) {}
+
+std::string CINIFileSupport::text() const
+{
+    std::string lines;
+    for (const MemorySection& section : m_memory) {
+        lines += "[" + section.name + "]\r\n";
+        for (const auto& [key, value] : section.values)
+            lines += key + "=" + value + "\r\n";
+    }
+    return lines;
+}
 
 CINIFileSupport::CINIFileSupport(const char* fileName, int useRegistry, void* owner)
     : m_useRegistry(useRegistry), m_owner(owner)
@@ -126,6 +161,14 @@ std::string CINIFileSupport::readValue(const char* section, const char* key, con
 {
     if (section == nullptr || key == nullptr)
         return def;
+    if (m_inMemory) {
+        for (const MemorySection& s : m_memory)
+            if (equalNoCase(s.name, section))
+                for (const auto& [name, value] : s.values)
+                    if (equalNoCase(name, key))
+                        return cutValue(value);
+        return def;
+    }
     if (m_useRegistry != 0) {
         std::optional<std::string> value =
             app::settings::readRegistryString(sectionKeyPath(section), key);
@@ -140,6 +183,21 @@ long CINIFileSupport::writeValue(const char* section, const char* key, const std
 {
     if (section == nullptr || key == nullptr)
         return m_useRegistry != 0 ? 87 /* ERROR_INVALID_PARAMETER */ : 0;
+    if (m_inMemory) {
+        if (!writableInFile(section, key, text))
+            return 0;
+        auto s = std::find_if(m_memory.begin(), m_memory.end(),
+                              [&](const MemorySection& m) { return equalNoCase(m.name, section); });
+        if (s == m_memory.end())
+            s = m_memory.insert(m_memory.end(), MemorySection{section, {}});
+        for (auto& [name, value] : s->values)
+            if (equalNoCase(name, key)) {
+                value = text;
+                return 1;
+            }
+        s->values.emplace_back(key, text);
+        return 1;
+    }
     if (m_useRegistry != 0)
         return app::settings::writeRegistryString(sectionKeyPath(section), key, text);
     if (m_iniPath.empty())
@@ -149,7 +207,7 @@ long CINIFileSupport::writeValue(const char* section, const char* key, const std
 
 void CINIFileSupport::beginBatch()
 {
-    if (m_batching)
+    if (m_batching || m_inMemory)
         return;
     if (m_useRegistry != 0) {
         app::settings::beginRegistryBatch();
@@ -164,6 +222,8 @@ bool CINIFileSupport::endBatch(int* error)
 {
     if (error != nullptr)
         *error = 0;
+    if (m_inMemory)
+        return true;
     if (!m_batching)
         return false;
     m_batching = false;

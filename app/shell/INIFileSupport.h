@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 // The program's one way to read and write named settings: text values by section and key,
 // kept either in the registry (HKEY_LOCAL_MACHINE under a root key, one key per section,
@@ -19,6 +21,12 @@ public:
     // fileName null or empty with useRegistry 0 shows the "CINIFileSupport Error" box; the
     // object is still made and then reads defaults and writes nothing.
     CINIFileSupport(const char* fileName, int useRegistry, void* owner = nullptr);
+    // A store that keeps its settings in memory only, as the lines of a new INI file
+    // (text()): for a file written whole by the atomic writer rather than key by key. Reads
+    // see the writes; nothing touches the disk or the registry.
+    struct InMemory
+    {};
+    explicit CINIFileSupport(InMemory);
     ~CINIFileSupport();
     CINIFileSupport(const CINIFileSupport&) = delete;
     CINIFileSupport& operator=(const CINIFileSupport&) = delete;
@@ -77,6 +85,10 @@ public:
     [[nodiscard]] bool endBatch(int* error = nullptr);
 
     bool usesRegistry() const { return m_useRegistry != 0; }
+    // The INI file an in-memory store holds: its sections in the order first written, each
+    // key on a line of its own, lines ended by CR LF, as the profile functions write a new
+    // file. Empty for the other stores.
+    std::string text() const;
     // The profile file INI mode uses (empty in registry mode without a file name).
     const std::string& iniPath() const { return m_iniPath; }
 
@@ -93,4 +105,11 @@ private:
     void* m_owner = nullptr;
     std::string m_registryRoot = "Software\\Varnholt Software\\Harlune";
     bool m_batching = false;
+    bool m_inMemory = false;
+    struct MemorySection
+    {
+        std::string name;
+        std::vector<std::pair<std::string, std::string>> values;
+    };
+    std::vector<MemorySection> m_memory;
 };

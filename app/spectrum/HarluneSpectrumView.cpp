@@ -1033,29 +1033,39 @@ void CHarluneSpectrumView::OnScopeModeMinusDark()
         m_scopeMinusDark = m_scopeMinusDark != 0 ? 0 : 1;
 }
 
-void CHarluneSpectrumView::storeInto(ChannelArrays& target, ChannelFlags& stored, bool withDialog)
+void CHarluneSpectrumView::storeInto(StoredKind kind, bool withDialog)
 {
     ChannelSpectra& spectra = m_document.spectra();
+    ChannelArrays& target = kind == StoredKind::Dark        ? spectra.dark
+                            : kind == StoredKind::Reference ? spectra.reference
+                                                            : spectra.sampleDark;
+    ChannelFlags& stored = kind == StoredKind::Dark        ? spectra.darkStored
+                           : kind == StoredKind::Reference ? spectra.referenceStored
+                                                           : spectra.sampleDarkStored;
     const auto enables = enablesOf(m_record);
+    std::array<bool, kSpectrumChannels> taken{};
     if (!withDialog) {
-        storeScans(spectra.sample, target, stored, enables);
-        return;
+        taken = storeScans(spectra.sample, target, stored, enables);
+    } else {
+        std::array<int16_t, 8> recordEnables{};
+        std::copy(std::begin(m_record.channelEnables), std::end(m_record.channelEnables),
+                  recordEnables.begin());
+        if (auto selection = m_window.selectChannels(recordEnables, m_selectedChannels)) {
+            m_selectedChannels = *selection;
+            taken = storeScans(spectra.sample, target, stored, enables, &m_selectedChannels);
+        }
     }
-    std::array<int16_t, 8> recordEnables{};
-    std::copy(std::begin(m_record.channelEnables), std::end(m_record.channelEnables),
-              recordEnables.begin());
-    if (auto selection = m_window.selectChannels(recordEnables, m_selectedChannels)) {
-        m_selectedChannels = *selection;
-        storeScans(spectra.sample, target, stored, enables, &m_selectedChannels);
-    }
+    // A stored spectrum keeps the acquisition it was taken with for the files it is saved to.
+    for (int k = 0; k < kSpectrumChannels; ++k)
+        if (taken[k])
+            noteTakenNow(kind, k);
 }
 
 void CHarluneSpectrumView::OnStoreDark()
 {
     if (!verify(mvSpecSpectrumStoreDark))
         return;
-    ChannelSpectra& spectra = m_document.spectra();
-    storeInto(spectra.dark, spectra.darkStored, m_frame.viewPreferences().StoreDarkReference != 0);
+    storeInto(StoredKind::Dark, m_frame.viewPreferences().StoreDarkReference != 0);
     if (m_frame.activeConfigurationFamily() == "Morvel" &&
         m_window.showMessageBox(
             "Would you like to save this dark as the\ndefault dark file when Harlune starts?",
@@ -1073,9 +1083,7 @@ void CHarluneSpectrumView::OnStoreReference()
 {
     if (!verify(mvSpecSpectrumStoreReference))
         return;
-    ChannelSpectra& spectra = m_document.spectra();
-    storeInto(spectra.reference, spectra.referenceStored,
-              m_frame.viewPreferences().StoreDarkReference != 0);
+    storeInto(StoredKind::Reference, m_frame.viewPreferences().StoreDarkReference != 0);
     if (m_frame.activeConfigurationFamily() == "Morvel" &&
         m_window.showMessageBox("Would you like to save this reference as the\ndefault "
                                 "reference file when Harlune starts?",
@@ -1092,8 +1100,7 @@ void CHarluneSpectrumView::OnStoreReferenceDark()
 {
     if (!verify(mvSpecSpectrumTimeNormalizedIntensityStoreReferenceDark))
         return;
-    ChannelSpectra& spectra = m_document.spectra();
-    storeScans(spectra.sample, spectra.dark, spectra.darkStored, enablesOf(m_record));
+    storeInto(StoredKind::Dark, false);
     m_darkStored = 1;
     ProcessSpectra();
     PlotSpectra();
@@ -1103,8 +1110,7 @@ void CHarluneSpectrumView::OnStoreSampleDark()
 {
     if (!verify(mvSpecSpectrumTimeNormalizedIntensityStoreSampleDark))
         return;
-    ChannelSpectra& spectra = m_document.spectra();
-    storeScans(spectra.sample, spectra.sampleDark, spectra.sampleDarkStored, enablesOf(m_record));
+    storeInto(StoredKind::SampleDark, false);
     if (m_frame.preferences().SoundEnabled == 1)
         m_window.playSoundAsync(m_frame.viewPreferences().StoreDarkSound);
     ProcessSpectra();

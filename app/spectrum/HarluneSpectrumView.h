@@ -586,6 +586,13 @@ public:
     void setTimeParametersFile(const std::string& name) { m_timeParametersFile = name; }
     // The header the save commands write for one channel, stamped now.
     SpectrumFileHeader dataFileHeader(int channel);
+    // header with the integration time, averages and boxcar the stored spectrum of a kind and
+    // channel was taken with (unchanged for a spectrum of unknown origin).
+    SpectrumFileHeader storedHeader(SpectrumFileHeader header, StoredKind kind, int channel) const;
+    // Notes what a spectrum just stored into a channel was taken with: the window's
+    // acquisition now, or, for one read from a file, the file's header (when it has one).
+    void noteTakenNow(StoredKind kind, int channel);
+    void noteTakenFrom(StoredKind kind, int channel, const SpectrumFileHeader& header);
     // The names the save commands give a channel's file under a base: "<base>.Master.Dark",
     // "<base>.Slave3.Sample" (word: Dark, SampleDark, Reference, Sample), and the processed
     // spectrum's by the current mode ("<base>.Master.Absorbance").
@@ -616,7 +623,9 @@ private:
     void setCoolerSetPoint(float degreesC);
     double coolerTemperature();
     double scopeFullScale() const;
-    void storeInto(ChannelArrays& target, ChannelFlags& stored, bool withDialog);
+    // Stores the latest scans as the kind's spectra (of the channels chosen in the channel
+    // dialog when withDialog) and notes the acquisition they were taken with.
+    void storeInto(StoredKind kind, bool withDialog);
     bool displayCommand(unsigned id);
     CommandState displayCommandState(unsigned id) const;
     void copySpectralData(const std::array<int, 16>& columns);

@@ -396,6 +396,54 @@ SpectrumFileHeader CHarluneSpectrumView::dataFileHeader(int channel)
     return header;
 }
 
+SpectrumFileHeader CHarluneSpectrumView::storedHeader(SpectrumFileHeader header, StoredKind kind,
+                                                      int channel) const
+{
+    if (channel < 0 || channel >= kSpectrumChannels)
+        return header;
+    const TakenWith& taken =
+        m_document.spectra().takenWith[static_cast<size_t>(kind)][static_cast<size_t>(channel)];
+    if (!taken.known)
+        return header;
+    header.integrationTime = taken.integrationTime;
+    header.microsecondFlag = taken.microsecondFlag;
+    header.averages = taken.averages;
+    header.boxcar = taken.boxcar;
+    return header;
+}
+
+void CHarluneSpectrumView::noteTakenNow(StoredKind kind, int channel)
+{
+    if (channel < 0 || channel >= kSpectrumChannels)
+        return;
+    TakenWith& taken =
+        m_document.spectra().takenWith[static_cast<size_t>(kind)][static_cast<size_t>(channel)];
+    taken.known = true;
+    taken.microsecondFlag = m_record.microsecondFlag;
+    taken.integrationTime =
+        m_record.microsecondFlag == 1 ? m_record.microsecondIntegrationTime : m_record.integration;
+    taken.averages = m_record.scansToAverage;
+    taken.boxcar = m_record.boxcarHalfWidth;
+}
+
+void CHarluneSpectrumView::noteTakenFrom(StoredKind kind, int channel,
+                                         const SpectrumFileHeader& header)
+{
+    if (channel < 0 || channel >= kSpectrumChannels)
+        return;
+    TakenWith& taken =
+        m_document.spectra().takenWith[static_cast<size_t>(kind)][static_cast<size_t>(channel)];
+    // A file without header, or an SPC file, says nothing of how its spectrum was taken.
+    taken = {};
+    if (!header.carriesAcquisitionParameters)
+        return;
+    taken.known = true;
+    taken.integrationTime = header.integrationTime;
+    taken.microsecondFlag = header.microsecondFlag;
+    taken.averages = header.averages;
+    taken.boxcar = header.boxcar;
+}
+
 std::string CHarluneSpectrumView::channelFileName(const std::string& base, int channel,
                                                   const std::string& word)
 {
@@ -572,7 +620,14 @@ void CHarluneSpectrumView::saveSpectra(const SaveMember& member)
         for (const int k : *channels) {
             setHeaderChannel(header, k);
             const std::string name = channelBase(*base, k) + "." + member.fileWord;
-            m_document.WriteDataFile(name, header, format, spectra.wavelengths[k].data(),
+            const SpectrumFileHeader written = member.kind == SpectrumKind::Dark
+                                                   ? storedHeader(header, StoredKind::Dark, k)
+                                               : member.kind == SpectrumKind::SampleDark
+                                                   ? storedHeader(header, StoredKind::SampleDark, k)
+                                               : member.kind == SpectrumKind::Reference
+                                                   ? storedHeader(header, StoredKind::Reference, k)
+                                                   : header;
+            m_document.WriteDataFile(name, written, format, spectra.wavelengths[k].data(),
                                      (*values)[k].data());
             if (morvel && member.kind == SpectrumKind::Dark)
                 m_frame.SetLastDarkFilename(name);
@@ -628,9 +683,11 @@ void CHarluneSpectrumView::openDefaultSpectra()
         if (reference) {
             std::copy_n(values->begin(), pixels, spectra.reference[ch].begin());
             spectra.referenceStored[ch] = 1;
+            noteTakenFrom(StoredKind::Reference, ch, header);
         } else {
             std::copy_n(values->begin(), pixels, spectra.dark[ch].begin());
             spectra.darkStored[ch] = 1;
+            noteTakenFrom(StoredKind::Dark, ch, header);
             bool all = true;
             for (int k = 0; k < kSpectrumChannels; ++k)
                 if (m_configuration->GetChannelEnabled(k) == 1 && spectra.darkStored[k] == 0)
@@ -685,15 +742,17 @@ void CHarluneSpectrumView::saveProcessedChannel(const std::string& base, int k,
     if (int error = 0; WriteAnnotations(name, &error) == 0 && error != 0)
         m_document.reportWriteFailure(name + ".anno", error);
     if (prefs.AlwaysSaveDark == 1 && spectra.darkStored[k] != 0) {
-        m_document.WriteDataFile(channelName + ".Dark", header, format, wavelengths,
-                                 spectra.dark[k].data());
+        m_document.WriteDataFile(channelName + ".Dark", storedHeader(header, StoredKind::Dark, k),
+                                 format, wavelengths, spectra.dark[k].data());
         if (m_timeNormalization == 1)
-            m_document.WriteDataFile(channelName + ".SampleDark", header, format, wavelengths,
-                                     spectra.sampleDark[k].data());
+            m_document.WriteDataFile(channelName + ".SampleDark",
+                                     storedHeader(header, StoredKind::SampleDark, k), format,
+                                     wavelengths, spectra.sampleDark[k].data());
     }
     if (prefs.AlwaysSaveReference == 1 && spectra.referenceStored[k] != 0)
-        m_document.WriteDataFile(channelName + ".Reference", header, format, wavelengths,
-                                 spectra.reference[k].data());
+        m_document.WriteDataFile(channelName + ".Reference",
+                                 storedHeader(header, StoredKind::Reference, k), format,
+                                 wavelengths, spectra.reference[k].data());
     if (prefs.AlwaysSaveSample == 1)
         m_document.WriteDataFile(channelName + ".Sample", header, format, wavelengths,
                                  spectra.sample[k].data());
@@ -837,6 +896,7 @@ void CHarluneSpectrumView::openSpectra(const OpenMember& member)
         switch (member.kind) {
         case SpectrumKind::Dark: {
             spectra.darkStored[ch] = 1;
+            noteTakenFrom(StoredKind::Dark, ch, header);
             bool all = true;
             for (int k = 0; k < kSpectrumChannels; ++k)
                 if (m_configuration->GetChannelEnabled(k) == 1 && spectra.darkStored[k] == 0)
@@ -848,9 +908,11 @@ void CHarluneSpectrumView::openSpectra(const OpenMember& member)
         }
         case SpectrumKind::SampleDark:
             spectra.sampleDarkStored[ch] = 1;
+            noteTakenFrom(StoredKind::SampleDark, ch, header);
             break;
         case SpectrumKind::Reference:
             spectra.referenceStored[ch] = 1;
+            noteTakenFrom(StoredKind::Reference, ch, header);
             ProcessSpectra();
             PlotSpectra();
             break;
@@ -1108,28 +1170,22 @@ int CHarluneSpectrumView::writeExperiment(const std::string& fileName, int* erro
         *error = 0;
     if (fileName.empty())
         return 1;
-    // The settings are gathered in a new file beside the target; its content then replaces
-    // the target whole through the atomic writer, which keeps a read-only experiment as it
-    // is, so a failed write leaves the old experiment as it was.
-    const std::string temporary = fileName + ".writing";
-    {
-        errno = 0;
-        std::ofstream create(temporary, std::ios::binary | std::ios::trunc);
-        if (!create) {
-            if (error != nullptr)
-                *error = errno;
-            return 1;
-        }
+    // The settings are gathered in memory and replace the target whole through the atomic
+    // writer, which refuses a read-only experiment, writes through a link and keeps the old
+    // file's mode. Its temporary is made first: a target that cannot be written is refused
+    // before any data file is written or anything on the window changes.
+    app::spectrum::AtomicFile target(fileName);
+    if (!target.open()) {
+        if (error != nullptr)
+            *error = target.error();
+        return 1;
     }
-    // The window takes the experiment's name (without its folder, as a document named by
-    // its file shows it).
-    m_window.setFrameTitle(std::filesystem::path(fileName).filename().string());
-    updateNextNameTitle();
-
-    bool stored = false;
+    std::array<std::string, kSpectrumChannels> darkNames;
+    std::array<std::string, kSpectrumChannels> referenceNames;
+    std::array<std::string, kSpectrumChannels> sampleDarkNames;
+    std::string text;
     {
-        CINIFileSupport store(temporary.c_str(), 0);
-        store.beginBatch();
+        CINIFileSupport store{CINIFileSupport::InMemory{}};
         const char* acquisition = "Acquisition Parameters";
         store.WriteUInt(acquisition, "Integration Time", m_record.integration);
         store.WriteInt(acquisition, "Flash Delay", m_record.flashDelay);
@@ -1166,21 +1222,22 @@ int CHarluneSpectrumView::writeExperiment(const std::string& fileName, int* erro
             const double* wavelengths = spectra.wavelengths[k].data();
             if (spectra.darkStored[k] != 0) {
                 const std::string name = channelName + ".Dark";
-                m_document.WriteDataFile(name, header, kTextWithHeader, wavelengths,
-                                         spectra.dark[k].data());
-                m_document.darkFileNames[k] = name;
+                m_document.WriteDataFile(name, storedHeader(header, StoredKind::Dark, k),
+                                         kTextWithHeader, wavelengths, spectra.dark[k].data());
+                darkNames[k] = name;
             }
             if (spectra.referenceStored[k] != 0) {
                 const std::string name = channelName + ".Reference";
-                m_document.WriteDataFile(name, header, kTextWithHeader, wavelengths,
-                                         spectra.reference[k].data());
-                m_document.referenceFileNames[k] = name;
+                m_document.WriteDataFile(name, storedHeader(header, StoredKind::Reference, k),
+                                         kTextWithHeader, wavelengths, spectra.reference[k].data());
+                referenceNames[k] = name;
             }
             if (spectra.sampleDarkStored[k] != 0) {
                 const std::string name = channelName + ".SampleDark";
-                m_document.WriteDataFile(name, header, kTextWithHeader, wavelengths,
+                m_document.WriteDataFile(name, storedHeader(header, StoredKind::SampleDark, k),
+                                         kTextWithHeader, wavelengths,
                                          spectra.sampleDark[k].data());
-                m_document.sampleDarkFileNames[k] = name;
+                sampleDarkNames[k] = name;
             }
             if (spectra.darkStored[k] != 0 && spectra.referenceStored[k] != 0)
                 m_document.WriteDataFile(
@@ -1195,30 +1252,38 @@ int CHarluneSpectrumView::writeExperiment(const std::string& fileName, int* erro
             store.WriteUInt(s, "Dark Stored", spectra.darkStored[k]);
             store.WriteUInt(s, "Reference Stored", spectra.referenceStored[k]);
             store.WriteUInt(s, "Sample Dark Stored", spectra.sampleDarkStored[k]);
-            store.WriteString(s, "Dark Filename", m_document.darkFileNames[k].c_str());
-            store.WriteString(s, "Reference Filename", m_document.referenceFileNames[k].c_str());
+            const auto named = [](const std::string& written, const std::string& kept) {
+                return written.empty() ? kept : written;
+            };
+            store.WriteString(s, "Dark Filename",
+                              named(darkNames[k], m_document.darkFileNames[k]).c_str());
+            store.WriteString(s, "Reference Filename",
+                              named(referenceNames[k], m_document.referenceFileNames[k]).c_str());
             store.WriteString(s, "Sample Filename", m_document.sampleFileNames[k].c_str());
-            store.WriteString(s, "Sample Dark Filename", m_document.sampleDarkFileNames[k].c_str());
+            store.WriteString(s, "Sample Dark Filename",
+                              named(sampleDarkNames[k], m_document.sampleDarkFileNames[k]).c_str());
         }
-        // Why the batch was not stored (a full disk, a used-up quota) is why the save failed.
-        stored = store.endBatch(error);
+        text = store.text();
     }
-    std::string bytes;
-    bool gathered = false;
-    if (stored) {
-        errno = 0;
-        std::ifstream in(temporary, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        gathered = in.is_open() && !in.bad();
-        if (!gathered && error != nullptr)
-            *error = errno;
-    }
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
-    // Nothing of the temporary stays open: the store let go of its copy when it went.
-    if (!gathered)
+    if (!target.write(text) || !target.commit()) {
+        if (error != nullptr)
+            *error = target.error();
         return 1;
-    return app::spectrum::writeFileAtomically(fileName, bytes, error) ? 0 : 1;
+    }
+    // Only a written experiment names its data files and the window.
+    for (int k = 0; k < kSpectrumChannels; ++k) {
+        if (!darkNames[k].empty())
+            m_document.darkFileNames[k] = darkNames[k];
+        if (!referenceNames[k].empty())
+            m_document.referenceFileNames[k] = referenceNames[k];
+        if (!sampleDarkNames[k].empty())
+            m_document.sampleDarkFileNames[k] = sampleDarkNames[k];
+    }
+    // The window takes the experiment's name (without its folder, as a document named by
+    // its file shows it).
+    m_window.setFrameTitle(std::filesystem::path(fileName).filename().string());
+    updateNextNameTitle();
+    return 0;
 }
 
 std::vector<std::string> CHarluneSpectrumView::experimentFiles(const std::string& fileName)
@@ -1316,20 +1381,26 @@ int CHarluneSpectrumView::readExperiment(const std::string& fileName)
             spectra.darkStored[k] = 0;
         else if (named(m_document.darkFileNames[k]) &&
                  m_document.ReadDataFile(stored(m_document.darkFileNames[k]), header,
-                                         spectra.wavelengths[k], spectra.dark[k]) == 0)
+                                         spectra.wavelengths[k], spectra.dark[k]) == 0) {
             spectra.darkStored[k] = 1;
+            noteTakenFrom(StoredKind::Dark, k, header);
+        }
         if (reference == 0)
             spectra.referenceStored[k] = 0;
         else if (named(m_document.referenceFileNames[k]) &&
                  m_document.ReadDataFile(stored(m_document.referenceFileNames[k]), header,
-                                         spectra.wavelengths[k], spectra.reference[k]) == 0)
+                                         spectra.wavelengths[k], spectra.reference[k]) == 0) {
             spectra.referenceStored[k] = 1;
+            noteTakenFrom(StoredKind::Reference, k, header);
+        }
         if (sampleDark == 0)
             spectra.sampleDarkStored[k] = 0;
         else if (named(m_document.sampleDarkFileNames[k]) &&
                  m_document.ReadDataFile(stored(m_document.sampleDarkFileNames[k]), header,
-                                         spectra.wavelengths[k], spectra.sampleDark[k]) == 0)
+                                         spectra.wavelengths[k], spectra.sampleDark[k]) == 0) {
             spectra.sampleDarkStored[k] = 1;
+            noteTakenFrom(StoredKind::SampleDark, k, header);
+        }
     }
 
     OverlaySlots& overlays = m_document.overlays();

@@ -362,16 +362,20 @@ bool processedModesAvailable(const ChannelSpectra& spectra,
     return true;
 }
 
-void storeScans(const ChannelArrays& sample, ChannelArrays& target, ChannelFlags& stored,
-                const std::array<uint16_t, kSpectrumChannels>& channelEnables,
-                const std::array<int, kSpectrumChannels>* selected)
+std::array<bool, kSpectrumChannels>
+storeScans(const ChannelArrays& sample, ChannelArrays& target, ChannelFlags& stored,
+           const std::array<uint16_t, kSpectrumChannels>& channelEnables,
+           const std::array<int, kSpectrumChannels>* selected)
 {
+    std::array<bool, kSpectrumChannels> taken{};
     for (int k = 0; k < kSpectrumChannels; ++k) {
         if (channelEnables[k] != 1 || (selected != nullptr && (*selected)[k] == 0))
             continue;
         target[k] = sample[k];
         stored[k] = 1;
+        taken[k] = true;
     }
+    return taken;
 }
 
 } // namespace app::spectrum

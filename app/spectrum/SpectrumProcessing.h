@@ -128,9 +128,10 @@ bool processedModesAvailable(const ChannelSpectra& spectra,
                              int timeNormalization);
 
 // Stores the latest scan of each channel that is enabled (and, when selected is given,
-// selected) into target and marks it stored.
-void storeScans(const ChannelArrays& sample, ChannelArrays& target, ChannelFlags& stored,
-                const std::array<uint16_t, kSpectrumChannels>& channelEnables,
-                const std::array<int, kSpectrumChannels>* selected = nullptr);
+// selected) into target and marks it stored; returns which channels it stored.
+std::array<bool, kSpectrumChannels>
+storeScans(const ChannelArrays& sample, ChannelArrays& target, ChannelFlags& stored,
+           const std::array<uint16_t, kSpectrumChannels>& channelEnables,
+           const std::array<int, kSpectrumChannels>* selected = nullptr);
 
 } // namespace app::spectrum

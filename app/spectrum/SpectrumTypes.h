@@ -37,6 +37,28 @@ struct RawScanBuffer
 };
 static_assert(sizeof(RawScanBuffer) == 16384);
 
+// The acquisition a stored spectrum was taken with, written into the headers of its files:
+// a spectrum saved later keeps these, whatever the window is set to then. known is false for
+// a spectrum of unknown origin (an SPC file, a file without header), whose files take the
+// window's values at the time they are written.
+struct TakenWith
+{
+    bool known = false;
+    // In milliseconds, or in microseconds when microsecondFlag is 1.
+    int32_t integrationTime = 0;
+    int32_t microsecondFlag = 0;
+    int32_t averages = 0;
+    int32_t boxcar = 0;
+};
+
+// The stored kinds that keep what they were taken with.
+enum class StoredKind
+{
+    Dark,
+    Reference,
+    SampleDark,
+};
+
 // The document's per-channel spectra (all indexed by pixel, pixel 0 first). Only the first
 // pixel-count entries of an array carry data.
 struct ChannelSpectra
@@ -60,6 +82,8 @@ struct ChannelSpectra
     ChannelFlags referenceStored{};
     ChannelFlags darkStored{};
     ChannelFlags sampleDarkStored{};
+    // What each stored dark, reference and sample dark was taken with, by StoredKind.
+    std::array<std::array<TakenWith, kSpectrumChannels>, 3> takenWith{};
 };
 
 // Spectrometer family codes as the driver library and ".spec" files number them.

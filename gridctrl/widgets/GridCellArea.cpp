@@ -669,6 +669,11 @@ void CGridCellArea::keyPressEvent(QKeyEvent* event)
         }
         return;
     }
+    // Alt with a letter or a digit belongs to the menu bar: a mnemonic that named no menu
+    // ends here, without typing into the cell or starting an edit.
+    if (isAltMnemonic(*event)) {
+        return;
+    }
     const bool arrow = key == kVkLeft || key == kVkRight || key == kVkUp || key == kVkDown;
     int step = 1;
     if (arrow && sheet.m_ballisticKeyMode > 0) {
@@ -696,9 +701,8 @@ void CGridCellArea::keyPressEvent(QKeyEvent* event)
     }
     moveByKey(key, step, (event->modifiers() & Qt::ControlModifier) != 0);
     // A printable key also types a character, as the system's character message does.
-    const QString typed = event->text();
-    if (typed.size() == 1 && typed.at(0).isPrint()) {
-        unsigned ch = typed.at(0).unicode();
+    if (const QChar typed = typedCharacter(*event); !typed.isNull()) {
+        unsigned ch = typed.unicode();
         int charProcessed = 0;
         if (col >= 0 && row >= 0 && col < sheet.m_numCols && row < sheet.m_numRows) {
             CGridCellInfo cell;

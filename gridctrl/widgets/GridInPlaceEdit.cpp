@@ -1,6 +1,7 @@
 #include "gridctrl/widgets/GridInPlaceEdit.h"
 
 #include "gridctrl/model/GridEditMask.h"
+#include "gridctrl/widgets/GridKeys.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -177,9 +178,11 @@ void CGridInPlaceEdit::keyPressEvent(QKeyEvent* event)
     if (handleEditKey(m_control, editText(), event->key(), event->modifiers())) {
         return;
     }
-    const QString typed = event->text();
-    if (typed.size() == 1 && typed.at(0).isPrint()) {
-        unsigned key = typed.at(0).unicode();
+    if (isAltMnemonic(*event)) {
+        return; // the menu bar's, never the cell's text
+    }
+    if (const QChar typed = typedCharacter(*event); !typed.isNull()) {
+        unsigned key = typed.unicode();
         if (!m_control.offerEditKey(&key)) {
             return; // dropped by the data source or the hook
         }
@@ -270,9 +273,11 @@ void CGridEdit::keyPressEvent(QKeyEvent* event)
     if (handleEditKey(m_control, editText(), event->key(), event->modifiers())) {
         return;
     }
-    const QString typed = event->text();
-    if (typed.size() == 1 && typed.at(0).isPrint()) {
-        typeMasked(typed.at(0).unicode());
+    if (isAltMnemonic(*event)) {
+        return; // the menu bar's, never the cell's text
+    }
+    if (const QChar typed = typedCharacter(*event); !typed.isNull()) {
+        typeMasked(typed.unicode());
         return;
     }
     QLineEdit::keyPressEvent(event);

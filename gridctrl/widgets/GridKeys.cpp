@@ -63,4 +63,20 @@ bool isGridKey(const QKeyEvent& event)
     return !typing || (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier)) == 0;
 }
 
+QChar typedCharacter(const QKeyEvent& event)
+{
+    if ((event.modifiers() & Qt::AltModifier) != 0) {
+        return {};
+    }
+    const QString typed = event.text();
+    return typed.size() == 1 && typed.at(0).isPrint() ? typed.at(0) : QChar();
+}
+
+bool isAltMnemonic(const QKeyEvent& event)
+{
+    const unsigned key = virtualKeyOf(event);
+    const bool typing = (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z');
+    return typing && (event.modifiers() & Qt::AltModifier) != 0;
+}
+
 } // namespace gridctrl::widgets

@@ -30,4 +30,11 @@ unsigned virtualKeyOf(const QKeyEvent& event);
 // function key held with Ctrl or Alt, and F2 and above, go on to the frame (Ctrl+C, Ctrl+P).
 bool isGridKey(const QKeyEvent& event);
 
+// The character a key press types into a cell or an editor: a printable one, and none with Alt
+// held (Alt with a letter is a menu's mnemonic, never text). Null when it types none.
+QChar typedCharacter(const QKeyEvent& event);
+
+// Whether a key press is Alt with a letter or a digit: the menu bar's, never the grid's.
+bool isAltMnemonic(const QKeyEvent& event);
+
 } // namespace gridctrl::widgets

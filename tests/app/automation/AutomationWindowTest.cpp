@@ -1025,6 +1025,223 @@ TEST_F(ClientFilesTest, EveryWholeFileSaveKeepsTheWritersRules)
     }
 }
 
+// The experiment save, from the menu and from a client, writes its target and the data files
+// beside it and nothing else: a file of the user's named like the target with ".writing" added
+// (a plain file, a link to a read-only file, a link to a writable file) is neither removed,
+// emptied, followed nor written. A save that the target refuses changes nothing on the window,
+// its title included.
+TEST_F(ClientFilesTest, TheExperimentSaveTouchesNoFileButItsOwn)
+{
+    namespace fs = std::filesystem;
+    ASSERT_TRUE(setOverwriteWarning(false));
+    MainFrameWidget& main = *app.mainFrameWidget();
+    ui.setMessageBoxHandler([](const auto&) { return platform::qt::kIdNo; });
+    const auto spectrumFrame = [&]() -> fw::ChildFrame* {
+        for (fw::ChildFrame* frame : frames(main))
+            if (dynamic_cast<CChildFrameSpectrum*>(frame) != nullptr)
+                return frame;
+        return nullptr;
+    };
+    ASSERT_NE(spectrumFrame(), nullptr);
+    // Each road saves to a file and tells what its boxes or its reply said.
+    const auto fromMenu = [&](const std::string& file) {
+        spectrumFrame()->MDIActivate();
+        QAction* item = menuItem(main.menuBar()->actions(), app::res::ID_SAVE_EXPERIMENT);
+        EXPECT_NE(item, nullptr);
+        if (item == nullptr)
+            return std::string();
+        const size_t boxes = ui.messageBoxes().size();
+        ui.answerFileDialog(std::vector<std::string>{file});
+        item->trigger();
+        std::string shown;
+        for (size_t i = boxes; i < ui.messageBoxes().size(); ++i)
+            shown += ui.messageBoxes()[i].text + "\n";
+        return shown;
+    };
+    const auto fromClient = [&](const std::string& file) {
+        const QJsonObject reply = invoke(files, "SaveExperiment", {QString::fromStdString(file)});
+        return reply["ok"].toBool() && reply["result"].toBool()
+                   ? std::string()
+                   : reply["text"].toString().toStdString();
+    };
+    const auto contentOf = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const auto modeOf = [](const fs::path& path) {
+        struct stat info
+        {};
+        return ::stat(path.c_str(), &info) == 0 ? static_cast<int>(info.st_mode & 07777) : -1;
+    };
+    struct Road
+    {
+        const char* name;
+        std::function<std::string(const std::string&)> save;
+    };
+    const Road roads[] = {{"menu: Save > Experiment", fromMenu},
+                          {"client: SaveExperiment", fromClient}};
+    enum class Writing
+    {
+        PlainFile,
+        LinkToReadOnlyFile,
+        LinkToWritableFile,
+    };
+    for (const Road& road : roads) {
+        for (const Writing writing :
+             {Writing::PlainFile, Writing::LinkToReadOnlyFile, Writing::LinkToWritableFile}) {
+            SCOPED_TRACE(std::string(road.name) + ", case " +
+                         std::to_string(static_cast<int>(writing)));
+            fs::remove_all(folder);
+            fs::create_directories(folder / "real");
+            const fs::path target = folder / "run.experiment";
+            const fs::path user = folder / "run.experiment.writing";
+            const fs::path real = writing == Writing::PlainFile ? user : folder / "real" / "mine";
+            std::ofstream(real) << "mine";
+            fs::permissions(real, writing == Writing::LinkToReadOnlyFile ? fs::perms(0440)
+                                                                         : fs::perms(0644));
+            if (writing != Writing::PlainFile)
+                fs::create_symlink("real/mine", user);
+
+            const std::string said = road.save(target.string());
+            EXPECT_EQ(said, "");
+            EXPECT_NE(contentOf(target).find("[Acquisition Parameters]"), std::string::npos);
+            EXPECT_TRUE(fs::exists(folder / "run.Master.Dark"));
+            // The user's file is where it was, as it was.
+            EXPECT_EQ(fs::is_symlink(user), writing != Writing::PlainFile);
+            EXPECT_EQ(contentOf(real), "mine");
+            EXPECT_EQ(modeOf(real), writing == Writing::LinkToReadOnlyFile ? 0440 : 0644);
+            EXPECT_EQ(spectrumFrame()->windowTitle().toStdString().rfind("run.experiment", 0), 0u);
+            // Nothing else came beside them.
+            for (const auto& entry : fs::directory_iterator(folder)) {
+                const std::string name = entry.path().filename().string();
+                EXPECT_TRUE(name == "real" || name == "run.experiment" ||
+                            name == "run.experiment.writing" || name.rfind("run.Master.", 0) == 0)
+                    << name;
+            }
+            std::error_code ignored;
+            fs::permissions(real, fs::perms::owner_all, fs::perm_options::add, ignored);
+        }
+        // A read-only experiment: refused with why, and the window keeps its title.
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        const fs::path locked = folder / "locked.experiment";
+        std::ofstream(locked) << "earlier";
+        fs::permissions(locked, fs::perms(0440));
+        spectrumFrame()->setWindowTitle(QStringLiteral("Before"));
+        const std::string said = road.save(locked.string());
+        EXPECT_NE(said.find("The file is read-only."), std::string::npos) << said;
+        EXPECT_EQ(contentOf(locked), "earlier");
+        EXPECT_EQ(spectrumFrame()->windowTitle().toStdString(), "Before") << road.name;
+        fs::permissions(locked, fs::perms::owner_all, fs::perm_options::add);
+    }
+}
+
+// The first line of a file's header that starts with key, without the key and the line end.
+std::string headerValue(const std::filesystem::path& file, const std::string& key)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.rfind(key, 0) == 0)
+            return line.substr(key.size());
+        if (line.rfind(">>>>>Begin", 0) == 0)
+            break;
+    }
+    return "(none)";
+}
+
+// A stored dark, reference or sample dark is saved with the integration time, averages and
+// boxcar it was stored at, whatever the window is set to at the save, by every road that saves
+// it (the menu, a client's save, the experiment's data files); one read back from a file, or
+// from an experiment, keeps that file's values. A sample is saved with the window's values.
+TEST_F(ClientFilesTest, StoredSpectraAreSavedWithTheAcquisitionTheyWereTakenWith)
+{
+    namespace fs = std::filesystem;
+    ASSERT_TRUE(setOverwriteWarning(false));
+    ASSERT_TRUE(setFormat(1));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    MainFrameWidget& main = *app.mainFrameWidget();
+    const QJsonValue acquisition = handleOf("Harlune.SpecAcquisitionParameters");
+    const QJsonValue store = handleOf("Harlune.SpecStoreSpectra");
+    const auto set = [&](int integration, int averages, int boxcar) {
+        for (const auto& [member, value] :
+             {std::pair{"IntegrationTime", integration}, std::pair{"Averages", averages},
+              std::pair{"Boxcar", boxcar}})
+            ASSERT_TRUE(ask({{"request", "invoke"},
+                             {"handle", acquisition},
+                             {"member", member},
+                             {"call", "put"},
+                             {"args", QJsonArray{value}}})["ok"]
+                            .toBool())
+                << member;
+    };
+    const auto taken = [](const fs::path& file) {
+        return headerValue(file, "Integration Time (msec): ") + " " +
+               headerValue(file, "Spectra Averaged: ") + " " +
+               headerValue(file, "Boxcar Smoothing: ");
+    };
+    ASSERT_NO_FATAL_FAILURE(set(100, 3, 2));
+    for (const char* kind : {"Dark", "Reference", "SampleDark"})
+        ASSERT_TRUE(invoke(store, kind, {})["ok"].toBool()) << kind;
+    ASSERT_NO_FATAL_FAILURE(set(20, 1, 0));
+
+    for (const char* member : {"SaveDark", "SaveReference", "SaveSampleDark", "SaveSample"}) {
+        SCOPED_TRACE(member);
+        const fs::path file = folder / (std::string(member) + ".txt");
+        ASSERT_EQ(invoke(files, member, {0, QString::fromStdString(file.string())})["result"],
+                  QJsonValue(true));
+        EXPECT_EQ(taken(file), std::string(member) == "SaveSample" ? "20 1 0" : "100 3 2");
+    }
+    // File > Save > Dark, the file dialog answered with a name.
+    QAction* saveDark = menuItem(main.menuBar()->actions(), app::res::ID_SAVE_DARK);
+    ASSERT_NE(saveDark, nullptr);
+    ui.answerFileDialog(std::vector<std::string>{(folder / "menu.dark").string()});
+    saveDark->trigger();
+    EXPECT_EQ(taken(folder / "menu.Master.Dark"), "100 3 2");
+    // The experiment's data files.
+    ASSERT_EQ(invoke(files, "SaveExperiment",
+                     {QString::fromStdString((folder / "exp.experiment").string())})["result"],
+              QJsonValue(true));
+    EXPECT_EQ(taken(folder / "exp.Master.Dark"), "100 3 2");
+    EXPECT_EQ(taken(folder / "exp.Master.Reference"), "100 3 2");
+    EXPECT_EQ(taken(folder / "exp.Master.SampleDark"), "100 3 2");
+
+    // A dark stored anew at 50 ms, then one opened from a file of 100 ms: the file's values.
+    ASSERT_NO_FATAL_FAILURE(set(50, 2, 1));
+    ASSERT_TRUE(invoke(store, "Dark", {})["ok"].toBool());
+    ASSERT_NO_FATAL_FAILURE(set(20, 1, 0));
+    ASSERT_TRUE(ask({{"request", "invoke"},
+                     {"handle", files},
+                     {"member", "CheckOpenFileParameters"},
+                     {"call", "put"},
+                     {"args", QJsonArray{false}}})["ok"]
+                    .toBool());
+    const fs::path again = folder / "again.dark";
+    ASSERT_EQ(invoke(files, "SaveDark", {0, QString::fromStdString(again.string())})["result"],
+              QJsonValue(true));
+    EXPECT_EQ(taken(again), "50 2 1");
+    ASSERT_EQ(invoke(files, "OpenDark",
+                     {0, QString::fromStdString((folder / "SaveDark.txt").string())})["result"],
+              QJsonValue(true));
+    ASSERT_EQ(invoke(files, "SaveDark", {0, QString::fromStdString(again.string())})["result"],
+              QJsonValue(true));
+    EXPECT_EQ(taken(again), "100 3 2");
+
+    // An experiment read back: its stored spectra keep the values of its data files.
+    ASSERT_NO_FATAL_FAILURE(set(70, 4, 3));
+    ASSERT_TRUE(invoke(store, "Reference", {})["ok"].toBool());
+    ASSERT_EQ(invoke(files, "OpenExperiment",
+                     {QString::fromStdString((folder / "exp.experiment").string())})["result"],
+              QJsonValue(true));
+    ASSERT_NO_FATAL_FAILURE(set(20, 1, 0));
+    ASSERT_EQ(invoke(files, "SaveReference", {0, QString::fromStdString(again.string())})["result"],
+              QJsonValue(true));
+    EXPECT_EQ(taken(again), "100 3 2");
+}
+
 // A client's write of a settings value that the INI file refuses (read-only, or in a folder
 // that is not there) fails with the reason; the file stays as it was.
 TEST_F(ClientFilesTest, SettingsWritesTheFileRefusesSayWhy)
@@ -1100,6 +1317,7 @@ TEST_F(ClientFilesTest, SavesRefusedBeforeWritingSayWhy)
     const QJsonValue chart = handleOf("Harlune.SpecGraphSettings");
     const QJsonValue spectrometer = handleOf("Harlune.SpecSpectrometer");
     const QJsonValue graphSettings = handleOf("Harlune.GraphSettings");
+    const QJsonValue gridGeneral = handleOf("Harlune.GridGeneral");
     ASSERT_EQ(invoke(grid, "SetGridByName", {"Numbers"})["result"], QJsonValue(true));
     ASSERT_EQ(invoke(graph, "SetGraphByName", {"Plot"})["result"], QJsonValue(true));
     ASSERT_EQ(invoke(graphSettings, "SetGraphByName", {"Plot"})["result"], QJsonValue(true));
@@ -1131,6 +1349,27 @@ TEST_F(ClientFilesTest, SavesRefusedBeforeWritingSayWhy)
          {"g.ini"},
          "Nothing was read from g.ini: graph windows keep no settings files."},
         {"PrintGraph", graph, {}, "Nothing was printed: a graph window prints from its File menu."},
+        {"SaveEvenlySpacedSPCFile",
+         files,
+         {"even.spc", 400.0, 800.0, 0, QJsonArray{1.0}, 1, 0, "memo"},
+         "Nothing was written: the number of points must be 1 to 4096, not 0."},
+        {"SaveEvenlySpacedSPCFile",
+         files,
+         {"even.spc", 400.0, 800.0, 3, QJsonArray{1.0, 2.0}, 1, 0, "memo"},
+         "Nothing was written: the array y holds fewer than the 3 values of the file."},
+        {"SaveEvenlySpacedSPCFile",
+         files,
+         {"even.spc", 400.0, 800.0, 1, QJsonArray{1.0}, 256, 0, "memo"},
+         "Nothing was written: the X and Y unit codes must be 0 to 255."},
+        {"SaveDataFile",
+         files,
+         {"data.txt", 1, QJsonArray{1.0}, QJsonArray{1.0}},
+         "Nothing was written: the array x holds fewer than the 2048 values of the file."},
+        {"CreateGrid",
+         gridGeneral,
+         {0, 0, 0, "Empty"},
+         "No grid window was made: a grid has 0 to 32000 columns, 0 or more rows and 1 to 1024 "
+         "sheets, not 0 columns, 0 rows and 0 sheets."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.member);
@@ -1164,9 +1403,9 @@ TEST_F(ClientFilesTest, ScriptSavesStillShowTheirBoxes)
     std::ofstream(folder / "b.sample") << "earlier";
     const ModalWatch modals;
     // The user answers No (the watch rejects the question): nothing is replaced, and the
-    // script is told the save went as the user wished.
-    EXPECT_TRUE(asBool(call(*object, "SaveSample",
-                            {Variant(int16_t{0}), Variant((folder / "b.sample").string())})));
+    // script is told nothing was written.
+    EXPECT_FALSE(asBool(call(*object, "SaveSample",
+                             {Variant(int16_t{0}), Variant((folder / "b.sample").string())})));
     EXPECT_EQ(modals.seen(), 1);
     EXPECT_EQ(firstLine(folder / "b.sample"), "earlier");
 }

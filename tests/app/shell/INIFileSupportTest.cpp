@@ -279,3 +279,28 @@ TEST(INIFileSupport, BatchReplacesTheFileOnce)
 }
 
 } // namespace
+
+// A store kept in memory gives the bytes a new INI file of the same writes has, and writes
+// nothing to the disk; values a file could not read back are refused as the file refuses them.
+TEST(INIFileSupport, InMemoryStoreGivesTheFileAnIniStoreWrites)
+{
+    const fs::path dir = testDir();
+    const fs::path file = dir / "same.ini";
+    fs::remove(file);
+    CINIFileSupport onDisk(file.c_str(), 0);
+    CINIFileSupport inMemory{CINIFileSupport::InMemory{}};
+    for (CINIFileSupport* store : {&onDisk, &inMemory}) {
+        store->WriteUInt("Acquisition Parameters", "Integration Time", 100);
+        store->WriteDouble("Acquisition Parameters", "Color Temperature", 3100.0);
+        store->WriteString("Settings", "Display File", "a b.display");
+        store->WriteInt("acquisition parameters", "integration time", 20);
+        store->WriteInt("Channel0", "Enabled", -1);
+    }
+    EXPECT_EQ(inMemory.text(), iniReadAll(file));
+    EXPECT_EQ(inMemory.GetInt("ACQUISITION PARAMETERS", "Integration Time"), 20);
+    EXPECT_EQ(inMemory.WriteString("Settings", "Two\nLines", "x"), 0);
+    EXPECT_EQ(inMemory.WriteString("Settings", "Name", "two\r\nlines"), 0);
+    EXPECT_EQ(inMemory.WriteString("A]B", "Name", "x"), 0);
+    EXPECT_EQ(inMemory.text(), iniReadAll(file));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}

@@ -22,6 +22,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -442,6 +443,51 @@ TEST_F(GridWindowEditingTest, TheEditMenuWorksOnTheOpenEditorsText)
     ASSERT_NO_FATAL_FAILURE(clickCell(3, 3));
     ASSERT_NO_FATAL_FAILURE(chooseFromEditMenu(CHarluneGridView::ID_EDIT_COPY));
     EXPECT_EQ(QApplication::clipboard()->text().trimmed(), QStringLiteral("r3c3"));
+}
+
+// Alt with a letter or a digit never edits a cell, as in every spreadsheet: sent where the
+// user's keys go, through the frame's shortcuts, it types nothing into the current cell, opens
+// no editor, and Return after it moves on as it would without it; in an open editor it adds
+// nothing to the text. A letter that names a menu of the window opens that menu instead.
+TEST_F(GridWindowEditingTest, AltWithALetterNeverEditsACell)
+{
+    const Qt::Key keys[] = {Qt::Key_Q, Qt::Key_S, Qt::Key_G, Qt::Key_X, Qt::Key_3};
+    for (const Qt::Key key : keys) {
+        SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+        control().QuickSetText(1, 1, "3.5");
+        ASSERT_NO_FATAL_FAILURE(clickCell(1, 1));
+        press(key, Qt::AltModifier);
+        EXPECT_FALSE(control().isEditing());
+        press(Qt::Key_Return);
+        EXPECT_FALSE(control().isEditing());
+        press(key, Qt::AltModifier | Qt::ShiftModifier);
+        press(Qt::Key_Return);
+        EXPECT_FALSE(control().isEditing());
+        EXPECT_EQ(control().QuickGetText(1, 1), "3.5");
+        EXPECT_EQ(control().QuickGetText(1, 2), "r2c1");
+        EXPECT_EQ(control().QuickGetText(1, 3), "r3c1");
+
+        // In the editor: the text stays as typed.
+        ASSERT_NO_FATAL_FAILURE(typeIntoCell("7"));
+        press(key, Qt::AltModifier);
+        ASSERT_NE(editor(), nullptr);
+        EXPECT_EQ(editor()->toPlainText(), QStringLiteral("7"));
+        press(Qt::Key_Return);
+        EXPECT_EQ(control().QuickGetText(1, 1), "7");
+        if (control().isEditing())
+            press(Qt::Key_Escape);
+    }
+
+    // Alt+E opens the Edit menu; the cell is left as it was.
+    control().QuickSetText(1, 1, "3.5");
+    ASSERT_NO_FATAL_FAILURE(clickCell(1, 1));
+    press(Qt::Key_E, Qt::AltModifier);
+    EXPECT_TRUE(runUntil([] { return QApplication::activePopupWidget() != nullptr; }, 5000));
+    if (QWidget* popup = QApplication::activePopupWidget())
+        popup->close();
+    EXPECT_TRUE(runUntil([] { return QApplication::activePopupWidget() == nullptr; }, 5000));
+    EXPECT_FALSE(control().isEditing());
+    EXPECT_EQ(control().QuickGetText(1, 1), "3.5");
 }
 
 // A grid window whose sheets changed since they were last saved or opened asks before it
