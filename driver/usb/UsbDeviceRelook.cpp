@@ -139,9 +139,17 @@ std::optional<UsbBusLook> waitForNotSetUpRefusal(const RegistrationRecord* recor
     }
     if (waitMs == 0)
         return std::optional<UsbBusLook>(std::in_place);
-    ++t_refusalWaits;
-    const bool waited = waitUnlessCancelled(waitMs, record);
-    --t_refusalWaits;
+    bool waited = false;
+    {
+        struct Waiting
+        {
+            Waiting() { ++t_refusalWaits; }
+            ~Waiting() { --t_refusalWaits; }
+            Waiting(const Waiting&) = delete;
+            Waiting& operator=(const Waiting&) = delete;
+        } waiting;
+        waited = waitUnlessCancelled(waitMs, record);
+    }
     if (!waited) {
         // The refusal asked nothing: its turn goes back, unless a later refusal has taken the
         // one after it meanwhile.
