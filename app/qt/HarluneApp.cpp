@@ -493,8 +493,14 @@ void CHarluneApp::beginUnattended()
     m_unattendedUi = std::make_unique<UnattendedUiServices>(
         platform::qt::uiServices(),
         [this](const std::string& text) { errorLog().LogMessage(text); },
-        [this] { return !unattended(); });
+        [this] { return !m_nobodyAnswers && !unattended(); });
     m_unattendedUiScope = std::make_unique<platform::qt::ScopedUiServices>(*m_unattendedUi);
+}
+
+void CHarluneApp::endUnattended()
+{
+    m_nobodyAnswers = true;
+    beginUnattended();
 }
 
 bool CHarluneApp::unattended() const

@@ -96,6 +96,9 @@ public:
     // True while the program is not under the user's control: started by an automation client
     // and its main window never shown. Nothing then waits on a box.
     bool unattended() const;
+    // The desktop session ends: nobody answers a box from now on, whoever started the program
+    // and whether its window shows or not (every box takes its answer unseen).
+    void endUnattended();
     // How long an unattended program waits for its first client before it ends (ms): 30 s,
     // or HARLUNE_UNATTENDED_IDLE_MS.
     static int unattendedIdleMs();
@@ -130,6 +133,8 @@ private:
     std::string m_applicationPath;
     std::string m_helpFilePath;
     std::function<void()> m_endHandler;
+    // Set once the desktop session ends (endUnattended).
+    bool m_nobodyAnswers = false;
     // Installed for a start no user controls (or when an unattended program ends), until the
     // last window and view are gone.
     std::unique_ptr<UnattendedUiServices> m_unattendedUi;

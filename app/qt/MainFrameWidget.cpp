@@ -55,6 +55,7 @@
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QStyle>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -69,11 +70,12 @@ using platform::framework::ChildFrame;
 namespace {
 
 // Calls back when the window system asks the application to end (a spontaneous Quit, as the
-// session manager's Die sends), before the application closes its windows for it.
+// session manager's Die sends), before the application closes its windows for it. A call back
+// that answers true takes the Quit over: the application then closes nothing itself.
 class QuitLookout : public QObject
 {
 public:
-    explicit QuitLookout(std::function<void()> seen) : m_seen(std::move(seen))
+    explicit QuitLookout(std::function<bool()> seen) : m_seen(std::move(seen))
     {
         qApp->installEventFilter(this);
     }
@@ -86,13 +88,11 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == qApp && event->type() == QEvent::Quit && event->spontaneous())
-            m_seen();
-        return false;
+        return watched == qApp && event->type() == QEvent::Quit && event->spontaneous() && m_seen();
     }
 
 private:
-    std::function<void()> m_seen;
+    std::function<bool()> m_seen;
 };
 
 } // namespace
@@ -114,11 +114,15 @@ MainFrameWidget::MainFrameWidget(DriverApi& driver, uint32_t instanceKey, Automa
             if (!queryEndSession(manager.allowsInteraction()))
                 manager.cancel();
         });
-    // The session's end closes the program after its save phase, with nobody left to answer
-    // a box: what is still unsaved then is kept unasked. A close refused stays an ordinary one.
+    // The session's end (Die) while the frame is open ends the program by its own road,
+    // whatever is open or running; the toolkit's own round of closes would stop at the first
+    // window that refuses (the script editor hides instead of closing, a running macro puts the
+    // close off). Once the frame has closed, a Quit is the program's own.
     m_quitLookout = std::make_unique<QuitLookout>([this] {
-        m_endingUnasked = true;
-        QTimer::singleShot(0, this, [this] { m_endingUnasked = false; });
+        if (m_closed)
+            return false;
+        endWithSession();
+        return true;
     });
     // The frame's accelerators idle while the script editor has the keyboard focus, so the
     // editor gets its keys untranslated.
@@ -859,7 +863,7 @@ void MainFrameWidget::closeEvent(QCloseEvent* event)
     // ending for its gone clients has nobody to ask: its windows close as they are.
     const CHarluneApp* harlune = CHarluneApp::instance();
     const bool mayClose =
-        (harlune != nullptr && harlune->unattended()) || settleUnsavedWork(!m_endingUnasked);
+        (harlune != nullptr && harlune->unattended()) || settleUnsavedWork(!m_endingWithSession);
     if (!mayClose) {
         event->ignore();
         return;
@@ -900,6 +904,7 @@ void MainFrameWidget::closeEvent(QCloseEvent* event)
         delete settings;
         return;
     }
+    m_closed = true;
     // Deleted after the child windows the close took down (deferred deletions go in order).
     settings->deleteLater();
 }
@@ -974,12 +979,63 @@ bool MainFrameWidget::queryEndSession(bool mayAsk)
         return false;
     if (ask)
         return m_scriptFrame.OnQueryEndSession(true);
-    // Nobody can answer "Macro still active": a macro still on the stack (its text kept above)
-    // is stopped as Stop Script stops it, so its end tells the listeners once, and the session
-    // ends.
+    // Nobody can answer "Macro still active": the save goes through with the macro's text kept
+    // above, and the macro runs on. The save may be a checkpoint, or the session manager may
+    // still cancel the log-out: the macro is stopped only when the session ends (Die).
+    return true;
+}
+
+void MainFrameWidget::endWithSession()
+{
+    if (m_endingWithSession)
+        return;
+    m_endingWithSession = true;
+    platform::win::logInfo("mainframe", "the desktop session ends: the program ends with it");
+    // Nobody is left to answer: from now on every box takes its answer unseen.
+    if (CHarluneApp* app = CHarluneApp::instance())
+        app->endUnattended();
+    // What is unsaved is kept first, while everything is still as it was; a running macro is
+    // told to stop, and the boxes and menus open now are dismissed, so that whatever waits on
+    // them goes on to its end.
+    settleUnsavedWork(false);
     if (m_script->GetMacroState() != 0)
         m_script->stop();
-    return true;
+    dismissOpenBoxes();
+    QTimer::singleShot(0, this, [this] { finishWithSession(0); });
+}
+
+void MainFrameWidget::dismissOpenBoxes()
+{
+    for (int popups = 0; popups < 16 && QApplication::activePopupWidget() != nullptr; ++popups)
+        QApplication::activePopupWidget()->close();
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QDialog*>(window); dialog && dialog->isVisible())
+            dialog->reject();
+    }
+}
+
+void MainFrameWidget::finishWithSession(int attempt)
+{
+    // The frame closes once nothing that it would take down is on the stack: a macro that has
+    // not reached its next statement yet, or a box's or menu's loop that has not returned.
+    const bool busy = m_script->GetMacroState() != 0 || QThread::currentThread()->loopLevel() > 1;
+    if (busy && attempt < kSessionEndAttempts) {
+        dismissOpenBoxes();
+        QTimer::singleShot(kSessionEndRetryMs, this,
+                           [this, attempt] { finishWithSession(attempt + 1); });
+        return;
+    }
+    if (busy)
+        platform::win::logError("mainframe", "the session ended with work still on the stack");
+    else if (!close() && attempt < kSessionEndAttempts) {
+        QTimer::singleShot(kSessionEndRetryMs, this,
+                           [this, attempt] { finishWithSession(attempt + 1); });
+        return;
+    }
+    // The event loop ends after what the close left for it (the windows it took down), and
+    // whatever window is still there: nothing holds the end of the session.
+    QMetaObject::invokeMethod(
+        qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
 uint32_t MainFrameWidget::activeChildFrame()

@@ -98,8 +98,15 @@ public:
     // The end of the session (the session manager's commit request): false refuses it. The
     // changed documents and script are settled as File > Exit settles them
     // (settleUnsavedWork), then a macro still on the stack refuses; where nobody may be asked,
-    // the macro is stopped instead (its text kept) and the session ends without a box.
+    // the save goes through without a box and the macro runs on (its text kept): a save may be
+    // a checkpoint, or be cancelled, and stops nothing.
     bool queryEndSession(bool mayAsk = true);
+    // The end of the desktop session (the session manager's Die): the program ends, whatever is
+    // open or running. Every unsaved piece of work is kept unasked (settleUnsavedWork), from
+    // now on every box takes its answer unseen, a running macro is stopped, the boxes and menus
+    // open are dismissed, and the frame closes once they have unwound; then the event loop
+    // ends.
+    void endWithSession();
     // What the program's end does with unsaved work, for File > Exit (the window's close) and
     // the end of the desktop session alike: every changed document, then the script's typed
     // text (while no macro is on the stack), is asked about (mayAsk: Yes saves, No lets it go,
@@ -225,8 +232,11 @@ private:
     CSaxBasicObjFrame m_scriptFrame{m_script.get(), *this};
     QMetaObject::Connection m_focusConnection;
     QMetaObject::Connection m_sessionConnection;
-    // The window system ends the program (the session manager's Die): nobody can answer.
-    bool m_endingUnasked = false;
+    // The desktop session ends (the session manager's Die): nobody can answer, and the program
+    // ends whatever is open or running.
+    bool m_endingWithSession = false;
+    // The frame's close went through.
+    bool m_closed = false;
     std::unique_ptr<QObject> m_quitLookout;
     QPointer<QWidget> m_scriptEditor;
     QObject m_afterCommand;
@@ -263,6 +273,14 @@ private:
     // A script open waits on this timer while a macro is on the stack (the close waits on
     // CSaxBasicObjFrame's).
     static constexpr unsigned kScriptOpenTimer = 2;
+    // How often the end of the session looks again whether a macro, a box or a menu still
+    // holds it (ms), and for how many tries before it ends regardless (10 s).
+    static constexpr int kSessionEndRetryMs = 50;
+    static constexpr int kSessionEndAttempts = 200;
+    // Rejects every dialog shown and closes every menu open.
+    static void dismissOpenBoxes();
+    // The rest of endWithSession, from the event loop: try number attempt.
+    void finishWithSession(int attempt);
     // Messages of the program's queue that a script's DoEvents dispatches at most.
     static constexpr int kDoEventsMessages = 100;
     void openScriptNow(const std::string& path);

@@ -930,10 +930,11 @@ TEST_F(ScriptEditorTest, EndOfSessionKeepsTheSameTypedTextOnce)
     EXPECT_EQ(fileText(file), "Sub Main\nEnd Sub\n");
 }
 
-// The desktop session ends while a macro runs. Where nobody may be asked, no box shows that
-// nobody could answer: the macro's typed text is kept in a new file beside its own, the macro
-// stops as Stop Script stops it (its end heard once) and the session ends. Where the user may
-// be asked, "Macro still active" says why the session goes on, and the macro runs on.
+// The desktop session's save while a macro runs. Where nobody may be asked, no box shows that
+// nobody could answer: the macro's typed text is kept in a new file beside its own and the save
+// goes through, with the macro running on (a save may be a checkpoint, or be cancelled: the
+// macro stops only at the session's end). Where the user may be asked, "Macro still active"
+// says why the session goes on, and the macro runs on. Either way its end is heard once.
 TEST_F(ScriptEditorTest, EndOfSessionWhileAMacroRuns)
 {
     struct Case
@@ -975,17 +976,19 @@ TEST_F(ScriptEditorTest, EndOfSessionWhileAMacroRuns)
         ui.clear();
         ends = 0;
         std::optional<bool> ended;
+        bool runsOn = false;
         QTimer::singleShot(0, editor, [&] {
             if (frame->scriptObject().GetMacroState() != -1)
                 return;
             ended = frame->queryEndSession(c.mayAsk);
-            // The run the session left going ends here; the other was stopped by the session.
-            if (!c.ends)
-                frame->scriptObject().stop();
+            runsOn = frame->scriptObject().GetMacroState() == -1;
+            // The run the save left going ends here.
+            frame->scriptObject().stop();
         });
         click("Run");
         ASSERT_TRUE(ended.has_value());
         EXPECT_EQ(*ended, c.ends);
+        EXPECT_TRUE(runsOn) << "the save stopped the macro";
         EXPECT_EQ(frame->scriptObject().GetMacroState(), 0);
         EXPECT_EQ(editor->statusLine()->text().toStdString(), "Sub Main stopped");
         EXPECT_EQ(ends, 1);

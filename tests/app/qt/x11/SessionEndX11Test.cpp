@@ -2,14 +2,18 @@
 // test (the X session management protocol through libSM): the session's end asks about a
 // changed grid as File > Exit does and waits for the user's answer, Cancel cancels the log-out,
 // and where the session lets nobody be asked the grid's cells go to recovery files that the
-// error log names, and the end asks nobody.
+// error log names, and the end asks nobody. The session's Die ends the program whatever is open
+// or running (the script editor with a typed line, a macro, a time acquisition, a box), keeps
+// what is unsaved and shows no box; a save phase stops no macro.
 #include "app/shell/INIFileSupport.h"
 #include "tests/app/DriverSetupFile.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -22,8 +26,11 @@
 
 #include <X11/ICE/ICElib.h>
 #include <X11/SM/SMlib.h>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <fstream>
@@ -31,6 +38,7 @@
 #include <mutex>
 #include <optional>
 #include <poll.h>
+#include <random>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -96,10 +104,12 @@ public:
         m_record = Record{};
     }
 
-    void saveYourself(int interactStyle)
+    // A save for the end of the session (shutdown): saveType SmSaveLocal asks for the
+    // program's state only, SmSaveBoth for its documents too.
+    void saveYourself(int interactStyle, int saveType = SmSaveBoth)
     {
-        post([interactStyle](SmsConn client) {
-            SmsSaveYourself(client, SmSaveBoth, True, interactStyle, False);
+        post([interactStyle, saveType](SmsConn client) {
+            SmsSaveYourself(client, saveType, True, interactStyle, False);
         });
     }
     void die()
@@ -345,11 +355,26 @@ std::optional<QByteArray> run(const QString& program, const QStringList& argumen
     return process.readAllStandardOutput();
 }
 
-// The program's visible box captioned "Harlune" (its windows are "Harlune - [...]"), if any.
-std::optional<QString> questionBox()
+// The program's visible box captioned "Harlune" or "Harlune Scripting" (its windows are
+// "Harlune - [...]", the script editor "Harlune Scripting in ... Mode"), if any but the one
+// given.
+std::optional<QString> questionBox(const QString& besides = {})
+{
+    const auto found = run(QStringLiteral(XDOTOOL),
+                           {"search", "--onlyvisible", "--name", "^Harlune( Scripting)?$"});
+    if (!found)
+        return std::nullopt;
+    for (const QByteArray& id : found->trimmed().split('\n'))
+        if (!id.isEmpty() && QString::fromLatin1(id) != besides)
+            return QString::fromLatin1(id);
+    return std::nullopt;
+}
+
+// Waits (bounded) for a visible window whose name matches the pattern; its id.
+std::optional<QString> waitForWindow(const QString& pattern)
 {
     const auto found =
-        run(QStringLiteral(XDOTOOL), {"search", "--onlyvisible", "--name", "^Harlune$"});
+        run(QStringLiteral(XDOTOOL), {"search", "--sync", "--onlyvisible", "--name", pattern});
     if (!found || found->trimmed().isEmpty())
         return std::nullopt;
     return QString::fromLatin1(found->trimmed().split('\n').front());
@@ -399,6 +424,14 @@ protected:
     // cells of a new grid window "Numbers".
     void startWithChangedGrid()
     {
+        ASSERT_NO_FATAL_FAILURE(startProgram());
+        ASSERT_NO_FATAL_FAILURE(makeChangedGrid());
+    }
+
+    // Starts the program in the session on the test's X server and waits until it serves
+    // automation clients.
+    void startProgram()
+    {
         ASSERT_EQ(manager().failure(), "");
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "xcb");
@@ -414,6 +447,11 @@ protected:
             ASSERT_LT(tries, kBoundMs / 200) << "the program's automation socket";
             ASSERT_FALSE(program.waitForFinished(200)) << "the program ended";
         }
+    }
+
+    // A client makes a new grid window "Numbers" and changes two of its cells.
+    void makeChangedGrid()
+    {
         QByteArray requests;
         const char* lines[] = {
             R"({"id":1,"request":"create","progId":"Harlune.GenWindows"})",
@@ -459,12 +497,13 @@ protected:
         return log;
     }
 
-    // Waits (bounded) for the question box to show, or for the client to end its save.
-    static std::optional<QString> waitForQuestion()
+    // Waits (bounded) for a question box to show (another than the one given, which may not
+    // have gone yet), or for the client to end its save.
+    static std::optional<QString> waitForQuestion(const QString& besides = {})
     {
         constexpr int kLookMs = 250;
         for (int waited = 0; waited < kBoundMs; waited += kLookMs) {
-            if (std::optional<QString> box = questionBox())
+            if (std::optional<QString> box = questionBox(besides))
                 return box;
             if (manager().waitFor([](const auto& r) { return !r.saveDone.empty(); }, kLookMs))
                 return std::nullopt;
@@ -567,6 +606,398 @@ TEST_F(SessionEndX11Test, CellsChangedAfterTheSavePhaseAreKeptAgainAtTheEnd)
     const std::string log = errorLog();
     for (const QString& name : kept)
         EXPECT_EQ(occurrences(log, settings.filePath(name).toStdString()), 1) << log;
+}
+
+namespace {
+
+// A connection of the test's own to the program's automation socket: each request waits for
+// its reply, and the script events it asked for are kept as they come between replies.
+class Connection
+{
+public:
+    bool open()
+    {
+        m_socket.connectToServer(QString::fromLocal8Bit(std::getenv("XDG_RUNTIME_DIR")) +
+                                 "/harlune/automation.sock");
+        return m_socket.waitForConnected(kBoundMs);
+    }
+
+    // The request's reply (bounded), or nothing.
+    std::optional<QJsonObject> request(QJsonObject request)
+    {
+        request["id"] = ++m_id;
+        m_socket.write(QJsonDocument(request).toJson(QJsonDocument::Compact) + "\n");
+        m_socket.flush();
+        const QDeadlineTimer deadline(kBoundMs);
+        while (std::optional<QJsonObject> line = nextLine(deadline)) {
+            if (line->contains("event"))
+                m_events.push_back(*line);
+            else if (line->value("id").toInt() == m_id)
+                return line;
+        }
+        return std::nullopt;
+    }
+    // An object of the class: its handle, or 0.
+    int create(const char* progId)
+    {
+        const auto reply = request({{"request", "create"}, {"progId", progId}});
+        return reply && reply->value("ok").toBool() ? reply->value("handle").toInt() : 0;
+    }
+    // Calls a member; its reply when it succeeded.
+    std::optional<QJsonObject> invoke(int handle, const char* member, const QJsonArray& args,
+                                      const char* call = nullptr)
+    {
+        QJsonObject line{{"request", "invoke"}, {"handle", handle}, {"member", member}};
+        if (!args.isEmpty())
+            line["args"] = args;
+        if (call != nullptr)
+            line["call"] = call;
+        auto reply = request(line);
+        if (!reply || !reply->value("ok").toBool())
+            return std::nullopt;
+        return reply;
+    }
+    bool advise()
+    {
+        const auto reply = request({{"request", "advise"}, {"source", "EventGenerator"}});
+        return reply && reply->value("ok").toBool();
+    }
+    // Waits (bounded) for the event of that name with that first argument.
+    bool waitForEvent(const QString& name, int argument)
+    {
+        const auto matches = [&](const QJsonObject& event) {
+            return event.value("event").toString() == name &&
+                   event.value("args").toArray().first().toInt() == argument;
+        };
+        if (std::any_of(m_events.begin(), m_events.end(), matches))
+            return true;
+        const QDeadlineTimer deadline(kBoundMs);
+        while (std::optional<QJsonObject> line = nextLine(deadline))
+            if (matches(*line))
+                return true;
+        return false;
+    }
+
+private:
+    std::optional<QJsonObject> nextLine(const QDeadlineTimer& deadline)
+    {
+        while (!m_socket.canReadLine())
+            if (deadline.hasExpired() || !m_socket.waitForReadyRead(deadline.remainingTime()))
+                return std::nullopt;
+        return QJsonDocument::fromJson(m_socket.readLine()).object();
+    }
+
+    QLocalSocket m_socket;
+    int m_id = 0;
+    std::vector<QJsonObject> m_events;
+};
+
+// What runs in the program when the session ends.
+enum class Macro
+{
+    None,
+    // A macro looping in DoEvents; once the file "ping" is in the program's folder it starts
+    // script timer 7, whose tick tells the test that it still runs.
+    Looping,
+    // A macro waiting in a box captioned "Waiting Box".
+    InBox,
+};
+
+struct Round
+{
+    std::string name;
+    int saveType = SmSaveLocal;
+    int interaction = SmInteractStyleNone;
+    // The script editor is open with a line typed into it.
+    bool editor = false;
+    Macro macro = Macro::None;
+    bool timeAcquisition = false;
+    // The user answers the save phase's first question with Cancel, otherwise every question
+    // with No.
+    bool cancel = false;
+};
+
+std::string describe(const Round& r)
+{
+    std::string text = r.name + ": save " + (r.saveType == SmSaveLocal ? "Local" : "Both") +
+                       ", interaction " + (r.interaction == SmInteractStyleAny ? "Any" : "None");
+    if (r.editor)
+        text += ", editor with a typed line";
+    if (r.macro == Macro::Looping)
+        text += ", macro looping in DoEvents";
+    if (r.macro == Macro::InBox)
+        text += ", macro waiting in a box";
+    if (r.timeAcquisition)
+        text += ", time acquisition running";
+    if (r.interaction == SmInteractStyleAny && r.saveType == SmSaveBoth)
+        text += r.cancel ? ", Cancel" : ", No";
+    return text;
+}
+
+constexpr const char* kTypedLine = "Rem typed before the end";
+
+class SessionDieX11Test : public SessionEndX11Test
+{
+protected:
+    static QDir settingsFolder()
+    {
+        return QDir(QString::fromLocal8Bit(std::getenv("XDG_CONFIG_HOME")) + "/Varnholt Software");
+    }
+
+    // The settings of the next start: the auto-run script of the round's macro, or none.
+    void prepare(const Round& r)
+    {
+        QDir settings = settingsFolder();
+        for (const QString& name : settings.entryList({"* (unsaved changes*"}, QDir::Files))
+            settings.remove(name);
+        const QString script = QDir(work).filePath("auto.bas");
+        std::ofstream out(script.toStdString());
+        if (r.macro == Macro::Looping)
+            out << "Sub Main\n"
+                   "Dim timers As Object\n"
+                   "Dim pinged As Boolean\n"
+                   "Set timers = CreateObject(\"Harlune.GenTimers\")\n"
+                   "pinged = False\n"
+                   "Do\n"
+                   "DoEvents\n"
+                   "If Not pinged Then\n"
+                   "If Dir(\""
+                << QDir(work).filePath("ping").toStdString()
+                << "\") <> \"\" Then\n"
+                   "pinged = True\n"
+                   "timers.SetTimer 7, 1\n"
+                   "End If\n"
+                   "End If\n"
+                   "Loop\n"
+                   "End Sub\n";
+        else
+            out << "Sub Main\n"
+                   "MsgBox \"Waiting for an answer\", 0, \"Waiting Box\"\n"
+                   "End Sub\n";
+        out.close();
+        CINIFileSupport store(nullptr, 1);
+        store.WriteInt("Scripting\\BasicIDE", "EventMode", 0);
+        store.WriteInt("Scripting\\AutoRunScript", "Enabled", r.macro == Macro::None ? 0 : 1);
+        store.WriteString("Scripting\\AutoRunScript", "Filename", script.toStdString().c_str());
+        store.WriteInt("Scripting\\AutoRunScript", "Encrypted", 0);
+    }
+
+    // Show IDE from the main window's Script menu, then a line typed into the editor.
+    void openEditorWithTypedLine()
+    {
+        const std::optional<QString> frame = waitForWindow("^Harlune - ");
+        ASSERT_TRUE(frame.has_value()) << "the main window";
+        ASSERT_TRUE(
+            run(QStringLiteral(XDOTOOL), {"windowfocus", "--sync", *frame, "key", "alt+c", "i"}));
+        const std::optional<QString> editor = waitForWindow("^Harlune Scripting in ");
+        ASSERT_TRUE(editor.has_value()) << "the script editor";
+        ASSERT_TRUE(run(QStringLiteral(XDOTOOL),
+                        {"windowfocus", "--sync", *editor, "type", "--delay", "5", kTypedLine}));
+    }
+
+    // Activates the time acquisition of the spectrum window and starts a run.
+    void startTimeAcquisition(Connection& client)
+    {
+        const int time = client.create("Harlune.SpecTimeAcquisition");
+        ASSERT_NE(time, 0);
+        ASSERT_TRUE(client.invoke(time, "Activated", {true}, "put"));
+        ASSERT_TRUE(client.invoke(time, "Running", {1}, "put"));
+        const auto running = client.invoke(time, "Running", {}, "get");
+        ASSERT_TRUE(running.has_value());
+        ASSERT_EQ(running->value("result"), QJsonValue(true)) << "the run started";
+    }
+
+    // The save phase: questions answered as the round says; whether the program's save
+    // succeeded.
+    void savePhase(const Round& r, bool& saved)
+    {
+        manager().forget();
+        manager().saveYourself(r.interaction, r.saveType);
+        // A save of the program's state alone, or one that may ask nobody, asks nothing.
+        if (r.interaction == SmInteractStyleAny && r.saveType == SmSaveBoth) {
+            // The changed grid, then (after No) the changed script or the running macro.
+            std::vector<const char*> keys{r.cancel ? "Escape" : "n"};
+            if (!r.cancel && r.macro != Macro::None)
+                keys.push_back("Return"); // "Macro still active." has OK alone
+            else if (!r.cancel && r.editor)
+                keys.push_back("n");
+            QString last;
+            for (const char* key : keys) {
+                const std::optional<QString> box = waitForQuestion(last);
+                ASSERT_TRUE(box.has_value()) << "a question of the save phase";
+                ASSERT_TRUE(
+                    run(QStringLiteral(XDOTOOL), {"windowfocus", "--sync", *box, "key", key}));
+                last = *box;
+            }
+        }
+        ASSERT_TRUE(manager().waitFor([](const auto& rec) { return !rec.saveDone.empty(); }));
+        const auto record = manager().record();
+        ASSERT_EQ(record.saveDone.size(), 1u);
+        saved = record.saveDone.front();
+    }
+
+    // Die, and the program's end: no box shows on the way (bounded).
+    void dieAndEnd()
+    {
+        manager().die();
+        std::optional<QString> box;
+        const QDeadlineTimer deadline(kBoundMs);
+        while (!program.waitForFinished(100) && !deadline.hasExpired())
+            if (!box)
+                box = questionBox();
+        EXPECT_FALSE(box.has_value()) << "a box showed after Die";
+        ASSERT_EQ(program.state(), QProcess::NotRunning) << "the program lives on after Die";
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+    }
+
+    void runRound(const Round& r)
+    {
+        SCOPED_TRACE(describe(r));
+        prepare(r);
+        ASSERT_NO_FATAL_FAILURE(startProgram());
+        if (r.macro == Macro::InBox) {
+            ASSERT_TRUE(waitForWindow("^Waiting Box$")) << "the macro's box";
+        }
+        if (r.editor) {
+            ASSERT_NO_FATAL_FAILURE(openEditorWithTypedLine());
+        }
+        ASSERT_NO_FATAL_FAILURE(makeChangedGrid());
+        Connection client;
+        ASSERT_TRUE(client.open());
+        if (r.timeAcquisition) {
+            ASSERT_NO_FATAL_FAILURE(startTimeAcquisition(client));
+        }
+        ASSERT_TRUE(client.advise());
+
+        bool saved = false;
+        ASSERT_NO_FATAL_FAILURE(savePhase(r, saved));
+        const bool asked = r.interaction == SmInteractStyleAny && r.saveType == SmSaveBoth;
+        EXPECT_EQ(saved, !asked || (!r.cancel && r.macro == Macro::None))
+            << "Cancel, or a running macro, refuses the log-out; nothing else does";
+
+        // A save stops nothing the session may still need: the macro still runs.
+        if (r.macro == Macro::Looping) {
+            std::ofstream(QDir(work).filePath("ping").toStdString()) << "ping\n";
+            EXPECT_TRUE(client.waitForEvent("TimerTick", 7))
+                << "the macro was stopped by the save phase";
+        }
+
+        ASSERT_NO_FATAL_FAILURE(dieAndEnd());
+
+        // What the user declined is gone; everything else unsaved is kept, and named once.
+        const bool declined = asked && !r.cancel;
+        const QDir settings = settingsFolder();
+        const QStringList grids =
+            settings.entryList({"Numbers (unsaved changes*.csv"}, QDir::Files, QDir::Name);
+        const QStringList scripts =
+            settings.entryList({"Untitled (unsaved changes*.bas"}, QDir::Files, QDir::Name);
+        const std::string log = errorLog();
+        if (declined) {
+            EXPECT_TRUE(grids.isEmpty()) << grids.join(", ").toStdString();
+        } else {
+            ASSERT_FALSE(grids.isEmpty())
+                << "the grid's cells are kept\n"
+                << settings.entryList(QDir::Files).join(", ").toStdString() << "\n"
+                << log;
+            const std::string cells = readFile(settings.filePath(grids.back()));
+            EXPECT_NE(cells.find("measured"), std::string::npos) << cells;
+            EXPECT_NE(cells.find("7.25"), std::string::npos) << cells;
+        }
+        if (declined || !r.editor) {
+            EXPECT_TRUE(scripts.isEmpty()) << scripts.join(", ").toStdString();
+        } else {
+            ASSERT_FALSE(scripts.isEmpty()) << "the typed script is kept";
+            const std::string text = readFile(settings.filePath(scripts.back()));
+            EXPECT_NE(text.find(kTypedLine), std::string::npos) << text;
+        }
+        for (const QString& name : grids + scripts)
+            EXPECT_EQ(occurrences(log, settings.filePath(name).toStdString()), 1)
+                << name.toStdString() << "\n"
+                << log;
+    }
+};
+
+} // namespace
+
+// Every busy state meets every kind of session end once.
+TEST_F(SessionDieX11Test, DieEndsTheProgramWhateverIsOpenOrRunning)
+{
+    struct Kind
+    {
+        const char* name;
+        int saveType;
+        int interaction;
+    };
+    const Kind kinds[] = {
+        {"local, nobody asked", SmSaveLocal, SmInteractStyleNone},
+        {"local, may ask", SmSaveLocal, SmInteractStyleAny},
+        {"both, nobody asked", SmSaveBoth, SmInteractStyleNone},
+        {"both, answered No", SmSaveBoth, SmInteractStyleAny},
+    };
+    struct Busy
+    {
+        const char* name;
+        bool editor;
+        Macro macro;
+        bool timeAcquisition;
+    };
+    const Busy busy[] = {
+        {"editor", true, Macro::None, false},
+        {"macro", false, Macro::Looping, false},
+        {"time acquisition", false, Macro::None, true},
+        {"box", false, Macro::InBox, false},
+    };
+    for (const Busy& b : busy) {
+        for (const Kind& k : kinds) {
+            Round r;
+            r.name = std::string(b.name) + ", " + k.name;
+            r.saveType = k.saveType;
+            r.interaction = k.interaction;
+            r.editor = b.editor;
+            r.macro = b.macro;
+            r.timeAcquisition = b.timeAcquisition;
+            runRound(r);
+            if (HasFatalFailure())
+                return;
+            // The next round starts a program of its own in a folder of its own.
+            work = QString::fromLocal8Bit(std::getenv("HARLUNE_TEST_DIR")) + "/run" +
+                   QString::number(++runs);
+            QDir().mkpath(work);
+        }
+    }
+}
+
+// Rounds of what may be open or running at once, save kinds and answers, from a seed that is
+// printed (HARLUNE_SESSION_SEED replays one).
+TEST_F(SessionDieX11Test, DieEndsTheProgramInASeededWalk)
+{
+    std::uint32_t seed = std::random_device{}();
+    if (const char* given = std::getenv("HARLUNE_SESSION_SEED"); given != nullptr && *given)
+        seed = static_cast<std::uint32_t>(std::strtoul(given, nullptr, 10));
+    std::printf("SessionDieX11Test walk seed: %u (HARLUNE_SESSION_SEED=%u replays it)\n", seed,
+                seed);
+    std::fflush(stdout);
+    std::mt19937 random(seed);
+    const auto coin = [&random] { return std::uniform_int_distribution<int>(0, 1)(random) == 1; };
+    constexpr int kRounds = 6;
+    for (int round = 1; round <= kRounds; ++round) {
+        Round r;
+        r.name = "seed " + std::to_string(seed) + ", round " + std::to_string(round);
+        r.saveType = coin() ? SmSaveBoth : SmSaveLocal;
+        r.interaction = coin() ? SmInteractStyleAny : SmInteractStyleNone;
+        r.macro = static_cast<Macro>(std::uniform_int_distribution<int>(0, 2)(random));
+        // A modal box takes no typing into the editor; a macro's own script fills the editor.
+        r.editor = r.macro == Macro::None && coin();
+        r.timeAcquisition = coin();
+        r.cancel = coin();
+        runRound(r);
+        if (HasFatalFailure())
+            return;
+        work = QString::fromLocal8Bit(std::getenv("HARLUNE_TEST_DIR")) + "/run" +
+               QString::number(++runs);
+        QDir().mkpath(work);
+    }
 }
 
 int main(int argc, char** argv)
