@@ -297,7 +297,9 @@ bool I_SpecSpectrumFiles::saveKind(int16_t channel, const std::string& file, Kin
     if (!fileNameUsable(file))
         return false;
     if (channel != kAllChannels && !spectrumFilesValidChannel(channel))
-        return false;
+        return platform::automation::FailureReports::refuse(
+            "Nothing was written: there is no channel " + std::to_string(channel) +
+            " (0 to 7, or 99 for every channel).");
     return onView(
         false,
         [&](CHarluneSpectrumView& view) {
@@ -347,8 +349,11 @@ bool I_SpecSpectrumFiles::saveKind(int16_t channel, const std::string& file, Kin
 bool I_SpecSpectrumFiles::openKind(int16_t channel, const std::string& file, Kind kind,
                                    std::source_location where)
 {
-    if (!fileNameUsable(file) || !spectrumFilesValidChannel(channel))
+    if (!fileNameUsable(file))
         return false;
+    if (!spectrumFilesValidChannel(channel))
+        return platform::automation::FailureReports::refuse(
+            "Nothing was read: there is no channel " + std::to_string(channel) + " (0 to 7).");
     return onView(
         false,
         [&](CHarluneSpectrumView& view) {

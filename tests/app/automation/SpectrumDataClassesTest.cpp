@@ -743,7 +743,7 @@ TEST_F(SpectrumDataClassesTest, ChannelNinetyNineWritesPerChannelNames)
     EXPECT_FALSE(fs::exists(name + "2"));
 }
 
-// A file that cannot be written answers FALSE; a declined overwrite stays TRUE.
+// A file that cannot be written answers FALSE, and so does a declined overwrite.
 TEST_F(SpectrumDataClassesTest, WritesThatFailAnswerFalse)
 {
     Window w;
@@ -777,12 +777,12 @@ TEST_F(SpectrumDataClassesTest, WritesThatFailAnswerFalse)
     EXPECT_EQ(w.view->configurationFile(), configuration);
     EXPECT_EQ(w.view->timeParametersFile(), times);
 
-    // The overwrite question answered No keeps TRUE.
+    // The overwrite question answered No: nothing was written, and the answer is FALSE.
     const std::string existing = folder("declined") + "/d.dark";
     std::ofstream(existing) << "keep";
     w.viewFrame.prefs.FileOverwriteWarning = 1;
     w.window.replies.push_back({SpectrumDocWindow::Answer::No});
-    EXPECT_TRUE(asBool(call(*files, "SaveDark", {shortArg(0), Variant(existing)})));
+    EXPECT_FALSE(asBool(call(*files, "SaveDark", {shortArg(0), Variant(existing)})));
     std::ifstream in(existing);
     std::string text;
     in >> text;
