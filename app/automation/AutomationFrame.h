@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,6 +57,15 @@ public:
     virtual CHarluneGridView* gridView(uint32_t frame) = 0;
     virtual CHarluneGraphView* graphView(uint32_t frame) = 0;
 
+    // Holds a child frame while a member acts on it: a close that comes meanwhile (from inside
+    // a question the member shows) takes the window off the screen and out of every list at
+    // once, and destroys it with its document only after the hold is gone. Null when the frame
+    // is unknown or nothing needs holding.
+    virtual std::unique_ptr<FrameHold> holdFrame(uint32_t frame)
+    {
+        (void)frame;
+        return nullptr;
+    }
     // Sets a child frame's title.
     virtual void setFrameTitle(uint32_t frame, const std::string& title) = 0;
     // Destroys a child frame at once, without asking to save.

@@ -7,7 +7,9 @@
 #include "platform/automation/HandlerGuard.h"
 
 #include <cstdint>
+#include <memory>
 #include <source_location>
+#include <span>
 #include <type_traits>
 #include <utility>
 
@@ -18,6 +20,23 @@
 // line under it, as its handler's guard would for the missing window. GUI thread only.
 template <class Selection> class SelectorObject : public platform::automation::AutomationObject
 {
+public:
+    // Every member runs with its target window held: a member may show a question or a
+    // dialog, in whose loop the window may be closed (by a client, or by the user through
+    // another road); the window then leaves the screen at once and is destroyed, with its
+    // document, only after the member has returned.
+    platform::automation::HRESULT Invoke(platform::automation::DISPID dispid, uint16_t flags,
+                                         std::span<platform::automation::Variant> args,
+                                         platform::automation::Variant* result,
+                                         platform::automation::DispatchError* error) override
+    {
+        std::unique_ptr<FrameHold> hold;
+        if (AutomationFrame* main = automationFrame())
+            if (const uint32_t frame = m_selection.target(); frame != 0)
+                hold = main->holdFrame(frame);
+        return AutomationObject::Invoke(dispid, flags, args, result, error);
+    }
+
 protected:
     // className: the class's name in the class table.
     explicit SelectorObject(const char* className)

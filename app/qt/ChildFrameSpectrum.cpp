@@ -678,6 +678,9 @@ void CChildFrameSpectrum::showBarMenu(const QPoint& globalPos)
     const fw::HMENU menu = fw::Resources::instance().LoadMenu(kPopupToolBars);
     if (menu == 0)
         return;
+    // The menu, a child of this frame, runs a loop of its own in which the window may be
+    // closed (by a client, say): the window stays until the menu has ended.
+    const Hold hold(this);
     // The second sub-menu holds the spectrum window's bars.
     if (const fw::HMENU bars = fw::GetSubMenu(menu, 1); bars != 0)
         fw::MenuRenderer::trackPopupMenu(

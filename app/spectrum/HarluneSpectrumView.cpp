@@ -9,6 +9,7 @@
 #include "app/spectrum/SpectrumCursor.h"
 #include "platform/chart/Xrt.h"
 #include "platform/win/Clock.h"
+#include "platform/win/System.h"
 
 #include <algorithm>
 #include <charconv>
@@ -109,19 +110,28 @@ CHarluneSpectrumView::CHarluneSpectrumView(SpectrumViewWindow& window, SpectrumV
         m_configurationFile, m_window.windowHandle(), configurationHost);
 }
 
-CHarluneSpectrumView::~CHarluneSpectrumView()
+void CHarluneSpectrumView::OnCloseDecided()
 {
-    if (m_documentHook != 0 && m_destroyed == 0)
-        m_document.setBuffersReturn(nullptr);
-    m_driver.VYK_DisableMultichannelSpectra();
-    if (m_largeClipboard != 0 &&
-        m_window.showMessageBox(
+    if (m_largeClipboard == 0)
+        return;
+    m_largeClipboard = 0;
+    // A client's close has nobody at the screen: the data stays where the user put it.
+    if (platform::win::IsUnattended())
+        return;
+    if (m_window.showMessageBox(
             "You placed a large amount of data in the clipboard.  Data left in the clipboard "
             "uses memory, and could degrade system performance.  Do you want this data left in "
             "the clipboard to use with other applications?",
             "Harlune Clipboard Warning",
             SpectrumDocWindow::Buttons::YesNo) == SpectrumDocWindow::Answer::No)
         m_window.emptyClipboard();
+}
+
+CHarluneSpectrumView::~CHarluneSpectrumView()
+{
+    if (m_documentHook != 0 && m_destroyed == 0)
+        m_document.setBuffersReturn(nullptr);
+    m_driver.VYK_DisableMultichannelSpectra();
     CINIFileSupport store(nullptr, 1);
     // One save: the hive is replaced once, not once per key.
     store.beginBatch();

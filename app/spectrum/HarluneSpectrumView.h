@@ -93,6 +93,10 @@ public:
     // once: from the document as it goes (it may go before the window), or from the window.
     // Afterwards the view handles no more driver messages or commands.
     void OnDestroy();
+    // The window's close was decided: the close's own question, whether to leave a large copy
+    // in the clipboard. Asked once, when the close is asked for; under a client's call nobody
+    // is asked and the clipboard keeps the data, as it does for a user who was not asked.
+    void OnCloseDecided();
 
     // Driver messages.
     int OnScanReady(uint32_t channel);

@@ -95,10 +95,27 @@ void ChildFrame::closeWhenReleased()
         return;
     }
     m_closePending = true;
+    askCloseQuestions();
     if (m_view != nullptr) {
         m_view->OnCloseDeferred();
     }
     hide();
+}
+
+void ChildFrame::askCloseQuestions()
+{
+    if (m_closeQuestionsAsked || m_view == nullptr) {
+        return;
+    }
+    m_closeQuestionsAsked = true;
+    // The questions run a loop of their own, in which the window may be closed by another
+    // road: it is going already, and stays until they have been answered.
+    const Hold hold(this);
+    try {
+        m_view->OnCloseDecided();
+    } catch (...) {
+        // A failed question must not keep the window.
+    }
 }
 
 void ChildFrame::setView(View* view)
@@ -176,6 +193,10 @@ bool ChildFrame::executeCommand(unsigned id)
 void ChildFrame::closeEvent(QCloseEvent* event)
 {
     if (m_destroying) {
+        if (m_holds > 0) {
+            event->ignore(); // going: its close's questions are still up
+            return;
+        }
         QMdiSubWindow::closeEvent(event);
         return;
     }
@@ -219,6 +240,7 @@ void ChildFrame::destroyFrame()
         return;
     }
     m_destroying = true;
+    askCloseQuestions();
     m_window.reset(); // drops its timers and waiting messages
     try {
         OnDestroy();

@@ -102,11 +102,13 @@ private:
     intptr_t windowProc(unsigned message, uintptr_t wParam, intptr_t lParam);
 
     void closeWhenReleased();
+    void askCloseQuestions();
 
     std::unique_ptr<WindowHandle> m_window;
     bool m_destroying = false;
     int m_holds = 0;
     bool m_closePending = false;
+    bool m_closeQuestionsAsked = false;
 };
 
 } // namespace platform::framework

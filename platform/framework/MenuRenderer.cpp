@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTimer>
 
 #include <map>
@@ -359,11 +360,18 @@ void MenuRenderer::fillActions(QMenu* qtMenu, HMENU menu, std::function<CommandT
 unsigned MenuRenderer::trackPopupMenu(HMENU menu, const QPoint& globalPos,
                                       std::function<CommandTarget*()> route, QWidget* parent)
 {
-    QMenu popup(parent);
+    // The menu runs a loop of its own, in which its parent may be destroyed (and the menu
+    // with it): it is never an object of this stack frame.
+    const QPointer<QWidget> owner(parent);
+    const QPointer<QMenu> popup(new QMenu(parent));
     // The actions run the command themselves; exec only tells which one was chosen.
-    openPopup(&popup, menu, 0, route);
-    QAction* chosen = popup.exec(globalPos);
-    const unsigned id = chosen != nullptr ? chosen->data().toUInt() : 0;
+    openPopup(popup, menu, 0, route);
+    QAction* chosen = popup->exec(globalPos);
+    const unsigned id = chosen != nullptr && !popup.isNull() ? chosen->data().toUInt() : 0;
+    delete popup.data();
+    if (owner.isNull() && parent != nullptr) {
+        return id;
+    }
     if (const PopupHook* hook = popupHookFor(parent); hook != nullptr && hook->menuLoopEnded) {
         hook->menuLoopEnded();
     }

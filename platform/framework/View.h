@@ -40,6 +40,11 @@ public:
     // and destroyed once that code has left. The view stops meanwhile what would reach beyond
     // the window.
     virtual void OnCloseDeferred() {}
+    // The frame's close was decided (once, by whatever road): the questions that belong to the
+    // close are asked here, while whoever closed the window is still on the stack, so that a
+    // client's close answers them for nobody and none comes later from the view's destruction.
+    // The window is held meanwhile.
+    virtual void OnCloseDecided() {}
 
     // Printing protocol; see Printing.h. The defaults print one page through OnDraw.
     virtual bool OnPreparePrinting(PrintInfo* info);

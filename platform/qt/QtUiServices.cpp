@@ -16,6 +16,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPageSetupDialog>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
@@ -105,7 +106,10 @@ uint32_t colorRefFromColor(const QColor& color)
 int QtUiServices::messageBox(const std::string& text, const std::string& caption, unsigned flags,
                              QWidget* owner)
 {
-    QMessageBox box(ownerOrActive(owner));
+    // The box runs a loop of its own, in which its owner may be destroyed (and the box with
+    // it): it is never an object of this stack frame.
+    const QPointer<QMessageBox> guard(new QMessageBox(ownerOrActive(owner)));
+    QMessageBox& box = *guard;
     box.setIcon(boxIcon(flags));
     box.setWindowTitle(QString::fromStdString(caption));
     box.setText(QString::fromStdString(text));
@@ -128,9 +132,15 @@ int QtUiServices::messageBox(const std::string& text, const std::string& caption
         }
     }
     box.exec();
-    const auto found = answers.find(box.clickedButton());
-    if (found != answers.end()) {
-        return found->second;
+    if (guard.isNull()) {
+        // Gone with its owner: unanswered, as a box closed without a button.
+        return escapeAnswer != 0 ? escapeAnswer : defaultAnswer;
+    }
+    const auto found = answers.find(guard->clickedButton());
+    const int clicked = found != answers.end() ? found->second : 0;
+    delete guard.data();
+    if (clicked != 0) {
+        return clicked;
     }
     // Closed without a button (a Yes/No box cannot be escaped on Windows): the default answer.
     return escapeAnswer != 0 ? escapeAnswer : defaultAnswer;

@@ -3,14 +3,21 @@
 #include "app/dialogs/WarningDialog.h"
 #include "platform/qt/UiServices.h"
 
+#include <QPointer>
+
 SpectrumDocWindow::Answer
 SpectrumDocQuestions::warningDialog(QWidget* owner, const std::string& text, bool& continueToWarn)
 {
-    CWarningDialog dialog(owner);
-    dialog.m_message = text;
-    dialog.m_continueToWarn = continueToWarn ? 1 : 0;
-    const int result = dialog.DoModal();
-    continueToWarn = dialog.m_continueToWarn != 0;
+    // The dialog runs a loop of its own, in which its owner may be destroyed (and the dialog
+    // with it): it is never an object of this stack frame.
+    const QPointer<CWarningDialog> dialog(new CWarningDialog(owner));
+    dialog->m_message = text;
+    dialog->m_continueToWarn = continueToWarn ? 1 : 0;
+    const int result = dialog->DoModal();
+    if (dialog.isNull())
+        return Answer::No;
+    continueToWarn = dialog->m_continueToWarn != 0;
+    delete dialog.data();
     return result == CWarningDialog::IDOK ? Answer::Yes : Answer::No;
 }
 

@@ -79,6 +79,11 @@ public:
         if (m_core)
             m_core->setClosing();
     }
+    void OnCloseDecided() override
+    {
+        if (m_core)
+            m_core->OnCloseDecided();
+    }
 
     // SpectrumViewWindow
     Answer showWarningDialog(const std::string& text, bool& continueToWarn) override;

@@ -11,6 +11,7 @@
 #include "app/spectrum/SpectrumPrintMapping.h"
 #include "app/spectrum/WindowsPaths.h"
 #include "platform/chart/Xrt.h"
+#include "platform/win/System.h"
 #include "tests/app/shell/ShellFakes.h"
 #include "tests/app/spectrum/SpectrumViewFakes.h"
 
@@ -260,23 +261,51 @@ TEST_F(SpectrumViewDisplay, CopiesGoToTheClipboardAndTheCloseAsksAboutThem)
         EXPECT_EQ(v.window.clipboard.has_value(), c.text);
     }
 
-    // Closing asks about the large clipboard; No empties it.
+    // The window's close asks about the large clipboard, once; No empties it. Its
+    // destruction asks nothing.
     v.window.replies.push_back({FakeSpectrumWindow::Answer::No});
-    v.view->OnDestroy();
-    v.view.reset();
+    v.view->OnCloseDecided();
     ASSERT_FALSE(v.window.captions.empty());
     EXPECT_EQ(v.window.captions.back(), "Harlune Clipboard Warning");
     EXPECT_EQ(v.window.clipboardEmptied, 1);
+    const size_t asked = v.window.captions.size();
+    v.view->OnCloseDecided();
+    v.view->OnDestroy();
+    v.view.reset();
+    EXPECT_EQ(v.window.captions.size(), asked);
 }
 
 TEST_F(SpectrumViewDisplay, NoCopyNoCloseQuestion)
 {
     DisplayView v;
+    v.view->OnCloseDecided();
     v.view->OnDestroy();
     v.view.reset();
     for (const std::string& caption : v.window.captions)
         EXPECT_NE(caption, "Harlune Clipboard Warning");
     EXPECT_EQ(v.window.clipboardEmptied, 0);
+}
+
+// A close nobody at the screen answers (a client's) asks nothing and leaves the copy in the
+// clipboard, as a user who was not asked would expect.
+TEST_F(SpectrumViewDisplay, UnattendedCloseKeepsTheClipboard)
+{
+    DisplayView v;
+    v.view->OnCopyAllSpectralData();
+    ASSERT_EQ(v.view->largeClipboard(), 1);
+    const size_t asked = v.window.captions.size();
+    std::vector<std::string> notes;
+    {
+        const platform::win::UnattendedScope nobody(
+            [&](const std::string& text) { notes.push_back(text); });
+        v.view->OnCloseDecided();
+    }
+    v.view->OnDestroy();
+    v.view.reset();
+    EXPECT_EQ(v.window.captions.size(), asked);
+    EXPECT_EQ(v.window.clipboardEmptied, 0);
+    EXPECT_TRUE(v.window.clipboard.has_value());
+    EXPECT_TRUE(notes.empty());
 }
 
 TEST_F(SpectrumViewDisplay, LegendLabels)

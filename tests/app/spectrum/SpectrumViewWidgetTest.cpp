@@ -262,6 +262,7 @@ TEST(SpectrumViewWidget, CopiesGoThroughTheUiServicesClipboard)
 
     // The window's close asks about the large clipboard; No empties it.
     ui.answerMessageBox(platform::qt::kIdNo);
+    w->widget->OnCloseDecided();
     w.reset();
     ASSERT_FALSE(ui.messageBoxes().empty());
     EXPECT_EQ(ui.messageBoxes().back().caption, "Harlune Clipboard Warning");
