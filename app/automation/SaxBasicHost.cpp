@@ -669,7 +669,12 @@ void CSaxBasicObj::RunShownScript()
         basic->runShownScript();
         return;
     }
-    // An engine without an editor of this program's: its script as it holds it.
+    // An engine without an editor of this program's: a paused macro goes on, else its
+    // script runs as it holds it.
+    if (GetBoolProperty(19)) {
+        PutProperty(19, Variant(false));
+        return;
+    }
     PutProperty(20, Variant(true));
 }
 

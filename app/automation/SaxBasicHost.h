@@ -208,7 +208,7 @@ public:
     void OpenAutoRunScript(const std::string& path, bool encrypted);
     bool scriptOpen() const { return m_scriptOpen; }
     // Runs (or arms) the script the editor shows, its text handed to the engine first: Script >
-    // Run Script's start, the same as the editor's own Run.
+    // Run Script's start, the same as the editor's own Run; a paused macro goes on instead.
     void RunShownScript();
     // Puts the engine in event-driven (true) or procedural mode and gives the editor the
     // caption that names it: every road that changes the mode goes through here.

@@ -818,7 +818,7 @@ void MainFrameWidget::OnTimer(unsigned id)
         return;
     }
     if (id == kScriptOpenTimer) {
-        if (m_script->GetMacroState() == 0) {
+        if (mayOpenScriptNow()) {
             KillTimer(id);
             openPendingScript();
         }
@@ -1400,7 +1400,11 @@ void MainFrameWidget::openPendingScript()
     case PendingOpen::AutoRunPlain:
     case PendingOpen::AutoRunEnciphered: {
         const bool enciphered = m_pendingOpen == PendingOpen::AutoRunEnciphered;
+        // A procedural script runs inside the open; the windows it makes (or that are made
+        // meanwhile) have their first scans then, and start no second run of it.
+        m_autoRunRunning = true;
         guarded([this, path, enciphered] { m_script->OpenAutoRunScript(path, enciphered); })();
+        m_autoRunRunning = false;
         break;
     }
     }
@@ -1410,7 +1414,7 @@ void MainFrameWidget::openAutoRunScript()
 {
     const CMainFrame::AutoRunScript& autoRun = m_core->autoRunScript();
     if (!m_script->hasEngine() || autoRun.enabled != 1 || m_script->scriptOpen() ||
-        autoRun.filename == "XXX" || autoRun.filename.empty())
+        m_autoRunRunning || autoRun.filename == "XXX" || autoRun.filename.empty())
         return;
     // One open is enough: windows made while it waits for a macro to end add none.
     if (!m_pendingScript.empty())
@@ -1418,11 +1422,23 @@ void MainFrameWidget::openAutoRunScript()
     m_pendingScript = autoRun.filename;
     m_pendingOpen =
         autoRun.encrypted == 1 ? PendingOpen::AutoRunEnciphered : PendingOpen::AutoRunPlain;
-    if (m_script->GetMacroState() == 0) {
-        openPendingScript();
-        return;
-    }
-    SetTimer(kScriptOpenTimer, 100);
+    // The first scan's handling asks for the script: started under it, a procedural script
+    // would keep that handling on the stack while it runs, and its window (and the others
+    // behind it) would scan no more until it ended. It starts from the event loop instead,
+    // once the handling has returned, as every other start does.
+    afterCommand([this] {
+        if (mayOpenScriptNow())
+            openPendingScript();
+        else
+            SetTimer(kScriptOpenTimer, 100);
+    });
+}
+
+bool MainFrameWidget::mayOpenScriptNow() const
+{
+    // Not under a macro (it would lose the open), nor inside a scan's handling (a box's loop
+    // there runs the event loop too).
+    return m_script->GetMacroState() == 0 && !m_core->scanBeingHandled();
 }
 
 void MainFrameWidget::openScriptNow(const std::string& path)
@@ -1452,15 +1468,9 @@ void MainFrameWidget::installScriptCommands()
               }));
     onUpdate(ID_SCRIPT_SHOW_IDE, withEngine);
     onCommand(ID_SCRIPT_OPEN_AND_EXECUTE, guarded([this, &core, &script] {
-                  if (!script.hasEngine() || !core.VerifyCommand(mvScriptOpenAndExecuteScript))
+                  if (!script.hasEngine() || !core.VerifyCommand(mvScriptOpenAndExecuteScript) ||
+                      !stopMacroForNewScript())
                       return;
-                  if (script.GetMacroState() != 0) {
-                      if (!messageBox("Starting a new script will stop the currently executing "
-                                      "script.\nWould you like to continue?",
-                                      "Harlune Script Warning", Box::YesNo))
-                          return;
-                      script.stop();
-                  }
                   platform::qt::FileDialogRequest request;
                   request.title = "Run Macro";
                   request.filters = {{"Basic Macros (*.bas)", "*.bas"}};
@@ -1475,9 +1485,10 @@ void MainFrameWidget::installScriptCommands()
     onCommand(ID_SCRIPT_RUN, guarded([this, &core, &script] {
                   if (!core.VerifyCommand(mvScriptRunScript))
                       return;
-                  // A paused macro goes on where it waits; anything else is a new start.
+                  // A paused macro goes on where it waits, as the editor's Run has it; that
+                  // runs nothing on this stack. Anything else is a new start.
                   if (script.GetBoolProperty(19)) {
-                      script.PutProperty(19, Variant(false));
+                      script.RunShownScript();
                       return;
                   }
                   afterCommand([&script] { script.RunShownScript(); });
@@ -1534,19 +1545,33 @@ void MainFrameWidget::installScriptCommands()
                       core.autoRunScript().filename = chosen->paths.front();
               }));
     onUpdate(ID_AUTORUN_SELECT_SCRIPT, withEngine);
-    onCommandRange(ID_RECENT_SCRIPT_FIRST, ID_RECENT_SCRIPT_LAST,
-                   [this, &core, &script](unsigned id) {
-                       guarded([this, &core, &script, id] {
-                           const size_t index = id - ID_RECENT_SCRIPT_FIRST;
-                           if (!script.hasEngine() || index >= m_recentScripts.size() ||
-                               !core.VerifyCommand(mvScriptRecentScripts))
-                               return;
-                           openScriptAfterCommand(m_recentScripts[index]);
-                       })();
-                   });
+    onCommandRange(
+        ID_RECENT_SCRIPT_FIRST, ID_RECENT_SCRIPT_LAST, [this, &core, &script](unsigned id) {
+            guarded([this, &core, &script, id] {
+                const size_t index = id - ID_RECENT_SCRIPT_FIRST;
+                if (!script.hasEngine() || index >= m_recentScripts.size() ||
+                    !core.VerifyCommand(mvScriptRecentScripts) || !stopMacroForNewScript())
+                    return;
+                openScriptAfterCommand(m_recentScripts[index]);
+            })();
+        });
     onUpdateRange(ID_RECENT_SCRIPT_FIRST, ID_RECENT_SCRIPT_LAST, [this, &script](CmdUI& ui) {
         ui.Enable(script.hasEngine() && ui.id() - ID_RECENT_SCRIPT_FIRST < m_recentScripts.size());
     });
+}
+
+bool MainFrameWidget::stopMacroForNewScript()
+{
+    // A script opened to run replaces the one that runs or is paused: the user says so first,
+    // and the old run is stopped (the open waits for it to have ended).
+    if (m_script->GetMacroState() == 0)
+        return true;
+    if (!messageBox("Starting a new script will stop the currently executing "
+                    "script.\nWould you like to continue?",
+                    "Harlune Script Warning", Box::YesNo))
+        return false;
+    m_script->stop();
+    return true;
 }
 
 void MainFrameWidget::afterCommand(std::function<void()> work)

@@ -253,6 +253,9 @@ private:
     std::string m_pendingScript;
     PendingOpen m_pendingOpen = PendingOpen::Command;
     void openPendingScript();
+    bool mayOpenScriptNow() const;
+    // The AutoRun script's open (and with it a procedural script's run) is on the stack.
+    bool m_autoRunRunning = false;
     // Key presses held back while the statement hook looked for the stop key.
     bool filterStopKey(QObject* receiver, QEvent* event);
     // Ctrl+Break delivered by the event loop runs Stop Script while it is enabled (true: the
@@ -265,6 +268,9 @@ private:
     void installScriptCommands();
     // Runs work from the event loop once the command being handled has returned.
     void afterCommand(std::function<void()> work);
+    // Open and Execute's and Recent Scripts' question before a new script replaces a macro
+    // that runs or is paused: false when the user keeps it; on Yes the macro is stopped.
+    bool stopMacroForNewScript();
     // Open and Execute's open of a script, once the command has returned.
     void openScriptAfterCommand(const std::string& path);
     void readScriptSettings();

@@ -128,6 +128,8 @@ public:
     // A view begins or ends the handling of a scan message of its window (a box it shows there
     // runs a loop in which other messages and timers are handled).
     void scanHandling(uint32_t window, bool begins);
+    // True while any window handles a scan message (its handling is on the stack).
+    bool scanBeingHandled() const { return !m_handling.empty(); }
     // The text the status line shows for the window instead of "Now acquiring data" while its
     // scans fail or never come back; empty when its scans come.
     std::string scanProblem(uint32_t window) const;

@@ -3,6 +3,7 @@
 #include "platform/automation/ClassRegistry.h"
 #include "platform/basic/Parser.h"
 #include "platform/win/FileUtil.h"
+#include "platform/win/Messages.h"
 #include "platform/win/System.h"
 
 #include <algorithm>
@@ -261,6 +262,9 @@ BasicEngine::BasicEngine() : CEventTarget(AppLock::None), m_interpreter(*this)
 
 BasicEngine::~BasicEngine()
 {
+    if (m_keptWindow != 0) {
+        platform::win::DestroyWindow(m_keptWindow);
+    }
     while (!m_objects.empty()) {
         removeObject(m_objects.back().name);
     }
@@ -444,7 +448,7 @@ HRESULT BasicEngine::Invoke(DISPID dispid, uint16_t flags, std::span<Variant> ar
             if (!need(1) || !b) {
                 return automation::DISP_E_TYPEMISMATCH;
             }
-            m_interpreter.setPaused(b.value && m_interpreter.runDepth() > 0);
+            setPaused(b.value);
         } else {
             out = Variant(m_interpreter.paused());
         }
@@ -630,7 +634,16 @@ void BasicEngine::editorPlaced(int32_t left, int32_t top, int32_t width, int32_t
 
 void BasicEngine::pauseScript(bool paused)
 {
+    setPaused(paused);
+}
+
+void BasicEngine::setPaused(bool paused)
+{
     m_interpreter.setPaused(paused && m_interpreter.runDepth() > 0);
+    // Also when nothing changed: the editor's Pause pressed with no macro running pops up.
+    if (m_editor) {
+        m_editor->pauseChanged(m_interpreter.paused());
+    }
 }
 
 bool BasicEngine::saveScript(const std::string& path, int* error)
@@ -674,6 +687,11 @@ void BasicEngine::requestEditorClose()
 void BasicEngine::runShownScript()
 {
     const DispatchPtr keepAlive(this);
+    if (m_interpreter.runDepth() > 0 && m_interpreter.paused()) {
+        setPaused(false);
+        reportRun("Resumed: text changed since the macro started runs at the next Run");
+        return;
+    }
     if (m_editor != nullptr && !m_editor->takeShownText()) {
         return;
     }
@@ -804,6 +822,8 @@ bool BasicEngine::loadCode(const std::string& code)
     }
     m_code = code;
     m_armed = false;
+    // Events kept for the handlers of the code before are not this code's.
+    m_keptEvents.clear();
     ScriptError error;
     const std::string module = m_fileName.empty() ? "Module1" : baseName(m_fileName);
     const bool loaded = m_interpreter.load(code, module, error);
@@ -923,6 +943,8 @@ void BasicEngine::run()
     reportRun("Running Sub Main");
     FireEvent(EventMacroBegin, {Variant("Main")});
     const RunStatus status = m_interpreter.call("Main", {});
+    // A macro stopped while paused ends unpaused.
+    setPaused(false);
     FireEvent(EventMacroEnd, {Variant("Main")});
     reportEnd("Sub Main", status);
 }
@@ -1005,27 +1027,56 @@ void BasicEngine::objectEvent(const std::string& objectName, const Guid& eventIi
         if (!m_interpreter.hasProcedure(handler)) {
             return;
         }
+        // The window an event is about is its argument "windowname" (NewSpectraReady,
+        // Keystroke, TimeAcquisition, SpectrometerConfigChanged).
+        std::string window;
+        for (size_t i = 0; i < m.params.size() && i < args.size(); ++i) {
+            if (automation::namesEqual(m.params[i].name, "windowname")) {
+                window = args[i].toBstr().value;
+            }
+        }
         // A handler that waits (in a box, in DoEvents) lets the program's loop run, and the
-        // event that started it comes again with the next scan or tick. That event is
+        // event that started it comes again with the next scan or tick. That replay is
         // dropped rather than run the handler a second time on top of the first, or kept
         // for later: events are answered as they happen, and the next one after the handler
-        // returned comes with fresh data.
-        if (std::find(m_runningHandlers.begin(), m_runningHandlers.end(), handler) !=
-            m_runningHandlers.end()) {
+        // returned comes with fresh data. The same event of another window is no replay, and
+        // dropping it would lose that window's scan: the latest of each such window is kept
+        // and reaches the handler once it has returned.
+        const auto running =
+            std::find_if(m_runningHandlers.begin(), m_runningHandlers.end(),
+                         [&handler](const RunningHandler& r) { return r.handler == handler; });
+        if (running != m_runningHandlers.end()) {
+            if (!window.empty() && running->window != window) {
+                keepEvent({objectName, eventIid, dispid, handler, window,
+                           std::vector<Variant>(args.begin(), args.end())});
+            }
             return;
         }
+        // An event kept for this window is older than this one, which answers for it.
+        std::erase_if(m_keptEvents, [&](const KeptEvent& kept) {
+            return kept.handler == handler && kept.window == window;
+        });
         const DispatchPtr keepAlive(this);
         if (m_interpreter.runDepth() == 0) {
             m_stopAsked = false;
         }
-        m_runningHandlers.push_back(handler);
+        m_runningHandlers.push_back({handler, window});
         struct Leave
         {
-            std::vector<std::string>& running;
-            ~Leave() { running.pop_back(); }
-        } leave{m_runningHandlers};
+            BasicEngine& engine;
+            ~Leave()
+            {
+                engine.m_runningHandlers.pop_back();
+                // What came for other windows meanwhile goes to the handler from the loop,
+                // once whatever raised this event has returned too.
+                engine.postKeptEvents();
+            }
+        } leave{*this};
         const RunStatus status =
             m_interpreter.call(handler, std::vector<Variant>(args.begin(), args.end()));
+        if (m_interpreter.runDepth() == 0) {
+            setPaused(false);
+        }
         // A handler that ends well says nothing: events come often. A stop and an error do.
         if (status == RunStatus::Stopped && m_stopAsked) {
             reportRun(handler + " stopped");
@@ -1034,6 +1085,66 @@ void BasicEngine::objectEvent(const std::string& objectName, const Guid& eventIi
         }
         return;
     }
+}
+
+void BasicEngine::keepEvent(KeptEvent event)
+{
+    if (m_keptWindow == 0) {
+        m_keptWindow = platform::win::createMessageWindow(
+            [this](platform::win::HWND, platform::win::UINT message, platform::win::WPARAM,
+                   platform::win::LPARAM) -> platform::win::LRESULT {
+                if (message == platform::win::WM_USER) {
+                    deliverKeptEvents();
+                }
+                return 0;
+            });
+    }
+    for (KeptEvent& kept : m_keptEvents) {
+        if (kept.handler == event.handler && kept.window == event.window) {
+            kept.args = std::move(event.args);
+            return;
+        }
+    }
+    m_keptEvents.push_back(std::move(event));
+}
+
+bool BasicEngine::handlerRunning(const std::string& handler) const
+{
+    return std::any_of(m_runningHandlers.begin(), m_runningHandlers.end(),
+                       [&handler](const RunningHandler& r) { return r.handler == handler; });
+}
+
+void BasicEngine::postKeptEvents()
+{
+    if (m_keptPosted || m_keptWindow == 0) {
+        return;
+    }
+    // Only for a handler that is free: one still running takes its kept events when it returns.
+    const bool deliverable =
+        std::any_of(m_keptEvents.begin(), m_keptEvents.end(),
+                    [this](const KeptEvent& kept) { return !handlerRunning(kept.handler); });
+    if (deliverable) {
+        m_keptPosted = platform::win::PostMessage(m_keptWindow, platform::win::WM_USER, 0, 0) != 0;
+    }
+}
+
+void BasicEngine::deliverKeptEvents()
+{
+    m_keptPosted = false;
+    const DispatchPtr keepAlive(this);
+    // One at a time, each as it would have been delivered when it came: to a script that still
+    // answers events, and not into its handler should that run again by now (then it is kept
+    // anew, or let go as that window's replay). A handler that waits meanwhile sees the next
+    // event of a window as the one kept for it.
+    const auto free =
+        std::find_if(m_keptEvents.begin(), m_keptEvents.end(),
+                     [this](const KeptEvent& kept) { return !handlerRunning(kept.handler); });
+    if (free != m_keptEvents.end()) {
+        KeptEvent event = std::move(*free);
+        m_keptEvents.erase(free);
+        objectEvent(event.objectName, event.eventIid, event.dispid, event.args);
+    }
+    postKeptEvents();
 }
 
 bool BasicEngine::callFunction(const std::string& name, std::span<Variant> args, Variant& result,

@@ -39,6 +39,8 @@ public:
     // code was put there. False when the text cannot be taken now (a macro runs): the editor
     // has said why, and nothing is run.
     virtual bool takeShownText() { return true; }
+    // The macro was paused (true) or goes on again or ended (false), by whichever road.
+    virtual void pauseChanged(bool paused) { (void)paused; }
     // Nobody can be asked (the desktop session ends without a way to ask): a script changed
     // since it was opened or saved is written, as typed, to a new file beside its own (or in
     // untitledFolder when it has none or its folder takes no file), never over a file. The
@@ -132,7 +134,8 @@ public:
     void runScript() { executeCommand(CommandRun); }
     // Runs (or, in Event-driven Mode, arms) the script the editor shows: the editor's text
     // becomes the script's code first. Every road that runs "the script in the editor" comes
-    // here, so none of them runs an older text.
+    // here, so none of them runs an older text. A paused macro goes on instead, where it
+    // paused, with the code it started with (that code cannot be replaced under it).
     void runShownScript();
     // Asks the running macro to stop at its next statement and disarms an event-driven
     // script, as a put of Running = FALSE does. Any thread.
@@ -221,6 +224,9 @@ private:
     // Tells the editor (when there is one) what Run did.
     void reportRun(const std::string& text);
     void reportError(const ScriptError& error, const std::string& module);
+    // Pauses or resumes the running macro (nothing to pause when none runs) and tells the
+    // editor which it is now.
+    void setPaused(bool paused);
 
     Interpreter m_interpreter;
     void showEditor(bool shown);
@@ -238,9 +244,35 @@ private:
     std::atomic<bool> m_armed{false};
     // A stop was asked for since the outermost run began (an End statement is no stop).
     std::atomic<bool> m_stopAsked{false};
-    // The event handlers on the stack now, outermost first: an event whose handler is among
-    // them is not delivered into it again.
-    std::vector<std::string> m_runningHandlers;
+    // The event handlers on the stack now, outermost first, each with the window its event
+    // came from (empty for an event of no window): an event whose handler is among them is
+    // not delivered into it again.
+    struct RunningHandler
+    {
+        std::string handler;
+        std::string window;
+    };
+    std::vector<RunningHandler> m_runningHandlers;
+    // An event of another window that came while its handler ran for one window: the latest
+    // of each window and handler, delivered once the handler has returned.
+    struct KeptEvent
+    {
+        std::string objectName;
+        automation::Guid eventIid;
+        automation::DISPID dispid = 0;
+        std::string handler;
+        std::string window;
+        std::vector<automation::Variant> args;
+    };
+    std::vector<KeptEvent> m_keptEvents;
+    // The message window whose posted message delivers the kept events from the thread's
+    // loop (0 until one is kept), and whether that message is on its way.
+    uint32_t m_keptWindow = 0;
+    bool m_keptPosted = false;
+    void keepEvent(KeptEvent event);
+    void deliverKeptEvents();
+    void postKeptEvents();
+    bool handlerRunning(const std::string& handler) const;
     std::function<void()> m_statementHook;
     bool m_editorShown = false;
     std::string m_errorModule;

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTextBlock>
@@ -290,6 +291,13 @@ void BasicEditorWindow::run()
 void BasicEditorWindow::pause(bool paused)
 {
     m_engine.pauseScript(paused);
+}
+
+void BasicEditorWindow::pauseChanged(bool paused)
+{
+    // Pause stays pressed while the macro is paused, whoever paused or resumed it.
+    const QSignalBlocker quiet(m_pause);
+    m_pause->setChecked(paused);
 }
 
 void BasicEditorWindow::stop()

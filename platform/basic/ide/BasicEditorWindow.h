@@ -54,6 +54,7 @@ public:
     void runReported(const std::string& text) override;
     int32_t windowHandle() override;
     bool takeShownText() override { return syncCodeToEngine(); }
+    void pauseChanged(bool paused) override;
     bool querySaveChanges() override;
     std::string keepChangesUnasked(const std::string& untitledFolder) override;
 

@@ -171,22 +171,24 @@ protected:
     ui::ScopedUiServices scopedUi{ui};
 };
 
-// Where a spectrum window's scan handling waits in a box: the auto-run script's question to
-// switch to Procedural mode (in the first scan's steps), or an event-driven script's MsgBox in
-// the NewSpectraReady event the scan fires.
+// Where a box waits after a spectrum window's first scan: an event-driven script's MsgBox in
+// the NewSpectraReady event the scan fires (the scan's handling waits in it), or the auto-run
+// script's question to switch to Procedural mode, which the first scan asks for and which comes
+// once that scan's handling has returned (no handling of the window waits in it).
 struct ScanBox
 {
     const char* name;
     const char* script;
     const char* boxText;
+    bool inScanHandling;
 };
 
 const ScanBox kScanBoxes[] = {
-    {"the auto-run script's mode question", "Sub Main\nEnd Sub\n", "Procedural"},
+    {"the auto-run script's mode question", "Sub Main\nEnd Sub\n", "Procedural", false},
     {"an event script's MsgBox",
      "Sub EventGenerator_NewSpectraReady(windowname As String, channels As Integer)\n"
      "MsgBox \"Ready: \" & windowname\nEnd Sub\n",
-     "Ready: "},
+     "Ready: ", true},
 };
 
 TEST_F(CloseUnderHandlerTest, SpectrumWindowClosedWhileItsScanHandlerWaitsInABox)
@@ -247,7 +249,11 @@ TEST_F(CloseUnderHandlerTest, SpectrumWindowClosedWhileItsScanHandlerWaitsInABox
             ASSERT_TRUE(runUntil([&] { return boxes > 0; }, 20000)) << "no box came";
             // File > Exit waits for a running script's event to end before it closes anything.
             EXPECT_TRUE(hiddenWhileUp || road == Road::Exit);
-            EXPECT_TRUE(aliveWhileUp);
+            // Held while its handling waits in the box; with none on the stack the close is
+            // done at once (File > Exit's too, when no script runs).
+            if (box.inScanHandling) {
+                EXPECT_TRUE(aliveWhileUp);
+            }
             // Destroyed once the handler has left.
             EXPECT_TRUE(runUntil([&] { return target.isNull(); }, 20000));
             if (road == Road::Exit) {

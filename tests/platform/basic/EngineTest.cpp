@@ -2,6 +2,7 @@
 #include "platform/automation/DispatchBinder.h"
 #include "platform/automation/EventTarget.h"
 #include "platform/basic/BasicEngine.h"
+#include "platform/win/Messages.h"
 #include "platform/win/System.h"
 
 #include <gtest/gtest.h>
@@ -429,32 +430,107 @@ TEST_F(EngineTest, EventHandlersOfAddedObjects)
     EXPECT_TRUE(method(48, {"EventGenerator"}) == Variant(false));
 }
 
+// Dispatches the messages waiting in this thread's queue, as the program's loop does.
+void dispatchWaitingMessages()
+{
+    platform::win::MSG msg{};
+    while (platform::win::PeekMessage(&msg, 0, 0, 0, platform::win::PM_REMOVE)) {
+        platform::win::DispatchMessage(&msg);
+    }
+}
+
 // A handler that lets the loop run (DoEvents here, a MsgBox in the program) is not entered
-// again by its own event meanwhile: that event is dropped. Other handlers still answer theirs,
-// and the handler answers its event again once it has returned.
+// again by its own event meanwhile. The replay of its own window's event (or of an event of no
+// window) is dropped; another window's event is kept, the latest of each window, and reaches
+// the handler from the loop once the handler has returned. Other handlers answer theirs
+// meanwhile, and a fresh event of a window answers in place of the one kept for it.
 TEST_F(EngineTest, AnEventIsNotDeliveredIntoItsOwnRunningHandler)
 {
     auto generator = addEventGenerator();
-    load(std::string(kTickHandler) +
-             "Sub EventGenerator_NewSpectraReady(name As String, channels As Integer)\n"
-             "  Debug.Print \"begin \"; name\n"
-             "  DoEvents\n"
-             "  Debug.Print \"end \"; name\n"
-             "End Sub\n",
+    load("Sub EventGenerator_TimerTick(id As Integer)\n"
+         "  Debug.Print \"tick\"; id\n"
+         "  If id = 1 Then DoEvents\n"
+         "End Sub\n"
+         "Sub EventGenerator_NewSpectraReady(name As String, channels As Integer)\n"
+         "  Debug.Print \"begin \"; name; channels\n"
+         "  DoEvents\n"
+         "  Debug.Print \"end \"; name\n"
+         "End Sub\n",
          true);
     method(28, {int16_t{6}});
-    int rounds = 0;
-    sink->onDoEvents = [&] {
-        if (rounds++ != 0)
-            return;
-        generator->FireEvent(CEventGenerator::NewSpectraReady, {"Spectrum2", 1});
-        generator->FireEvent(CEventGenerator::TimerTick, {7});
+    struct Case
+    {
+        const char* name;
+        std::function<void()> whileHandlerWaits;
+        // Once the handler has returned, before the loop runs.
+        std::function<void()> afterReturn;
+        std::vector<std::string> beforeLoop;
+        std::vector<std::string> fromLoop;
     };
-    generator->FireEvent(CEventGenerator::NewSpectraReady, {"Spectrum1", 1});
-    generator->FireEvent(CEventGenerator::NewSpectraReady, {"Spectrum3", 1});
-    EXPECT_EQ(sink->prints(),
-              (std::vector<std::string>{"begin Spectrum1", "tick 7", "end Spectrum1",
-                                        "begin Spectrum3", "end Spectrum3"}));
+    const auto ready = [&](const char* window, int16_t channels) {
+        generator->FireEvent(CEventGenerator::NewSpectraReady, {window, channels});
+    };
+    const std::vector<Case> cases = {
+        {"its own window's replay is dropped, another handler answers",
+         [&] {
+             ready("Spectrum1", 2);
+             generator->FireEvent(CEventGenerator::TimerTick, {7});
+         },
+         nullptr,
+         {"begin Spectrum1 1", "tick 7", "end Spectrum1"},
+         {}},
+        {"the latest event of each other window, in the order the windows came",
+         [&] {
+             ready("Spectrum2", 1);
+             ready("Spectrum3", 5);
+             ready("Spectrum2", 2);
+             ready("Spectrum1", 3);
+         },
+         nullptr,
+         {"begin Spectrum1 1", "end Spectrum1"},
+         {"begin Spectrum2 2", "end Spectrum2", "begin Spectrum3 5", "end Spectrum3"}},
+        {"a fresh event of a window takes the place of the one kept",
+         [&] { ready("Spectrum2", 1); },
+         [&] { ready("Spectrum2", 4); },
+         {"begin Spectrum1 1", "end Spectrum1", "begin Spectrum2 4", "end Spectrum2"},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sink->events.clear();
+        int rounds = 0;
+        sink->onDoEvents = [&] {
+            if (rounds++ == 0)
+                c.whileHandlerWaits();
+        };
+        ready("Spectrum1", 1);
+        if (c.afterReturn)
+            c.afterReturn();
+        EXPECT_EQ(sink->prints(), c.beforeLoop);
+        sink->onDoEvents = nullptr;
+        dispatchWaitingMessages();
+        std::vector<std::string> all = c.beforeLoop;
+        all.insert(all.end(), c.fromLoop.begin(), c.fromLoop.end());
+        EXPECT_EQ(sink->prints(), all);
+    }
+    // An event of no window is dropped while its handler waits, and answered afterwards.
+    sink->events.clear();
+    sink->onDoEvents = [&] { generator->FireEvent(CEventGenerator::TimerTick, {2}); };
+    generator->FireEvent(CEventGenerator::TimerTick, {1});
+    sink->onDoEvents = nullptr;
+    dispatchWaitingMessages();
+    generator->FireEvent(CEventGenerator::TimerTick, {2});
+    EXPECT_EQ(sink->prints(), (std::vector<std::string>{"tick 1", "tick 2"}));
+    // A kept event goes with the script's stop.
+    sink->events.clear();
+    sink->onDoEvents = [&] {
+        ready("Spectrum2", 1);
+        put(20, false);
+    };
+    ready("Spectrum1", 1);
+    sink->onDoEvents = nullptr;
+    dispatchWaitingMessages();
+    EXPECT_EQ(sink->prints(), (std::vector<std::string>{"begin Spectrum1 1"}));
     EXPECT_EQ(sink->count(BasicEngine::EventErrorAlert), 0);
 }
 

@@ -504,4 +504,191 @@ TEST_F(ScriptRoadsTest, SeededWalk)
     }
 }
 
+// Runs the steps one after another, each from a timer of the event loop once it answers true:
+// they run inside the macro's own loop while it runs. True when the last one did within the
+// bound; past it the macro is stopped, so that the wait can return.
+bool runSteps(CSaxBasicObj& script, const std::vector<std::function<bool()>>& steps,
+              int boundMs = 20000)
+{
+    size_t next = 0;
+    bool inStep = false;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QTimer timer;
+    timer.setInterval(2);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (elapsed.elapsed() > boundMs && script.GetMacroState() != 0)
+            script.stop();
+        if (inStep || next >= steps.size())
+            return;
+        inStep = true;
+        if (steps[next]())
+            ++next;
+        inStep = false;
+    });
+    timer.start();
+    return runUntil([&] { return next == steps.size(); }, boundMs);
+}
+
+// A recent script chosen while a macro runs is Open and Execute Script's act: the question
+// first; No keeps the macro running, Yes stops it and the chosen script runs.
+TEST_F(ScriptRoadsTest, RecentScriptWhileAMacroRunsAsksFirstAndStopsIt)
+{
+    const std::string other = frames_test::testDir() + "/other.bas";
+    const std::string loop = frames_test::testDir() + "/loop.bas";
+    std::ofstream(other, std::ios::trunc) << "Sub Main\nDebug.Print \"other ran\"\nEnd Sub\n";
+    std::ofstream(loop, std::ios::trunc)
+        << "Sub Main\nDebug.Print \"loop runs\"\nDo\nDoEvents\nLoop\nEnd Sub\n";
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "Yes" : "No");
+        int asked = 0;
+        ui.setMessageBoxHandler([&](const platform::qt::ScriptedUiServices::MessageBoxCall& c) {
+            if (c.text.rfind("Starting a new script will stop", 0) == 0) {
+                ++asked;
+                EXPECT_EQ(c.caption, "Harlune Script Warning");
+                return yes ? platform::qt::kIdYes : platform::qt::kIdNo;
+            }
+            return boxAnswered(c.text);
+        });
+        // The recent scripts: loop.bas, then other.bas.
+        for (const std::string& path : {other, loop}) {
+            ui.answerFileDialog(std::vector<std::string>{path});
+            runMenuItem(res::ID_SCRIPT_OPEN_AND_EXECUTE);
+            if (path == other) {
+                ASSERT_TRUE(runUntil(
+                    [&] {
+                        return editor->debugPane()->toPlainText().contains("other ran") &&
+                               script().GetMacroState() == 0;
+                    },
+                    10000));
+            }
+        }
+        editor->debugPane()->clear();
+        const int endsBefore = ends;
+        const bool done = runSteps(
+            script(), {
+                          [&] { return script().GetMacroState() == -1; },
+                          [&] {
+                              runMenuItem(res::ID_RECENT_SCRIPT_FIRST + 1);
+                              EXPECT_EQ(asked, 1) << "the recent script did not ask first";
+                              if (!yes) {
+                                  EXPECT_EQ(script().GetMacroState(), -1) << "No stopped the macro";
+                              }
+                              return true;
+                          },
+                          [&] {
+                              if (!yes)
+                                  frame->executeCommand(res::ID_SCRIPT_STOP);
+                              return true;
+                          },
+                          [&] { return script().GetMacroState() == 0 && ends > endsBefore; },
+                      });
+        EXPECT_TRUE(done);
+        if (yes) {
+            EXPECT_TRUE(runUntil(
+                [&] { return editor->debugPane()->toPlainText().contains("other ran"); }, 10000))
+                << "the chosen script did not run";
+        }
+        EXPECT_EQ(asked, 1);
+        ui.setMessageBoxHandler([this](const platform::qt::ScriptedUiServices::MessageBoxCall& c) {
+            return boxAnswered(c.text);
+        });
+    }
+}
+
+// On a paused macro both Runs, the editor's and Script > Run Script, go on with it where it
+// paused, with the code it started with: text typed since waits for the next run.
+TEST_F(ScriptRoadsTest, BothRunsResumeAPausedMacro)
+{
+    QAction* pauseButton = nullptr;
+    QAction* runButton = nullptr;
+    for (QAction* action : editor->toolBar()->actions()) {
+        if (action->text() == QLatin1String("Pause"))
+            pauseButton = action;
+        if (action->text() == QLatin1String("Run"))
+            runButton = action;
+    }
+    ASSERT_NE(pauseButton, nullptr);
+    ASSERT_NE(runButton, nullptr);
+    const std::string started = "Sub Main\nDebug.Print \"first\"\nDo\nDoEvents\nLoop\nEnd Sub\n";
+    const std::string typed = "Sub Main\nDebug.Print \"second\"\nEnd Sub\n";
+    for (const bool editorsRun : {true, false}) {
+        SCOPED_TRACE(editorsRun ? "the editor's Run" : "Script > Run Script");
+        editor->editor()->setPlainText(QString::fromStdString(started));
+        editor->debugPane()->clear();
+        runMenuItem(res::ID_SCRIPT_RUN);
+        const bool done = runSteps(
+            script(),
+            {
+                [&] { return script().GetMacroState() == -1; },
+                [&] {
+                    runMenuItem(res::ID_SCRIPT_PAUSE);
+                    EXPECT_EQ(script().GetMacroState(), 1);
+                    EXPECT_TRUE(pauseButton->isChecked()) << "the editor does not show the pause";
+                    editor->editor()->setPlainText(QString::fromStdString(typed));
+                    if (editorsRun)
+                        QTest::mouseClick(editor->toolBar()->widgetForAction(runButton),
+                                          Qt::LeftButton);
+                    else
+                        runMenuItem(res::ID_SCRIPT_RUN);
+                    return true;
+                },
+                [&] { return script().GetMacroState() == -1; },
+                [&] {
+                    EXPECT_FALSE(pauseButton->isChecked()) << "the editor still shows the pause";
+                    frame->executeCommand(res::ID_SCRIPT_STOP);
+                    return true;
+                },
+                [&] { return script().GetMacroState() == 0; },
+            });
+        EXPECT_TRUE(done) << "the paused macro did not go on";
+        const QString printed = editor->debugPane()->toPlainText();
+        EXPECT_TRUE(printed.contains("first"));
+        EXPECT_FALSE(printed.contains("second")) << "the text typed since ran";
+        EXPECT_EQ(editor->editor()->toPlainText().toStdString(), typed);
+        if (script().GetMacroState() != 0) {
+            script().stop();
+            runUntil([&] { return script().GetMacroState() == 0; }, 5000);
+        }
+    }
+}
+
+// MacroBegin and MacroEnd reach the clients listening to the program's events, never the
+// program's own script: its Sub Main has not begun at the one and has ended at the other, and
+// an event-driven script runs no macro; stopping an armed script sends no MacroEnd.
+TEST_F(ScriptRoadsTest, MacroBeginAndEndNeverReachTheScriptsOwnHandlers)
+{
+    const std::string handlers = "Sub EventGenerator_MacroBegin(modname As String)\n"
+                                 "Debug.Print \"handler begin\"\nEnd Sub\n"
+                                 "Sub EventGenerator_MacroEnd()\n"
+                                 "Debug.Print \"handler end\"\nEnd Sub\n";
+    editor->editor()->setPlainText(
+        QString::fromStdString("Sub Main\nDebug.Print \"main\"\nEnd Sub\n" + handlers));
+    const int beginsBefore = begins;
+    const int endsBefore = ends;
+    runMenuItem(res::ID_SCRIPT_RUN);
+    ASSERT_TRUE(runUntil([&] { return ends > endsBefore && script().GetMacroState() == 0; }));
+    EXPECT_EQ(begins - beginsBefore, 1);
+    EXPECT_TRUE(editor->debugPane()->toPlainText().contains("main"));
+    EXPECT_FALSE(editor->debugPane()->toPlainText().contains("handler"));
+
+    // Armed in Event-driven Mode, then stopped and disarmed by both roads.
+    for (const unsigned disarm : {res::ID_SCRIPT_STOP, res::ID_SCRIPT_EVENT_MODE}) {
+        script().setEventMode(true);
+        editor->editor()->setPlainText(QString::fromStdString(handlers));
+        const int endsArmed = ends;
+        runMenuItem(res::ID_SCRIPT_RUN);
+        ASSERT_TRUE(runUntil([&] { return script().IsArmed(); }));
+        runMenuItem(disarm);
+        ASSERT_FALSE(script().IsArmed());
+        // A macro run after it has its one MacroEnd: none came before from the disarm.
+        script().setEventMode(false);
+        editor->editor()->setPlainText(QStringLiteral("Sub Main\nEnd Sub\n"));
+        runMenuItem(res::ID_SCRIPT_RUN);
+        ASSERT_TRUE(runUntil([&] { return ends > endsArmed && script().GetMacroState() == 0; }));
+        EXPECT_EQ(ends - endsArmed, 1) << "the disarm sent MacroEnd";
+        EXPECT_FALSE(editor->debugPane()->toPlainText().contains("handler"));
+    }
+}
+
 } // namespace script_roads
