@@ -38,10 +38,29 @@ bool I_GenAcquisition::HaltAcquisition()
     return true;
 }
 
+namespace {
+
+bool anySpectrumWindow(AutomationFrame& frame)
+{
+    const std::vector<uint32_t> children = frame.childWindows();
+    return std::any_of(children.begin(), children.end(), [&](uint32_t child) {
+        return frame.childKind(child) == AutomationFrame::ChildKind::Spectrum;
+    });
+}
+
+} // namespace
+
 bool I_GenAcquisition::StartAcquisition()
 {
     commitPendingEditBeforeCommand();
-    requireAutomationFrame().core().SetAcquisitionSuspended(0);
+    AutomationFrame& frame = requireAutomationFrame();
+    // Without a spectrum window nothing can scan: nothing changes, and the call says why.
+    if (!anySpectrumWindow(frame)) {
+        platform::automation::FailureReports::add(
+            "Acquisition was not started: no spectrum window is open.");
+        return false;
+    }
+    frame.core().SetAcquisitionSuspended(0);
     return true;
 }
 
@@ -56,10 +75,7 @@ bool I_GenAcquisition::GetNextAcquisition()
     AutomationFrame& frame = requireAutomationFrame();
     // Without a spectrum window no scan can start: nothing changes, and the call says why
     // rather than claiming a scan.
-    const std::vector<uint32_t> children = frame.childWindows();
-    if (std::none_of(children.begin(), children.end(), [&](uint32_t child) {
-            return frame.childKind(child) == AutomationFrame::ChildKind::Spectrum;
-        })) {
+    if (!anySpectrumWindow(frame)) {
         platform::automation::FailureReports::add(
             "No scan was started: no spectrum window is open.");
         return false;

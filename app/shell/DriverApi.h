@@ -62,7 +62,7 @@ public:
     virtual int16_t VYK_BufferEmpty(uint32_t instanceKey, int16_t channel) = 0;
     virtual int16_t VYK_StrobeEnable(int16_t enable) = 0;
     virtual int16_t VYK_SingleScan(uint32_t instanceKey) = 0;
-    virtual int16_t VYK_SingleScan_Thread(uint32_t instanceKey) = 0;
+    virtual intptr_t VYK_SingleScan_Thread(uint32_t instanceKey) = 0;
     // Non-zero while the driver's worker runs a scan or has been asked to.
     virtual int32_t VYK_AcquisitionThreadActive() = 0;
 

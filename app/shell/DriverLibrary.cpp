@@ -295,9 +295,9 @@ int16_t DriverLibrary::VYK_SingleScan(uint32_t instanceKey)
     return callExport<decltype(::VYK_SingleScan)>("VYK_SingleScan", int16_t(-1), instanceKey);
 }
 
-int16_t DriverLibrary::VYK_SingleScan_Thread(uint32_t instanceKey)
+intptr_t DriverLibrary::VYK_SingleScan_Thread(uint32_t instanceKey)
 {
-    return callExport<decltype(::VYK_SingleScan_Thread)>("VYK_SingleScan_Thread", int16_t(0),
+    return callExport<decltype(::VYK_SingleScan_Thread)>("VYK_SingleScan_Thread", intptr_t(0),
                                                          instanceKey);
 }
 

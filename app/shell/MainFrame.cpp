@@ -94,7 +94,7 @@ long long scanDeadlineMs(const RegistrationRecord& record, uint16_t rotation, ui
     return std::min<long long>(boundMs, 0x7FFFFFFF);
 }
 
-constexpr const char* kHaltedText = "Acquisition is halted.";
+constexpr const char* kHaltedText = "Acquisition is halted. Use Kick Start to resume acquisition.";
 
 } // namespace
 
@@ -182,6 +182,7 @@ void CMainFrame::StartNextScan()
     }
     switch (walkToNextScan(0)) {
     case Walk::Started:
+    case Walk::Halted:
         break;
     case Walk::Refused:
         // The windows that refused (still being made, or handling a scan inside a box) are
@@ -207,9 +208,14 @@ CMainFrame::Walk CMainFrame::walkToNextScan(uint32_t callerWindow)
             return StartScan(frame, callerWindow) ? Walk::Started : Walk::Refused;
         m_requestedFrames.erase(m_requestedFrames.begin());
     }
+    // Halted, no window's turn comes: the walk stays where it stood, so that each window's
+    // turn is the same after the halt as before it.
+    if (m_acquisitionHalted == 2)
+        return Walk::Halted;
     // The end of a pass is stepped over so the walk wraps; a second end without a spectrum
     // frame in between means there is none. A window that refuses is passed over until the
-    // walk comes back to it.
+    // walk comes back to it; a walk that starts nothing leaves the position as it was.
+    const uint32_t stood = m_rememberedChild;
     int passEnds = 0;
     uint32_t firstRefused = 0;
     while (passEnds < 2) {
@@ -227,6 +233,7 @@ CMainFrame::Walk CMainFrame::walkToNextScan(uint32_t callerWindow)
         if (firstRefused == 0)
             firstRefused = frame;
     }
+    m_rememberedChild = stood;
     return firstRefused != 0 ? Walk::Refused : Walk::NoSpectrumWindow;
 }
 
@@ -354,59 +361,14 @@ void CMainFrame::handRecordToDriver(uint32_t spectrumFrame, SpectrumScanView& vi
         record.integration = 100;
     driver().VYK_ParamSet(&record);
     driver().VYK_StrobeEnable(view.strobeEnable());
-    // Read back after the driver took the record; its worker applies the record's time only
-    // as the exposure starts, which the status timer follows from here on.
     m_integrationTime = driver().VYK_GetIntegrationTime();
-    const RegistrationRecord before = m_sentRecord;
     m_scanFrame = spectrumFrame;
     m_sentRecord = record;
-    showScanStatus(spectrumFrame, view, windowOwnTime(record, before, m_integrationTime));
-    if (!m_statusTimerOn) {
-        m_statusTimerOn = true;
-        m_window.setTimer(kStatusTimer, kStatusMs);
-    }
+    showScanStatus(spectrumFrame, view);
 }
 
-void CMainFrame::refreshScanStatus()
+int32_t CMainFrame::integrationTimeOf(const RegistrationRecord& record) const
 {
-    // Once the worker runs the scan it has taken its time; a program at rest (halted, or with
-    // no scan outstanding) is not woken.
-    if (m_singleThread != 0 || m_acquisitionHalted != 0 ||
-        driver().VYK_AcquisitionThreadActive() != 0 || m_scanPending == 0) {
-        m_statusTimerOn = false;
-        m_window.killTimer(kStatusTimer);
-    }
-    if (m_scanFrame == 0)
-        return;
-    SpectrumScanView* view = m_window.activeSpectrumView(m_scanFrame);
-    if (!view)
-        return;
-    // Only the record handed over last can have changed the driver's time since the hand-over:
-    // a new time is that window's.
-    const int32_t time = driver().VYK_GetIntegrationTime();
-    if (time == m_integrationTime)
-        return;
-    m_integrationTime = time;
-    showScanStatus(m_scanFrame, *view, time);
-}
-
-namespace {
-
-bool sameAskedTime(const RegistrationRecord& a, const RegistrationRecord& b)
-{
-    return a.window == b.window && a.integration == b.integration &&
-           a.microsecondFlag == b.microsecondFlag &&
-           a.microsecondIntegrationTime == b.microsecondIntegrationTime;
-}
-
-} // namespace
-
-int32_t CMainFrame::windowOwnTime(const RegistrationRecord& record,
-                                  const RegistrationRecord& before, int32_t driverTime) const
-{
-    // The same window with the same values again: the driver's time is the window's own.
-    if (before.window != 0 && sameAskedTime(record, before))
-        return driverTime;
     for (const WindowTime& known : m_windowTimes)
         if (known.window == record.window && known.integration == record.integration &&
             known.microsecondFlag == record.microsecondFlag &&
@@ -460,8 +422,6 @@ bool CMainFrame::StartNextScanEarly(uint32_t window)
         return false;
     if (driver().VYK_AcquisitionThreadActive() != 0)
         return false;
-    // A start that does not happen leaves the walk where it was, for the next start.
-    const uint32_t remembered = m_rememberedChild;
     if (walkToNextScan(window) == Walk::Started) {
         m_scanPending = 1;
         // A start that waited for this scan is the one just made.
@@ -471,7 +431,6 @@ bool CMainFrame::StartNextScanEarly(uint32_t window)
         }
         return true;
     }
-    m_rememberedChild = remembered;
     return false;
 }
 
@@ -605,15 +564,102 @@ bool CMainFrame::StartScan(uint32_t spectrumFrame, uint32_t callerWindow)
     stopHandOver();
     // Set before the call: a blocking scan may deliver its messages inside it.
     m_scanOutstanding = true;
-    if (m_singleThread == 0)
-        driver().VYK_SingleScan_Thread(m_instanceKey);
-    else
-        driver().VYK_SingleScan(m_instanceKey);
+    const intptr_t answer = m_singleThread == 0 ? driver().VYK_SingleScan_Thread(m_instanceKey)
+                                                : driver().VYK_SingleScan(m_instanceKey);
     ++m_scansStarted;
+    if (std::optional<std::string> why = startRefusal(answer)) {
+        // No message will answer a scan the driver refused: the user is told now, not when
+        // its bound has passed, and acquisition waits for Kick Start as after a failed scan.
+        m_startRefusal = *why;
+        m_scanOutstanding = false;
+        m_failedWaiting = true;
+        stopWatch();
+        const std::string refused = app::text::formatC(
+            "The scan for %s was refused by the driver: %s.",
+            windowName(m_window.windowTitle(spectrumFrame)).c_str(), why->c_str());
+        setScanProblem(record.window, refused + " Use Kick Start to acquire data again.");
+        if (haltedAtRest())
+            showHalted(refused);
+        else
+            m_window.setStatusText(scanProblem(record.window));
+    }
     return true;
 }
 
-void CMainFrame::showScanStatus(uint32_t spectrumFrame, SpectrumScanView& view, int32_t time)
+namespace {
+
+// The board types' scans start at once in the caller's thread: VYK_SingleScan_Thread answers
+// VYK_SingleScan's code for them, 0 when the scan started. For the other types it answers the
+// handle of the acquisition thread the scan was handed to, 0 when it was not handed over.
+bool scansAtOnce(uint16_t adcType)
+{
+    switch (adcType) {
+    case VYK_ADC_DOVRIN:
+    case VYK_ADC_DAQ700:
+    case VYK_ADC_BRONTEL:
+    case 3: // the serial converter's older codes
+    case 5:
+    case VYK_ADC_CADRELPCI:
+    case VYK_ADC_SERIAL:
+    case VYK_ADC_FORNICPC104:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::string driverCodeText(intptr_t code)
+{
+    switch (code) {
+    case VYK_HARDWARE_TIMEOUT:
+        return "the hardware did not answer in time";
+    case VYK_BUSY:
+        return "it is still busy with a scan";
+    case VYK_ABORTED:
+        return "the scan was aborted";
+    case VYK_NO_BUFFER_OR_RECORD:
+        return "a channel has no buffer, or no record is free";
+    case VYK_MISSING_ARGUMENT:
+        return "the window is not registered with it";
+    case VYK_DECLINED:
+        return "it declined the scan";
+    case VYK_NOT_INITIALISED:
+        return "the hardware is not initialised (is it connected and set up?)";
+    case VYK_STATUS_XANDEL_NOT_OPENED:
+    case VYK_STATUS_PAVIK_NOT_OPENED:
+    case VYK_STATUS_BRONTELUSB_NOT_OPENED:
+    case VYK_STATUS_SOLVI_NOT_OPENED:
+        return "the USB spectrometer is not opened";
+    case VYK_INTERRUPT_NOT_INSTALLED:
+        return "the board's interrupt is not installed";
+    default:
+        return app::text::formatC("it answered %ld", static_cast<long>(code));
+    }
+}
+
+} // namespace
+
+std::optional<std::string> CMainFrame::startRefusal(intptr_t answer)
+{
+    if (m_singleThread == 0) {
+        bool atOnce = scansAtOnce(m_cache.adcType);
+        // The cache names the type the frame pushed last; the driver's own type settles an
+        // answer that means a refusal under it (the driver's set-up dialog may have chosen
+        // another type since).
+        if ((atOnce && answer != 0) || (!atOnce && answer == 0))
+            atOnce = scansAtOnce(driver().VYK_GetADCType());
+        if (!atOnce) {
+            if (answer != 0)
+                return std::nullopt;
+            return std::string("it could not hand the scan to its acquisition thread");
+        }
+    }
+    if (answer == VYK_SUCCESS)
+        return std::nullopt;
+    return driverCodeText(answer);
+}
+
+void CMainFrame::showScanStatus(uint32_t spectrumFrame, SpectrumScanView& view)
 {
     const RegistrationRecord& record = view.registrationRecord();
     // A window whose scans fail or never come says why, not that it acquires.
@@ -627,12 +673,14 @@ void CMainFrame::showScanStatus(uint32_t spectrumFrame, SpectrumScanView& view, 
         m_window.setStatusText((name + " " + frozen).substr(0, kStatusTextMax));
         return;
     }
-    long shownTime = time;
+    long shownTime = record.integration;
     const char* unit = "msec";
     if (record.microsecondFlag == 1) {
+        shownTime = record.microsecondIntegrationTime;
         unit = "usec";
+        // The Ulmar converter's time behind its seconds is kept in thousandths.
         if (view.configuration().GetADCType() == kAdcUlmar) {
-            shownTime = time / 1000;
+            shownTime /= 1000;
             unit = "sec";
         }
     }
@@ -666,17 +714,20 @@ bool CMainFrame::StartScanForWindow(const std::string& name, std::string* refusa
             *refusal = std::move(why);
         return false;
     };
-    // Finish the current pass so the walk starts at the first child.
-    while (GetNextMDIChild() != 0) {
-    }
+    // The search walks the children from the first; the round-robin's position is the one
+    // it had before, so that after the requested scan and a resume every window's turn comes
+    // as it would have.
     uint32_t found = 0;
-    while (const uint32_t frame = GetNextMDIChild()) {
+    std::string runningTimeAcquisition;
+    for (const uint32_t frame : m_window.childWindows()) {
         try {
-            if (m_window.childKind(frame) == MainFrameWindow::ChildKind::Spectrum &&
-                m_window.windowTitle(frame) == name) {
+            if (m_window.childKind(frame) != MainFrameWindow::ChildKind::Spectrum)
+                continue;
+            const std::string title = m_window.windowTitle(frame);
+            if (found == 0 && title == name)
                 found = frame;
-                break;
-            }
+            if (runningTimeAcquisition.empty() && m_window.timeAcquisitionRunning(frame))
+                runningTimeAcquisition = windowName(title);
         } catch (const std::exception&) {
             if (m_errorLog)
                 m_errorLog->LogException(nullptr, "MainFrame", __LINE__);
@@ -690,6 +741,12 @@ bool CMainFrame::StartScanForWindow(const std::string& name, std::string* refusa
     const uint32_t window = view ? view->registrationRecord().window : 0;
     if (window == 0 || !m_window.isWindow(window))
         return refuse("the spectrum window \"" + name + "\" is not ready to scan");
+    // A running time acquisition samples only from the scans it is given: the halt after the
+    // requested scan would stop its sampling while its clock runs on. Nothing changes.
+    if (!runningTimeAcquisition.empty())
+        return refuse("the time acquisition of \"" + runningTimeAcquisition +
+                      "\" is running, and acquisition halts after a requested scan, which "
+                      "would stop its sampling: pause or stop the time acquisition first");
 
     // The window's scan under way (handed over, or its message being handled) was begun
     // before this request: it answers nothing.
@@ -723,9 +780,13 @@ bool CMainFrame::StartScanForWindow(const std::string& name, std::string* refusa
     }
     // Otherwise the scan starts now, or, when its window is handling a scan inside a box, as
     // soon as that handling ends. The pending flag is left alone: halted, the idle hook stays
-    // quiet.
-    if (walkToNextScan(0) == Walk::Refused)
+    // quiet. A driver that refuses the scan says so at once.
+    m_startRefusal.clear();
+    const Walk walk = walkToNextScan(0);
+    if (walk == Walk::Refused)
         armHandOver();
+    else if (walk == Walk::Started && !m_startRefusal.empty())
+        return refuse("the driver refused the scan of \"" + name + "\": " + m_startRefusal);
     return true;
 }
 
@@ -745,10 +806,6 @@ void CMainFrame::SetAcquisitionSuspended(int32_t state)
         stopHandOver();
         if (!m_scanOutstanding)
             stopDeadline();
-        if (m_statusTimerOn) {
-            m_statusTimerOn = false;
-            m_window.killTimer(kStatusTimer);
-        }
         // The scan still outstanding says what it does until it is answered.
         if (!m_scanOutstanding)
             showHalted();
@@ -974,6 +1031,12 @@ void CMainFrame::OnKickStart()
 {
     if (!VerifyCommand(mvSpecSpectrumKickStart))
         return;
+    // The user's way out of a halt (a client's or script's request halts every window after
+    // its scan): acquisition resumes.
+    if (m_acquisitionHalted != 0) {
+        m_acquisitionHalted = 0;
+        m_window.wakeIdle();
+    }
     // The user's restart of a scan whose messages never came: it is no longer waited for.
     m_scanOutstanding = false;
     m_scanOverdue = false;
@@ -1052,8 +1115,6 @@ void CMainFrame::OnTimer(unsigned id)
         else
             stopHandOver();
         watchHandOver(id == kScanWatchTimer);
-    } else if (id == kStatusTimer) {
-        refreshScanStatus();
     } else if (id == kCloseRetryTimer) {
         m_window.postClose();
         m_window.killTimer(kCloseRetryTimer);

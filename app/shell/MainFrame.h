@@ -5,6 +5,7 @@
 #include "driver/include/vykdrv32.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,9 +40,6 @@ public:
     // come is taken as lost (a failed scan reported otherwise, a hand-over the driver refused):
     // a start does not wait on it for ever.
     static constexpr int kLostScanTicks = 50;
-    // The driver may take a new time only when its worker starts the next exposure: the status
-    // text follows what it reports on this timer.
-    static constexpr unsigned kStatusTimer = 997;
     // The outstanding scan's deadline: one shot, armed as each scan is handed over for what
     // that scan can take, and killed once it is answered, so that nothing wakes the program
     // while scans come back. When it comes the scan is past its bound: it is taken back (a
@@ -56,7 +54,6 @@ public:
     // What the driver may add to a scan's own time before it gives the scan up (the serial
     // converter's margin, the longest of its back-ends).
     static constexpr unsigned kDriverScanMarginMs = 4000;
-    static constexpr unsigned kStatusMs = 250;
     static constexpr unsigned kCloseRetryTimer = 999;
     static constexpr unsigned kCloseRetryMs = 500;
     static constexpr unsigned kFirstScriptTimer = 1000;
@@ -191,10 +188,7 @@ public:
     // driver reported at the end of its last scan with these values, or before there was one,
     // the time the record asks for; never the time of the scan handed over last, which may be
     // another window's.
-    int32_t integrationTimeOf(const RegistrationRecord& record) const
-    {
-        return windowOwnTime(record, RegistrationRecord{}, 0);
-    }
+    int32_t integrationTimeOf(const RegistrationRecord& record) const;
     void setSingleThread(uint32_t singleThread) { m_singleThread = singleThread; }
     uint32_t instanceKey() const { return m_instanceKey; }
     ScriptHost* scriptHost() const { return m_script; }
@@ -207,29 +201,24 @@ private:
     DriverApi& driver() { return m_driver; }
     // The acquisition values of the window whose scan the driver runs, when they changed since
     // the scan began (an emergency reset, a value committed in its bar, a script), go to the
-    // driver now: the driver takes them into the running scan and ends an exposure whose time
-    // no longer holds, so that a long time asked by mistake is not waited out.
+    // driver now: the driver takes them into the running scan (without hardware it also ends
+    // an exposure whose time no longer holds; a device finishes the exposure it runs).
     void passChangesToRunningScan();
     // The one road of a window's record to the driver: the record with its timing marked
-    // dirty, the strobe switch, then the integration time the driver runs with, which the
-    // status text shows. The frame's scan is the one running from here on.
+    // dirty, the strobe switch, then the integration time the driver reports. The frame's
+    // scan is the one running from here on.
     void handRecordToDriver(uint32_t spectrumFrame, SpectrumScanView& view);
-    // Writes the status text of a scan with the view's values and the given time.
-    void showScanStatus(uint32_t spectrumFrame, SpectrumScanView& view, int32_t time);
-    // The integration time a window's scan runs with, for its status text. The driver takes a
-    // record's time only when its worker starts the exposure, so right after a hand-over it
-    // still reports the time of the scan before, which was another window's or of values this
-    // window no longer holds: then the time the driver reported at the end of this window's
-    // last scan with these values is the one, or, before there was such a scan, the time the
-    // record asks for.
-    int32_t windowOwnTime(const RegistrationRecord& record, const RegistrationRecord& before,
-                          int32_t driverTime) const;
+    // Writes the status text of a scan with the view's values. Its integration time is the
+    // window's own, in the unit its acquisition bar shows: the driver's answer is in the
+    // driver's unit (a converter clock, a frequency, the Java-driven models' own) and, right
+    // after a hand-over, still that of the scan before, often another window's.
+    void showScanStatus(uint32_t spectrumFrame, SpectrumScanView& view);
     // The scan handed over last is answered by its window: the driver's time is the one that
-    // scan ran with, kept for the window's later status texts.
+    // scan ran with, kept for integrationTimeOf.
     void noteAnsweredScanTime();
-    // Reads the driver's integration time again; a change is shown at once. The timer ends
-    // once the worker runs the scan (the time is taken) or no scan is outstanding.
-    void refreshScanStatus();
+    // Why the driver refused the scan just started, from what its start answered; nothing
+    // when it took the scan.
+    std::optional<std::string> startRefusal(intptr_t answer);
     void sendGlobal(int32_t actionId, uintptr_t code, intptr_t argument);
     // True while a new start must wait for the scan handed over last: the worker still runs
     // it, or its messages have not yet reached its (still open) window.
@@ -240,10 +229,12 @@ private:
         // Every spectrum window refused the scan for now (not ready, handling its last one).
         Refused,
         NoSpectrumWindow,
+        // Acquisition is halted and no scan is asked for.
+        Halted,
     };
     // One walk of the round-robin from the remembered child: hands a scan to the first
     // spectrum window that takes it (see StartScan for callerWindow). While a window's scan
-    // was asked for, only that window is served.
+    // was asked for, only that window is served, and the round-robin's position stays.
     Walk walkToNextScan(uint32_t callerWindow);
     int handlingDepth(uint32_t window) const;
     bool requested(uint32_t spectrumFrame) const;
@@ -305,12 +296,13 @@ private:
     bool m_failedWaiting = false;
     // A scan start is under way.
     bool m_starting = false;
+    // Why the driver refused the scan started last (empty: it took it).
+    std::string m_startRefusal;
     // Why a window's scans fail or never come, by its window handle.
     std::vector<std::pair<uint32_t, std::string>> m_scanProblems;
     // The handlings of scan messages under way, innermost last: the window, and the number of
     // the scan handed to it last as the handling began (the scan whose message it is).
     std::vector<std::pair<uint32_t, uint64_t>> m_handling;
-    bool m_statusTimerOn = false;
     // The frame whose scan was handed to the driver last, and the record as it was sent.
     uint32_t m_scanFrame = 0;
     RegistrationRecord m_sentRecord{};

@@ -39,6 +39,8 @@ public:
     // What a frozen window shows, said in place of "Now acquiring data" ("shows the file
     // ..."); empty while it shows its scans.
     virtual std::string frozenDisplay() const { return {}; }
+    // Whether the view's time acquisition is running (it samples from the scans it is given).
+    virtual bool timeAcquisitionRunning() const { return false; }
 };
 
 // The script engine as the main frame consults it. The program runs without an engine until
@@ -87,6 +89,12 @@ public:
     virtual ChildKind childKind(uint32_t frame) = 0;
     // The frame's active spectrum view, or null (no view, or not a spectrum frame).
     virtual SpectrumScanView* activeSpectrumView(uint32_t frame) = 0;
+    // Whether the frame's spectrum view runs a time acquisition.
+    virtual bool timeAcquisitionRunning(uint32_t frame)
+    {
+        const SpectrumScanView* view = activeSpectrumView(frame);
+        return view != nullptr && view->timeAcquisitionRunning();
+    }
     virtual std::string windowTitle(uint32_t frame) = 0;
     // The active child frame's view, or null.
     virtual SpectrumScanView* activeView() = 0;

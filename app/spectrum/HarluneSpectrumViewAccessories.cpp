@@ -146,7 +146,8 @@ void CHarluneSpectrumView::OnEmergencyReset()
     m_window.setBarText(SpectrumBar::Acquisition, kBoxcarEdit, "0");
     m_window.setBarText(SpectrumBar::Acquisition, kFlashDelayEdit, "100");
     OnScopeMode();
-    m_frame.StartNextScan();
+    // Scanning starts again, also after a client's or script's halt.
+    m_frame.resumeAcquisition();
 }
 
 void CHarluneSpectrumView::StartNextScan()

@@ -356,6 +356,8 @@ public:
         return true;
     }
     virtual void setAcquisitionHalted(int value) = 0;
+    // Ends a halt (a client's or script's) and starts the next scan: Emergency Reset's start.
+    virtual void resumeAcquisition() { StartNextScan(); }
     // The active configuration family ("Morvel", "Quintar", ...).
     virtual std::string activeConfigurationFamily() = 0;
     // 1 when the active configuration runs in gated mode.

@@ -348,8 +348,8 @@ VYK_API int16_t VYK_Flexible_Acquisition(FlexibleAcquisitionBlock* block);
 VYK_API int16_t VYK_FullScan(FullScanBlock* block);
 
 /* A scan run on the acquisition worker thread: the worker's handle value (non-zero), 0
- * when the key is unknown or no thread can be had; board types scan at once and return
- * VYK_SingleScan's code. */
+ * when the key is unknown or no thread can be had; board types (Dovrin, DAQ700, Brontel,
+ * CadrelPCI, the serial A/D, FornicPC104) scan at once and return VYK_SingleScan's code. */
 VYK_API intptr_t VYK_SingleScan_Thread(uint32_t instanceKey);
 /* Non-zero while the worker runs a scan or has been asked to. */
 VYK_API int32_t VYK_AcquisitionThreadActive(void);

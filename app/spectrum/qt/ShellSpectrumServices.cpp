@@ -457,6 +457,11 @@ void MainFrameViewFrame::setAcquisitionHalted(int value)
     m_mainFrame.SetAcquisitionSuspended(value);
 }
 
+void MainFrameViewFrame::resumeAcquisition()
+{
+    m_mainFrame.SetAcquisitionSuspended(0);
+}
+
 uint32_t MainFrameViewFrame::instanceKey()
 {
     return m_mainFrame.instanceKey();

@@ -107,6 +107,7 @@ public:
     bool scanGivenUp(uint32_t window) override;
     void scanHandling(uint32_t window, bool begins) override;
     void setAcquisitionHalted(int value) override;
+    void resumeAcquisition() override;
     std::string activeConfigurationFamily() override;
     int activeConfigurationGatedMode() override;
     uint16_t activeConfigurationLowerIntegrationLimit() override;

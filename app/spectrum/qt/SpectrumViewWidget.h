@@ -62,6 +62,7 @@ public:
     void setClosing() override { m_core->setClosing(); }
     bool snapshotFrozen() const override { return m_core->snapshotState() != 0; }
     std::string frozenDisplay() const override { return m_core->frozenDisplay(); }
+    bool timeAcquisitionRunning() const override { return m_core->timeAcquisitionActive(); }
     platform::chart::CChart2D& chartWindow() { return *m_chartWindow; }
 
     void OnInitialUpdate() override;

@@ -603,6 +603,10 @@ TEST_F(AutomationClientTest, AcquisitionAndTimersThatDoNothingSayWhy)
     EXPECT_EQ(none.exitCode, 1);
     EXPECT_EQ(none.err, "harlune-automation: member-failed: GetNextAcquisition failed: No scan "
                         "was started: no spectrum window is open.\n");
+    const ClientRun notStarted = client({"Harlune.GenAcquisition", "StartAcquisition"});
+    EXPECT_EQ(notStarted.exitCode, 1);
+    EXPECT_EQ(notStarted.err, "harlune-automation: member-failed: StartAcquisition failed: "
+                              "Acquisition was not started: no spectrum window is open.\n");
     EXPECT_EQ(client({"Harlune.GenAcquisition", "GetAcquisitionHalted"}).out, "0\n");
 
     ASSERT_EQ(client({"Harlune.GenWindows", "NewSpectrumWindow", "Again"}).out, "true\n");
@@ -795,6 +799,59 @@ TEST_F(AutomationClientTest, AScanAskedForAWindowBeginsAfterTheRequest)
         EXPECT_GE(answer->atMs - asked, kExposureMs * 9 / 10);
         EXPECT_EQ(c.invoke(acquisition, "GetAcquisitionHalted", {}).value("result").toInt(), 2);
     }
+}
+
+// A client that follows one window (it asks for that window's scan, waits for it, resumes
+// acquisition and waits for the next scan, again and again) starves no other window: after
+// each resume the round-robin goes on from where it stood, so every window keeps its turn.
+TEST_F(AutomationClientTest, AClientFollowingOneWindowStarvesNoOther)
+{
+    {
+        CINIFileSupport store(nullptr, 1);
+        store.WriteInt("DefaultAcquisitionParameters", "IntegrationTime", 300);
+        store.WriteInt("DefaultAcquisitionParameters", "SamplesToAverage", 1);
+    }
+    startProgram({"/none"});
+    BoundedClient c;
+    ASSERT_TRUE(c.connect());
+    ASSERT_TRUE(c.ask({{"request", "advise"}, {"source", "EventGenerator"}}).value("ok").toBool());
+    const int windows = c.create("Harlune.GenWindows");
+    const int acquisition = c.create("Harlune.GenAcquisition");
+    const QString followed =
+        c.invoke(windows, "GetActiveWindowTitle", {}).value("result").toString();
+    ASSERT_FALSE(followed.isEmpty());
+    QStringList names{followed};
+    for (const char* name : {"Second", "Third", "Fourth"}) {
+        ASSERT_EQ(c.invoke(windows, "NewSpectrumWindow", {name}).value("result"), QJsonValue(true));
+        names << name;
+    }
+    std::map<QString, int> scans;
+    // Counts every scan announced until one of `wanted` (any window when empty).
+    const auto waitForScan = [&](const QString& wanted) {
+        for (;;) {
+            const auto event = c.nextEvent("NewSpectraReady", c.nowMs() + 30000);
+            if (!event)
+                return false;
+            const QString name = event->line.value("args").toArray().at(0).toString();
+            ++scans[name];
+            if (wanted.isEmpty() || name == wanted)
+                return true;
+        }
+    };
+    ASSERT_TRUE(waitForScan({}));
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(c.invoke(acquisition, "GetAcquisitionForWindow", {followed}).value("result"),
+                  QJsonValue(true));
+        ASSERT_TRUE(waitForScan(followed));
+        ASSERT_TRUE(c.invoke(acquisition, "StartAcquisition", {}).value("ok").toBool());
+        ASSERT_TRUE(waitForScan({}));
+    }
+    std::string counts;
+    for (const QString& name : names)
+        counts += " " + name.toStdString() + ": " + std::to_string(scans[name]);
+    for (const QString& name : names)
+        EXPECT_GE(scans[name], 3) << counts;
 }
 
 // In a program the user started (not for automation), every save of the spectrum files object

@@ -205,8 +205,13 @@ TEST_F(GeneralClassesTest, AcquisitionDrivesTheRoundRobin)
     RecordingDriver driver;
     CMainFrame core(frame, driver, 0x4000);
     frame.mainFrame = &core;
-    frame.add(1, Kind::Spectrum, "Spectrum 1");
     DispatchPtr acquisition = create("Harlune.GenAcquisition");
+    // Without a spectrum window nothing can scan: StartAcquisition answers False and changes
+    // nothing.
+    core.SetAcquisitionSuspended(2);
+    EXPECT_FALSE(asBool(call(*acquisition, "StartAcquisition")));
+    EXPECT_EQ(asLong(call(*acquisition, "GetAcquisitionHalted")), 2);
+    frame.add(1, Kind::Spectrum, "Spectrum 1");
     EXPECT_TRUE(asBool(call(*acquisition, "HaltAcquisition")));
     EXPECT_EQ(asLong(call(*acquisition, "GetAcquisitionHalted")), 2);
     EXPECT_TRUE(asBool(call(*acquisition, "StartAcquisition")));

@@ -1238,7 +1238,7 @@ public:
             m_sent = *record;
         return DriverLibrary::VYK_ParamSet(record);
     }
-    int16_t VYK_SingleScan_Thread(uint32_t instanceKey) override
+    intptr_t VYK_SingleScan_Thread(uint32_t instanceKey) override
     {
         if (m_owed != 0 && m_early.empty())
             m_early = "scan " + std::to_string(m_scans) + " handed over with channel mask " +

@@ -23,6 +23,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLocalSocket>
+#include <QStatusBar>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -455,6 +456,90 @@ TEST_F(WindowHardwareTest, SlowSerialConverterLeavesTheWindowResponsive)
                 Qt::QueuedConnection);
             ASSERT_TRUE(runUntil([&] { return served; }, 60000));
             EXPECT_LE(servedAt, queuedAt + 1);
+        }
+    }
+}
+
+// The status line after a start and after Kick Start, for every A/D type Configure Hardware
+// offers, without "/none": the Java-driven models on the simulated driver archive, the others
+// without their hardware. A window whose scans come shows its own integration time (100 ms),
+// whatever the driver reports in its own unit; a scan the driver refuses is said to be refused
+// as soon as it is started, and a scan that fails says so, never "Now acquiring data" alone.
+TEST_F(WindowHardwareTest, TheStatusLineTellsEveryAdcTypesStartTruly)
+{
+    enum class Outcome
+    {
+        Scans,   // scans come
+        Refused, // the driver refuses the start
+        Fails,   // the scan fails (a message), or is refused
+    };
+    const struct
+    {
+        const char* adc;
+        Outcome outcome;
+    } cases[] = {
+        {"Dovrin", Outcome::Refused},       {"DAQ700", Outcome::Refused},
+        {"Brontel", Outcome::Refused},      {"SERIALADC", Outcome::Fails},
+        {"Pavik", Outcome::Fails},          {"CadrelPCI", Outcome::Refused},
+        {"BrontelUSB", Outcome::Fails},     {"Solvi", Outcome::Fails},
+        {"Fornic-PC104", Outcome::Refused}, {"Xandel", Outcome::Fails},
+        {"Trevan", Outcome::Scans},         {"SolviPLUS", Outcome::Scans},
+        {"UlmarADC", Outcome::Scans},       {"PavikPLUS", Outcome::Scans},
+        {"Quarn", Outcome::Scans},          {"NONE", Outcome::Scans},
+    };
+    DriverLibrary library("libVYKDRV32.so", [](const std::string&) {});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.adc);
+        writeDriverSetup(std::string("SpectrometerType=Istrel\r\nADCType=") + c.adc +
+                         "\r\nInitialized=1\r\nEnableMessages=0\r\n");
+        const std::string spec =
+            writeSpectrometerFile("Typed.spec", std::string("SpectrometerType=Istrel\r\nADCType=") +
+                                                    c.adc + "\r\nInitialized=1\r\n");
+        CINIFileSupport store(nullptr, 1);
+        store.WriteString("Preferences", "DefaultSpectrometer", spec.c_str());
+        store.WriteString("Preferences", "SingleThread", "0");
+        store.WriteInt("DefaultAcquisitionParameters", "IntegrationTime", 100);
+        store.WriteInt("DefaultAcquisitionParameters", "SamplesToAverage", 1);
+        CHarluneApp app(library);
+        ASSERT_TRUE(app.InitInstance({}));
+        MainFrameWidget& frame = *app.mainFrameWidget();
+        const std::vector<SpectrumViewWidget*> views = spectrumViews(frame);
+        ASSERT_EQ(views.size(), 1u);
+        const std::string name = CHarluneSpectrumView::windowNameOf(
+            views[0]->GetParentFrame()->windowTitle().toStdString());
+        const auto status = [&] { return frame.statusBar()->currentMessage().toStdString(); };
+        const std::string scanning = "Now acquiring data for " + name +
+                                     " | Integration Time: 100 msec | Averages: 1 | Boxcar 0";
+        const auto says = [&](const char* what) {
+            return status().find(what) != std::string::npos;
+        };
+        for (const char* road : {"the first start", "Kick Start"}) {
+            SCOPED_TRACE(road);
+            // The first start may come from the window's creation itself.
+            const bool kickStart = std::string(road) == "Kick Start";
+            const uint64_t started = kickStart ? frame.core().scansStarted() : 0;
+            if (kickStart)
+                triggerMenuItem(frame, app::res::ID_KICK_START);
+            ASSERT_TRUE(runUntil([&] { return frame.core().scansStarted() > started; }, 30000));
+            switch (c.outcome) {
+            case Outcome::Scans:
+                // Shown as the scan starts, and as each next one does.
+                EXPECT_EQ(status().rfind(scanning, 0), 0u) << status();
+                markChannelsUnscanned(views[0]);
+                ASSERT_TRUE(runUntil([&] { return channelsScannedSinceMark(views[0]); }, 30000));
+                EXPECT_EQ(status().rfind(scanning, 0), 0u) << status();
+                break;
+            case Outcome::Refused:
+                // Said by the start itself, not once a bound has passed.
+                EXPECT_TRUE(says("was refused by the driver")) << status();
+                break;
+            case Outcome::Fails:
+                EXPECT_TRUE(runUntil(
+                    [&] { return says("was refused by the driver") || says(" failed: "); }, 30000))
+                    << status();
+                break;
+            }
+            EXPECT_FALSE(says("did not come back")) << status();
         }
     }
 }

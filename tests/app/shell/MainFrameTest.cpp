@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -44,6 +46,7 @@ public:
     CSpectrometerConfiguration& configuration() override { return config; }
     void setClosing() override { closing = true; }
     bool snapshotFrozen() const override { return frozen; }
+    bool timeAcquisitionRunning() const override { return timeRunning; }
 
     RegistrationRecord record{};
     Hardware hw;
@@ -53,6 +56,7 @@ public:
     bool normalized = false;
     bool closing = false;
     bool frozen = false;
+    bool timeRunning = false;
 };
 
 struct FakeChild
@@ -83,6 +87,12 @@ public:
         if (workerBusy == nullptr || *workerBusy == 0)
             scanned.push_back(child.title);
         return child.view;
+    }
+    // Asked of every window at a request: not a look at a window being scanned.
+    bool timeAcquisitionRunning(uint32_t frame) override
+    {
+        const FakeChild& child = find(frame);
+        return child.view != nullptr && child.view->timeRunning;
     }
     std::string windowTitle(uint32_t frame) override
     {
@@ -879,7 +889,7 @@ TEST_F(MainFrameTest, WhileScansComeBackTheWatchWaitsForTheScansBound)
     const auto dueTimers = [&](long boundMs) {
         std::vector<unsigned> due;
         for (const auto& [id, ms] : window.timers)
-            if (id != CMainFrame::kStatusTimer && static_cast<long>(ms) < boundMs)
+            if (static_cast<long>(ms) < boundMs)
                 due.push_back(id);
         return due;
     };
@@ -948,7 +958,7 @@ TEST_F(MainFrameTest, ARequestedScanBeginsAfterTheScanUnderWay)
         f.onIdle(2);
         f.OnTimer(CMainFrame::kScanWatchTimer);
         EXPECT_EQ(f.scansStarted(), before + 1);
-        EXPECT_EQ(window.status, "Acquisition is halted.");
+        EXPECT_EQ(window.status, "Acquisition is halted. Use Kick Start to resume acquisition.");
     }
     window.children.clear();
 }
@@ -993,7 +1003,8 @@ TEST_F(MainFrameTest, AQueuedRequestIsTheNextScanWhateverStartsIt)
         road.road(f);
         EXPECT_EQ(f.scansStarted(), 2u);
         EXPECT_EQ(window.status.rfind("Now acquiring data for A", 0), 0u) << window.status;
-        EXPECT_EQ(f.GetAcquisitionSuspended(), 2);
+        // Kick Start is the user's way out of the halt: acquisition goes on after the scan.
+        EXPECT_EQ(f.GetAcquisitionSuspended(), std::string(road.name) == "Kick Start" ? 0 : 2);
     }
     window.children.clear();
 }
@@ -1077,30 +1088,44 @@ TEST_F(MainFrameTest, ScanStartCallsTheDriverInOrderAndShowsTheStatus)
     EXPECT_EQ(view.record.timingDirty, 1);
 }
 
-// The driver takes a new time when its worker starts the exposure, which may come after the
-// scan start read it: the status timer shows the time the driver then reports, and reads no
-// more than that.
-TEST_F(MainFrameTest, StatusFollowsTheTimeTheDriverTakesLater)
+// The status line names the window's own integration time, in the unit its acquisition bar
+// shows, whatever the driver answers (the time of the scan before, another window's; its own
+// unit, a converter clock or a frequency); nothing wakes the program to read the driver again.
+TEST_F(MainFrameTest, StatusShowsTheWindowsOwnTimeWhateverTheDriverAnswers)
 {
-    addSpectrum(1, "A").record.integration = 100;
-    driver().integrationTime = 100;
+    FakeView& a = addSpectrum(1, "A");
+    a.record.window = 100;
+    a.record.integration = 10;
+    FakeView& b = addSpectrum(2, "B");
+    b.record.window = 101;
+    b.record.integration = 100;
+    const auto shows = [&](const char* name, int ms) {
+        return window.status.rfind(app::text::formatC("Now acquiring data for %s | Integration "
+                                                      "Time: %d msec |",
+                                                      name, ms),
+                                   0) == 0;
+    };
+    const struct
+    {
+        const char* window;
+        int32_t driverTime; // what the driver answers throughout
+        int shown;
+    } scans[] = {{"A", 250, 10}, {"B", 10, 100}, {"A", 102, 10}, {"B", 1, 100}, {"A", 4096, 10}};
+    for (const auto& scan : scans) {
+        SCOPED_TRACE(scan.window);
+        driver().integrationTime = scan.driverTime;
+        frame.StartNextScan();
+        EXPECT_TRUE(shows(scan.window, scan.shown)) << window.status;
+        EXPECT_TRUE(
+            window.timers.empty() ||
+            (window.timers.size() == 1 && window.timers.count(CMainFrame::kScanWatchTimer) == 1));
+        frame.scanMessageHandled();
+    }
+    // A new time asked by B is shown at its next scan, whatever the driver then answers.
+    b.record.integration = 50;
+    driver().integrationTime = 10;
     frame.StartNextScan();
-    ASSERT_EQ(window.timers.count(CMainFrame::kStatusTimer), 1u);
-    // The worker has not started the exposure yet: the timer goes on.
-    EXPECT_EQ(window.status, "Now acquiring data for A | Integration Time: 100 msec | Averages: 2 "
-                             "| Boxcar 1");
-    driver().integrationTime = 60000;
-    frame.OnTimer(CMainFrame::kStatusTimer);
-    EXPECT_EQ(window.status, "Now acquiring data for A | Integration Time: 60000 msec | Averages: "
-                             "2 | Boxcar 1");
-    EXPECT_EQ(frame.integrationTime(), 60000);
-    EXPECT_EQ(window.timers.count(CMainFrame::kStatusTimer), 1u);
-    // Running, the scan has its time: one last read, then the timer ends.
-    driver().acquisitionActive = 1;
-    window.status.clear();
-    frame.OnTimer(CMainFrame::kStatusTimer);
-    EXPECT_TRUE(window.status.empty());
-    EXPECT_EQ(window.timers.count(CMainFrame::kStatusTimer), 0u);
+    EXPECT_TRUE(shows("B", 50)) << window.status;
 }
 
 // A spectrum window still being made has no view ready (its configuration may be asking for
@@ -1131,60 +1156,6 @@ TEST_F(MainFrameTest, AWindowStillBeingMadeIsPassedOver)
     window.children.pop_back();
     EXPECT_FALSE(frame.StartNextScanEarly());
     EXPECT_EQ(scannedWindows(), 4);
-}
-
-// The driver takes a record's time only as its worker starts the exposure: right after a
-// hand-over it still reports the time of the scan before, another window's. The status names
-// each window with its own time: the one it asks for, and once a scan of it with those values
-// was answered, the time the driver reported for that scan (here a converter that runs 100 ms
-// as 102 ms).
-TEST_F(MainFrameTest, StatusNamesEachWindowWithItsOwnTime)
-{
-    FakeView& a = addSpectrum(1, "A");
-    a.record.window = 100;
-    a.record.integration = 10;
-    FakeView& b = addSpectrum(2, "B");
-    b.record.window = 101;
-    b.record.integration = 100;
-    const auto shows = [&](const char* name, int ms) {
-        return window.status.rfind(app::text::formatC("Now acquiring data for %s | Integration "
-                                                      "Time: %d msec |",
-                                                      name, ms),
-                                   0) == 0;
-    };
-    const struct
-    {
-        const char* window;   // the window the scan is handed to
-        int32_t driverBefore; // what the driver reports at the hand-over
-        int32_t driverRun;    // what it reports once it ran that scan
-        int shown;
-    } scans[] = {
-        {"A", 250, 10, 10},  // the driver's default before its first scan: A asks 10
-        {"B", 10, 102, 100}, // A's time still: B asks 100
-        {"A", 102, 10, 10},  // B's time still: A's own, as its last scan ran
-        {"B", 10, 102, 102}, // B's own, as the driver ran its last scan
-        {"A", 102, 10, 10},
-    };
-    for (const auto& scan : scans) {
-        SCOPED_TRACE(scan.window);
-        driver().integrationTime = scan.driverBefore;
-        frame.StartNextScan();
-        EXPECT_TRUE(shows(scan.window, scan.shown)) << window.status;
-        // The status timer sees no new time from the driver: nothing changes.
-        frame.OnTimer(CMainFrame::kStatusTimer);
-        EXPECT_TRUE(shows(scan.window, scan.shown)) << window.status;
-        driver().integrationTime = scan.driverRun;
-        frame.scanMessageHandled();
-    }
-    // A new time asked by B is shown as asked until a scan with it is answered.
-    b.record.integration = 50;
-    driver().integrationTime = 10;
-    frame.StartNextScan();
-    EXPECT_TRUE(shows("B", 50)) << window.status;
-    // The driver has taken it: the status timer shows what it reports.
-    driver().integrationTime = 51;
-    frame.OnTimer(CMainFrame::kStatusTimer);
-    EXPECT_TRUE(shows("B", 51)) << window.status;
 }
 
 TEST_F(MainFrameTest, StatusTextUnitsAndSuffixes)
@@ -1517,3 +1488,426 @@ TEST(MainFrameSettingsTest, AutoRunAndActiveConfigurationComeFromTheStore)
 }
 
 } // namespace
+
+// Client and user actions on the round-robin, and the model they are checked against: a scan
+// asked for a window comes before any other, in the order asked, and a halt drops those not
+// yet begun; every other scan is the round-robin's, whose turns go through the windows in
+// z-order from where the last one stood, whatever requests, halts and starts came between.
+class RoundRobinWalk
+{
+public:
+    RoundRobinWalk(FakeWindow& window, RecordingDriver& driver, CMainFrame& frame, int windows)
+        : m_window(window), m_driver(driver), m_frame(frame), m_windows(windows),
+          m_scans(static_cast<size_t>(windows)), m_turns(static_cast<size_t>(windows))
+    {
+        m_seen = m_driver.scanWindows.size();
+    }
+
+    enum class Action
+    {
+        Request, // GenAcquisition.GetAcquisitionForWindow(the window)
+        Start,   // GenAcquisition.StartAcquisition
+        Halt,    // GenAcquisition.HaltAcquisition
+        OneScan, // GenAcquisition.GetNextAcquisition
+        KickStart,
+        Restart, // a window's restart after a change (a reset, a new value)
+        Answer,  // the outstanding scan's last message, handled as a view does
+        Idle,
+        Watch, // the frame's one-shot timers that are armed
+    };
+
+    void act(Action action, int window = 0)
+    {
+        switch (action) {
+        case Action::Request: {
+            const std::string name = nameOf(window);
+            log("request " + name);
+            EXPECT_TRUE(m_frame.StartScanForWindow(name)) << trail();
+            if (std::find(m_asked.begin(), m_asked.end(), window) == m_asked.end())
+                m_asked.push_back(window);
+            break;
+        }
+        case Action::Start:
+            log("start");
+            m_frame.SetAcquisitionSuspended(0);
+            break;
+        case Action::Halt:
+            log("halt");
+            m_frame.SetAcquisitionSuspended(2);
+            m_asked.clear();
+            break;
+        case Action::OneScan:
+            log("one scan");
+            m_frame.SuspendAndStartNextScan();
+            break;
+        case Action::KickStart:
+            log("Kick Start");
+            m_frame.OnKickStart();
+            break;
+        case Action::Restart:
+            log("a window's restart");
+            m_frame.StartNextScan();
+            break;
+        case Action::Answer: {
+            if (!m_frame.scanMessagesOwed() || m_driver.scanWindows.empty())
+                return;
+            const uint32_t handle = m_driver.scanWindows.back();
+            log("answer " + nameOf(static_cast<int>(handle - kFirstHandle)));
+            m_frame.scanHandling(handle, true);
+            if (!m_frame.StartNextScanEarly(handle))
+                m_frame.scanMessageHandled(handle);
+            m_frame.scanHandling(handle, false);
+            break;
+        }
+        case Action::Idle:
+            log("idle");
+            m_frame.onIdle(m_windows);
+            break;
+        case Action::Watch:
+            for (const unsigned id : {CMainFrame::kScanRetryTimer, CMainFrame::kScanWatchTimer,
+                                      CMainFrame::kScanHandOverTimer})
+                if (m_window.timers.count(id) != 0) {
+                    log("timer " + std::to_string(id));
+                    m_frame.OnTimer(id);
+                }
+            break;
+        }
+        checkNewScans();
+    }
+
+    // Scans of each window, and the round-robin's turns of each.
+    const std::vector<int>& scans() const { return m_scans; }
+    const std::vector<int>& turns() const { return m_turns; }
+    int totalTurns() const
+    {
+        int total = 0;
+        for (const int t : m_turns)
+            total += t;
+        return total;
+    }
+    std::string counts() const
+    {
+        std::string text;
+        for (int w = 0; w < m_windows; ++w)
+            text += " " + nameOf(w) + ": " + std::to_string(m_scans[static_cast<size_t>(w)]) +
+                    " scans, " + std::to_string(m_turns[static_cast<size_t>(w)]) + " turns;";
+        return text;
+    }
+    std::string trail() const
+    {
+        std::string text;
+        const size_t from = m_log.size() > 30 ? m_log.size() - 30 : 0;
+        for (size_t i = from; i < m_log.size(); ++i)
+            text += "\n  " + m_log[i];
+        return text + "\n counts:" + counts();
+    }
+
+    static constexpr uint32_t kFirstHandle = 101;
+    static std::string nameOf(int window) { return "W" + std::to_string(window + 1); }
+
+private:
+    void log(std::string line) { m_log.push_back(std::move(line)); }
+
+    void checkNewScans()
+    {
+        for (; m_seen < m_driver.scanWindows.size(); ++m_seen) {
+            const int w = static_cast<int>(m_driver.scanWindows[m_seen] - kFirstHandle);
+            ASSERT_GE(w, 0);
+            ASSERT_LT(w, m_windows);
+            ++m_scans[static_cast<size_t>(w)];
+            if (!m_asked.empty()) {
+                log("  scan of " + nameOf(w) + " (asked for)");
+                EXPECT_EQ(w, m_asked.front()) << "the scan asked for first comes first" << trail();
+                m_asked.erase(m_asked.begin());
+                continue;
+            }
+            log("  scan of " + nameOf(w) + " (its turn)");
+            if (m_lastTurn >= 0) {
+                EXPECT_EQ(w, (m_lastTurn + 1) % m_windows)
+                    << "the round-robin goes on from where it stood" << trail();
+            }
+            m_lastTurn = w;
+            ++m_turns[static_cast<size_t>(w)];
+        }
+    }
+
+    FakeWindow& m_window;
+    RecordingDriver& m_driver;
+    CMainFrame& m_frame;
+    int m_windows;
+    size_t m_seen = 0;
+    std::vector<int> m_asked;
+    int m_lastTurn = -1;
+    std::vector<int> m_scans;
+    std::vector<int> m_turns;
+    std::vector<std::string> m_log;
+};
+
+// Patterns of a client's requests, halts and starts (and the user's Kick Start) with 2 to 4
+// windows: no window loses its turn. The client of the first row asks for one window and
+// resumes, again and again, as a client that follows one window while the others run.
+TEST_F(MainFrameTest, EveryWindowKeepsItsTurnUnderRequestsHaltsAndStarts)
+{
+    using A = RoundRobinWalk::Action;
+    struct Step
+    {
+        A action;
+        int window = 0;
+    };
+    const struct
+    {
+        const char* name;
+        int windows;
+        std::vector<Step> round; // repeated
+        int minimumTurns;        // of each window, after all rounds
+    } cases[] = {
+        {"ask for W1, answer, resume, answer",
+         4,
+         {{A::Request, 0}, {A::Answer}, {A::Start}, {A::Answer}},
+         2},
+        {"ask for W3 and resume before its scan is answered",
+         4,
+         {{A::Answer}, {A::Request, 2}, {A::Start}, {A::Answer}, {A::Answer}},
+         2},
+        {"ask for the last window, resume from the idle hook",
+         3,
+         {{A::Request, 2}, {A::Answer}, {A::Idle}, {A::Start}, {A::Answer}, {A::Idle}},
+         2},
+        {"ask for each window in turn",
+         3,
+         {{A::Request, 1},
+          {A::Answer},
+          {A::Start},
+          {A::Answer},
+          {A::Request, 0},
+          {A::Answer},
+          {A::Start},
+          {A::Answer}},
+         4},
+        {"halt and resume", 2, {{A::Answer}, {A::Halt}, {A::Answer}, {A::Start}, {A::Answer}}, 4},
+        {"one scan, then resume", 3, {{A::OneScan}, {A::Answer}, {A::Start}, {A::Answer}}, 4},
+        {"a request left by Kick Start",
+         4,
+         {{A::Request, 3}, {A::Answer}, {A::KickStart}, {A::Answer}, {A::Answer}},
+         3},
+        {"a halt, a window's restart, then resume",
+         3,
+         {{A::Halt}, {A::Answer}, {A::Restart}, {A::Watch}, {A::Idle}, {A::Start}, {A::Answer}},
+         4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.children.clear();
+        window.timers.clear();
+        views.clear();
+        for (int w = 0; w < c.windows; ++w)
+            addSpectrum(static_cast<uint32_t>(w + 1), RoundRobinWalk::nameOf(w)).record.window =
+                RoundRobinWalk::kFirstHandle + static_cast<uint32_t>(w);
+        CMainFrame f{window, driver(), 0x4000};
+        f.initDriverCache();
+        RoundRobinWalk walk(window, driver(), f, c.windows);
+        walk.act(A::Idle); // the program's first scan
+        for (int round = 0; round < 8 * c.windows && !HasFailure(); ++round)
+            for (const Step& step : c.round)
+                walk.act(step.action, step.window);
+        for (int w = 0; w < c.windows; ++w)
+            EXPECT_GE(walk.turns()[static_cast<size_t>(w)], c.minimumTurns) << walk.trail();
+    }
+    window.children.clear();
+}
+
+// A seeded random walk over the same actions with 2 to 4 windows; HARLUNE_WALK_SEED replays a
+// walk, and the seed is printed with any failure.
+TEST_F(MainFrameTest, RandomClientWalksStarveNoWindow)
+{
+    using A = RoundRobinWalk::Action;
+    unsigned seed = std::random_device{}();
+    if (const char* fixed = std::getenv("HARLUNE_WALK_SEED"))
+        seed = static_cast<unsigned>(std::strtoul(fixed, nullptr, 10));
+    SCOPED_TRACE("HARLUNE_WALK_SEED=" + std::to_string(seed));
+    std::mt19937 random(seed);
+    for (int windows = 2; windows <= 4 && !HasFailure(); ++windows) {
+        SCOPED_TRACE(std::to_string(windows) + " windows");
+        window.children.clear();
+        window.timers.clear();
+        views.clear();
+        for (int w = 0; w < windows; ++w)
+            addSpectrum(static_cast<uint32_t>(w + 1), RoundRobinWalk::nameOf(w)).record.window =
+                RoundRobinWalk::kFirstHandle + static_cast<uint32_t>(w);
+        CMainFrame f{window, driver(), 0x4000};
+        f.initDriverCache();
+        RoundRobinWalk walk(window, driver(), f, windows);
+        const A actions[] = {A::Request,   A::Start,   A::Halt, A::OneScan,
+                             A::KickStart, A::Restart, A::Idle, A::Watch};
+        for (int step = 0; step < 600 && !HasFailure(); ++step) {
+            // Scans are answered about as often as everything else happens.
+            if (random() % 2 == 0) {
+                walk.act(A::Answer);
+                continue;
+            }
+            const A action = actions[random() % std::size(actions)];
+            walk.act(action, static_cast<int>(random() % static_cast<unsigned>(windows)));
+        }
+        // Each window had its turns: the walk's turns went round the windows in order.
+        for (int w = 0; w < windows; ++w)
+            EXPECT_GE(walk.turns()[static_cast<size_t>(w)], walk.totalTurns() / windows)
+                << walk.trail();
+        std::printf("HARLUNE_WALK_SEED=%u, %d windows:%s\n", seed, windows, walk.counts().c_str());
+    }
+    window.children.clear();
+}
+
+// A request while a window's time acquisition runs would halt acquisition after its scan and
+// so stop the run's sampling: it is refused with the reason, and nothing changes.
+TEST_F(MainFrameTest, ARequestIsRefusedWhileATimeAcquisitionRuns)
+{
+    addSpectrum(1, "A").record.window = 101;
+    FakeView& b = addSpectrum(2, "B");
+    b.record.window = 102;
+    frame.StartNextScan(); // A
+    for (const char* asked : {"A", "B"}) {
+        SCOPED_TRACE(asked);
+        b.timeRunning = true;
+        const uint64_t started = frame.scansStarted();
+        const std::vector<std::string> calls = driver().calls;
+        std::string refusal;
+        EXPECT_FALSE(frame.StartScanForWindow(asked, &refusal));
+        EXPECT_EQ(refusal, "the time acquisition of \"B\" is running, and acquisition halts after "
+                           "a requested scan, which would stop its sampling: pause or stop the "
+                           "time acquisition first");
+        EXPECT_EQ(frame.GetAcquisitionSuspended(), 0);
+        EXPECT_EQ(driver().calls, calls);
+        // The round-robin goes on: the next window's turn comes.
+        EXPECT_TRUE(frame.StartNextScanEarly());
+        EXPECT_EQ(frame.scansStarted(), started + 1);
+        // Paused or stopped, the request is taken.
+        b.timeRunning = false;
+        EXPECT_TRUE(frame.StartScanForWindow(asked));
+        EXPECT_EQ(frame.GetAcquisitionSuspended(), 1);
+        frame.SetAcquisitionSuspended(0);
+    }
+}
+
+// The user leaves a client's halt at the screen: Kick Start resumes acquisition, and the
+// status line says that acquisition is halted and how to resume it.
+TEST_F(MainFrameTest, KickStartResumesAcquisitionAClientHalted)
+{
+    addSpectrum(1, "A").record.window = 101;
+    addSpectrum(2, "B").record.window = 102;
+    frame.StartNextScan(); // A
+    ASSERT_TRUE(frame.StartScanForWindow("B"));
+    frame.scanHandling(101, true);
+    EXPECT_TRUE(frame.StartNextScanEarly(101)); // the requested scan of B
+    frame.scanHandling(101, false);
+    frame.scanMessageHandled(102);
+    EXPECT_EQ(frame.GetAcquisitionSuspended(), 2);
+    EXPECT_EQ(window.status, "Acquisition is halted. Use Kick Start to resume acquisition.");
+    const uint64_t started = frame.scansStarted();
+    frame.onIdle(2);
+    EXPECT_EQ(frame.scansStarted(), started);
+
+    frame.OnKickStart();
+    EXPECT_EQ(frame.GetAcquisitionSuspended(), 0);
+    EXPECT_EQ(frame.scansStarted(), started + 1);
+    EXPECT_EQ(window.status.rfind("Now acquiring data for B", 0), 0u) << window.status;
+    frame.scanMessageHandled(102);
+    frame.onIdle(2);
+    EXPECT_EQ(frame.scansStarted(), started + 2);
+}
+
+// A scan the driver refuses is said to be refused as soon as it answers, with why, instead of
+// a scan that did not come back once its bound has passed; acquisition waits for Kick Start,
+// which tries again and says so again. The answer means a refusal by the type's convention:
+// the board types answer VYK_SingleScan's code, the others the acquisition thread's handle.
+TEST_F(MainFrameTest, ARefusedScanIsSaidAtOnce)
+{
+    const struct
+    {
+        const char* name;
+        uint16_t adc;
+        uint32_t singleThread;
+        intptr_t threadAnswer;
+        int16_t singleAnswer;
+        const char* says; // empty: the scan runs
+    } cases[] = {
+        {"CadrelPCI without its card", VYK_ADC_CADRELPCI, 0, VYK_NOT_INITIALISED, 0,
+         "The scan for W was refused by the driver: the hardware is not initialised (is it "
+         "connected and set up?). Use Kick Start to acquire data again."},
+        {"Dovrin, interrupt missing", VYK_ADC_DOVRIN, 0, VYK_INTERRUPT_NOT_INSTALLED, 0,
+         "The scan for W was refused by the driver: the board's interrupt is not installed. Use "
+         "Kick Start to acquire data again."},
+        {"serial converter, started", VYK_ADC_SERIAL, 0, VYK_SUCCESS, 0, ""},
+        {"a USB model, handed to the thread", VYK_ADC_PAVIK, 0, 7, 0, ""},
+        {"a USB model, no thread", VYK_ADC_PAVIK, 0, 0, 0,
+         "The scan for W was refused by the driver: it could not hand the scan to its "
+         "acquisition thread. Use Kick Start to acquire data again."},
+        {"single thread, busy", VYK_ADC_NONE, 1, 0, VYK_BUSY,
+         "The scan for W was refused by the driver: it is still busy with a scan. Use Kick "
+         "Start to acquire data again."},
+        {"single thread, started", VYK_ADC_FORNICPC104, 1, 0, VYK_SUCCESS, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.children.clear();
+        window.timers.clear();
+        views.clear();
+        FakeView& view = addSpectrum(1, "W");
+        view.record.window = 101;
+        view.hw.adcType = c.adc;
+        view.config.SetADCType(c.adc);
+        driver().adcType = c.adc;
+        driver().scanThreadAnswer = c.threadAnswer;
+        driver().singleScanAnswer = c.singleAnswer;
+        CMainFrame f{window, driver(), 0x4000};
+        f.initDriverCache();
+        f.setSingleThread(c.singleThread);
+        for (const char* road : {"a start", "Kick Start", "a client's request"}) {
+            SCOPED_TRACE(road);
+            const uint64_t started = f.scansStarted();
+            std::string refusal;
+            bool answered = true;
+            if (std::string(road) == "a start")
+                f.onIdle(1);
+            else if (std::string(road) == "Kick Start")
+                f.OnKickStart();
+            else
+                answered = f.StartScanForWindow("W", &refusal);
+            EXPECT_EQ(f.scansStarted(), started + 1);
+            if (*c.says == '\0') {
+                EXPECT_TRUE(answered);
+                EXPECT_EQ(window.status.rfind("Now acquiring data for W | Integration Time: 50 "
+                                              "msec",
+                                              0),
+                          0u)
+                    << window.status;
+                EXPECT_TRUE(f.scanMessagesOwed());
+                f.scanMessageHandled(101);
+                f.SetAcquisitionSuspended(0);
+                f.scanMessageHandled(101);
+                continue;
+            }
+            if (std::string(road) == "a client's request") {
+                // The client is told too; acquisition rests, halted, after the request.
+                EXPECT_FALSE(answered);
+                EXPECT_NE(refusal.find("the driver refused the scan of \"W\""), std::string::npos)
+                    << refusal;
+                EXPECT_EQ(
+                    window.status.rfind(
+                        std::string(c.says).substr(0, std::string(c.says).find(" Use Kick")), 0),
+                    0u)
+                    << window.status;
+                EXPECT_NE(window.status.find("Acquisition is halted."), std::string::npos);
+            } else {
+                EXPECT_EQ(window.status, c.says);
+            }
+            // Nothing waits on the scan: no timer, no start from the idle hook.
+            EXPECT_FALSE(f.scanMessagesOwed());
+            EXPECT_TRUE(window.timers.empty());
+            f.onIdle(1);
+            EXPECT_EQ(f.scansStarted(), started + 1);
+        }
+    }
+    driver().scanThreadAnswer = 1;
+    driver().singleScanAnswer = 0;
+    window.children.clear();
+}

@@ -124,6 +124,8 @@ public:
     int16_t VYK_ParamSet(RegistrationRecord* sent) override
     {
         record("ParamSet");
+        if (sent != nullptr)
+            paramSetWindow = sent->window;
         // As the driver does: the record's millisecond time is the time it runs with.
         if (takesRecordTime && sent != nullptr)
             integrationTime = sent->integration;
@@ -142,12 +144,14 @@ public:
     int16_t VYK_SingleScan(uint32_t key) override
     {
         record(app::text::formatC("SingleScan(%u)", key));
-        return 0;
+        scanWindows.push_back(paramSetWindow);
+        return singleScanAnswer;
     }
-    int16_t VYK_SingleScan_Thread(uint32_t key) override
+    intptr_t VYK_SingleScan_Thread(uint32_t key) override
     {
         record(app::text::formatC("SingleScan_Thread(%u)", key));
-        return 1;
+        scanWindows.push_back(paramSetWindow);
+        return scanThreadAnswer;
     }
     // Not recorded: the scan start asks it before every start.
     int32_t VYK_AcquisitionThreadActive() override { return acquisitionActive; }
@@ -192,6 +196,13 @@ public:
     }
 
     std::vector<std::string> calls;
+    // The window of the record handed over last, and of each scan started, in order.
+    uint32_t paramSetWindow = 0;
+    std::vector<uint32_t> scanWindows;
+    // What the scan calls answer: VYK_SingleScan's code, and VYK_SingleScan_Thread's (the
+    // worker's handle, or for the board types VYK_SingleScan's code).
+    int16_t singleScanAnswer = 0;
+    intptr_t scanThreadAnswer = 1;
     std::string currentSerial;
     uint32_t maximumIntensity = 4095;
     uint16_t spectrometerType = 0;

@@ -328,6 +328,8 @@ TEST(SpectrumViewAccessories, EmergencyResetPutsSafeValuesBack)
         r.microsecondFlag = 1;
         r.microsecondIntegrationTime = 5000;
         const int scans = w.frame.nextScans;
+        // A client's request left acquisition halted: the reset resumes it.
+        w.frame.halted = 2;
         if (message)
             EXPECT_EQ(w.view->OnSpectrumCommand(3, 0), 1);
         else
@@ -347,6 +349,7 @@ TEST(SpectrumViewAccessories, EmergencyResetPutsSafeValuesBack)
         EXPECT_EQ(w.window.lastText(kFlashDelayEdit), "100");
         EXPECT_EQ(w.view->processingMode(), Scope);
         EXPECT_EQ(w.frame.nextScans, scans + 1);
+        EXPECT_EQ(w.frame.halted, 0);
     }
 }
 

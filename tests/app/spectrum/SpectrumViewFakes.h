@@ -364,6 +364,11 @@ public:
     bool scanTookCurrentValues(const RegistrationRecord&) override { return tookCurrentValues; }
     bool scanGivenUp(uint32_t) override { return givenUp; }
     void setAcquisitionHalted(int value) override { halted = value; }
+    void resumeAcquisition() override
+    {
+        halted = 0;
+        ++nextScans;
+    }
     std::string activeConfigurationFamily() override { return family; }
     int activeConfigurationGatedMode() override { return gated; }
     uint16_t activeConfigurationLowerIntegrationLimit() override { return lowerLimit; }
