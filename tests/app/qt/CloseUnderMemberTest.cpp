@@ -67,14 +67,6 @@ std::string writeTestFile(const std::string& name, const std::string& text)
     return path;
 }
 
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // An outside client on the program's automation socket.
 class Client
 {
