@@ -7,11 +7,13 @@
 #include "app/automation/SpectrumFrameBars.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/MainFramePreferences.h"
+#include "app/shell/SpectrometerConfiguration.h"
 #include "platform/automation/HandlerGuard.h"
 #include "platform/framework/Menu.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <optional>
@@ -19,6 +21,33 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+// A spectrum window's view as the scan start sees it, delivering to the window handle given.
+class FakeScanView : public SpectrumScanView
+{
+public:
+    FakeScanView(uint32_t window, SpectrometerConfigurationHost& host)
+        : config(
+              std::string(std::getenv("HARLUNE_TEST_DIR") ? std::getenv("HARLUNE_TEST_DIR") : ".") +
+                  "/scan-view.spec",
+              0, host)
+    {
+        record.window = window;
+        record.integration = 100;
+    }
+    RegistrationRecord& registrationRecord() override { return record; }
+    Hardware& hardware() override { return hw; }
+    int32_t mavrinModulation() const override { return 5; }
+    int16_t strobeEnable() const override { return 0; }
+    bool timeNormalized() const override { return false; }
+    CSpectrometerConfiguration& configuration() override { return config; }
+    void setClosing() override {}
+    bool snapshotFrozen() const override { return false; }
+
+    RegistrationRecord record{};
+    Hardware hw;
+    CSpectrometerConfiguration config;
+};
 
 struct FakeChild
 {

@@ -173,33 +173,6 @@ TEST_F(GeneralClassesTest, SettingsStoreNamesWithSpecialCharactersNeverDamageThe
     }
 }
 
-// A spectrum window's view as the scan start sees it, delivering to the window handle given.
-class ScanView : public SpectrumScanView
-{
-public:
-    ScanView(uint32_t window, SpectrometerConfigurationHost& host)
-        : config(
-              std::string(std::getenv("HARLUNE_TEST_DIR") ? std::getenv("HARLUNE_TEST_DIR") : ".") +
-                  "/scan-view.spec",
-              0, host)
-    {
-        record.window = window;
-        record.integration = 100;
-    }
-    RegistrationRecord& registrationRecord() override { return record; }
-    Hardware& hardware() override { return hw; }
-    int32_t mavrinModulation() const override { return 5; }
-    int16_t strobeEnable() const override { return 0; }
-    bool timeNormalized() const override { return false; }
-    CSpectrometerConfiguration& configuration() override { return config; }
-    void setClosing() override {}
-    bool snapshotFrozen() const override { return false; }
-
-    RegistrationRecord record{};
-    Hardware hw;
-    CSpectrometerConfiguration config;
-};
-
 TEST_F(GeneralClassesTest, AcquisitionDrivesTheRoundRobin)
 {
     RecordingDriver driver;
@@ -226,7 +199,7 @@ TEST_F(GeneralClassesTest, AcquisitionDrivesTheRoundRobin)
     EXPECT_FALSE(asBool(call(*acquisition, "GetAcquisitionForWindow", {Variant("Spectrum 1")})));
     EXPECT_EQ(asLong(call(*acquisition, "GetAcquisitionHalted")), halted);
     FakeConfigurationHost host;
-    ScanView view(2, host);
+    FakeScanView view(2, host);
     view.hw.adcType = 255;
     frame.add(2, Kind::Spectrum, "Spectrum 2").scanView = &view;
     const uint64_t started = core.scansStarted();

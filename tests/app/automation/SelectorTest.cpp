@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -305,20 +306,25 @@ TEST_F(SelectorTest, RoundRobinGoesOnWhileScriptsReadSpectrumObjects)
     RecordingDriver driver;
     CMainFrame core(frame, driver, 0x4000);
     frame.mainFrame = &core;
+    FakeConfigurationHost host;
+    std::vector<std::unique_ptr<FakeScanView>> views;
     frame.add(1, Kind::Graph, "Graph");
-    frame.add(2, Kind::Spectrum, "A");
-    frame.add(3, Kind::Spectrum, "B");
-    frame.add(4, Kind::Spectrum, "C");
+    for (uint32_t window = 2; const char* title : {"A", "B", "C"}) {
+        views.push_back(std::make_unique<FakeScanView>(window, host));
+        views.back()->hw.adcType = 255;
+        frame.add(window++, Kind::Spectrum, title).scanView = views.back().get();
+    }
     frame.active = 1;
     auto object = make<TestSpectrumObject>("I_SpecCursor");
-    // The fake's windows have no view, so each walk asks every window once, starting at the
-    // window whose turn it is: the first window each walk asks is the one served.
+    // Each window starts its scan when asked, so the first window each walk asks is the one
+    // served; its scan is answered before the next walk.
     std::vector<std::string> served;
     for (int scan = 0; scan < 4; ++scan) {
         const size_t asked = frame.scanned.size();
         core.StartNextScan();
         ASSERT_GT(frame.scanned.size(), asked);
         served.push_back(frame.scanned[asked]);
+        core.scanMessageHandled();
         EXPECT_EQ(asLong(call(*object, "Target")), 2);
         ASSERT_TRUE(asBool(call(*object, "SetWindowActive")));
     }
