@@ -460,6 +460,28 @@ TEST_F(WindowHardwareTest, SlowSerialConverterLeavesTheWindowResponsive)
     }
 }
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define WINDOW_HARDWARE_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define WINDOW_HARDWARE_SANITIZED 1
+#endif
+#endif
+#if defined(WINDOW_HARDWARE_SANITIZED)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// The A/D types whose models the driver runs through its Java driver archive.
+bool javaDriven(const std::string& adc)
+{
+    for (const char* java : {"Trevan", "SolviPLUS", "UlmarADC", "PavikPLUS", "Quarn"})
+        if (adc == java)
+            return true;
+    return false;
+}
+
 // The status line after a start and after Kick Start, for every A/D type Configure Hardware
 // offers, without "/none": the Java-driven models on the simulated driver archive, the others
 // without their hardware. A window whose scans come shows its own integration time (100 ms),
@@ -490,6 +512,9 @@ TEST_F(WindowHardwareTest, TheStatusLineTellsEveryAdcTypesStartTruly)
     DriverLibrary library("libVYKDRV32.so", [](const std::string&) {});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.adc);
+        // The Java VM is not instrumented: the Java-driven models' rows run in the plain build.
+        if (kSanitized && javaDriven(c.adc))
+            continue;
         writeDriverSetup(std::string("SpectrometerType=Istrel\r\nADCType=") + c.adc +
                          "\r\nInitialized=1\r\nEnableMessages=0\r\n");
         const std::string spec =
