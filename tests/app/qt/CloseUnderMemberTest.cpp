@@ -67,38 +67,7 @@ std::string writeTestFile(const std::string& name, const std::string& text)
     return path;
 }
 
-// An outside client on the program's automation socket.
-class Client
-{
-public:
-    explicit Client(CHarluneApp& app)
-    {
-        app::automation::AutomationServer* server = app.automationServer();
-        EXPECT_NE(server, nullptr);
-        if (server == nullptr)
-            return;
-        m_socket.connectToServer(QString::fromStdString(server->socketPath()));
-        EXPECT_TRUE(runUntil([&] { return server->connectionCount() == 1; }));
-    }
-
-    // Calls a method of a new object of the class; answers the reply.
-    QJsonObject call(const char* progId, const char* member, const QJsonArray& args)
-    {
-        const QJsonObject created =
-            clientRequest(m_socket, {{"id", ++m_id}, {"request", "create"}, {"progId", progId}});
-        EXPECT_TRUE(created.value("ok").toBool()) << progId;
-        return clientRequest(m_socket, {{"id", ++m_id},
-                                        {"request", "invoke"},
-                                        {"handle", created.value("handle").toInteger()},
-                                        {"member", member},
-                                        {"call", "method"},
-                                        {"args", args}});
-    }
-
-private:
-    QLocalSocket m_socket;
-    int m_id = 0;
-};
+using Client = AutomationSocketClient;
 
 // The ways a window is closed: by a client, and by the user's File > Close, the title bar's
 // close, File > Exit, and the session's end (the session manager's save phase with nobody to

@@ -4,6 +4,7 @@
 // its seeded settings, its spectrum windows and whether each of their channels scans, the menu
 // items and dialogs a user drives it through, and a request of an outside client on its
 // automation socket.
+#include "app/automation/qt/AutomationServer.h"
 #include "app/dialogs/DataAcquisitionPropertySheet.h"
 #include "app/dialogs/DataAcquisitionSettings.h"
 #include "app/qt/HarluneApp.h"
@@ -24,6 +25,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -196,3 +198,36 @@ inline QJsonObject clientRequest(QLocalSocket& client, const QJsonObject& reques
         return {};
     return QJsonDocument::fromJson(client.readLine()).object();
 }
+
+// An outside client on the program's automation socket, connected when it is made.
+class AutomationSocketClient
+{
+public:
+    explicit AutomationSocketClient(CHarluneApp& app)
+    {
+        app::automation::AutomationServer* server = app.automationServer();
+        EXPECT_NE(server, nullptr);
+        if (server == nullptr)
+            return;
+        m_socket.connectToServer(QString::fromStdString(server->socketPath()));
+        EXPECT_TRUE(runUntil([&] { return server->connectionCount() == 1; }));
+    }
+
+    // Calls a method of a new object of the class; answers the reply.
+    QJsonObject call(const char* progId, const char* member, const QJsonArray& args)
+    {
+        const QJsonObject created =
+            clientRequest(m_socket, {{"id", ++m_id}, {"request", "create"}, {"progId", progId}});
+        EXPECT_TRUE(created.value("ok").toBool()) << progId;
+        return clientRequest(m_socket, {{"id", ++m_id},
+                                        {"request", "invoke"},
+                                        {"handle", created.value("handle").toInteger()},
+                                        {"member", member},
+                                        {"call", "method"},
+                                        {"args", args}});
+    }
+
+private:
+    QLocalSocket m_socket;
+    int m_id = 0;
+};
