@@ -74,12 +74,10 @@ TriggerWait waitForTrigger(RegistrationRecord* record, int range, std::uint32_t 
     const std::uint32_t startMs = platform.timeMs();
     int timeoutMs = 0;
     bool wasContinuous = false;
-    std::uint32_t cancelEpoch = 0;
     {
         std::lock_guard lock(state.mutex);
         timeoutMs = state.trigTimeoutMs;
         wasContinuous = record->continuous != 0;
-        cancelEpoch = state.cancelEpoch;
     }
     std::shared_ptr<platform::portio::PortIo> io = boardIo();
     for (;;) {
@@ -88,9 +86,11 @@ TriggerWait waitForTrigger(RegistrationRecord* record, int range, std::uint32_t 
         {
             std::lock_guard lock(state.mutex);
             const bool released = record->instanceKey == 0 || state.current != record;
-            // VYK_Stop, VYK_UnRegister and detaching cancel the library's waits.
+            // VYK_Stop, VYK_UnRegister and detaching cancel the library's waits: those made
+            // since the scan began, too, before this wait (a stop from a message that the
+            // timing's waits pumped), and those made from a message this wait pumped.
             const bool stopped =
-                (wasContinuous && record->continuous == 0) || state.cancelEpoch != cancelEpoch;
+                (wasContinuous && record->continuous == 0) || state.cancelEpoch != state.scanEpoch;
             if (released || stopped || state.connectedMarker == 0 || state.currentChannel == -1)
                 return TriggerWait::Cancelled;
         }
@@ -108,7 +108,7 @@ TriggerWait waitForTrigger(RegistrationRecord* record, int range, std::uint32_t 
     }
 }
 
-void applyTimingIfDirty(RegistrationRecord* record)
+std::optional<core::ChannelStart> applyTimingIfDirty(RegistrationRecord* record)
 {
     DriverState& state = driverState();
     bool dirty = false;
@@ -118,6 +118,13 @@ void applyTimingIfDirty(RegistrationRecord* record)
     }
     if (dirty)
         core::ApplyTimingIfChanged(record);
+    // The timing's waits pump the client's messages, and a continuous restart on the interrupt
+    // thread races the client's stop: a stopped continuous scan starts no channel.
+    if (!core::continuousScanStopped())
+        return std::nullopt;
+    core::endScanQuietly();
+    noteChannelPending();
+    return core::ChannelStart::Pending;
 }
 
 std::uint32_t selectChannel(std::uint32_t byte, int channel)
@@ -197,7 +204,9 @@ std::optional<InterruptChannel> claimInterruptChannelLocked(DriverState& state, 
             record->continuous = 0;
         return std::nullopt;
     }
-    if (record->instanceKey == 0) {
+    // Released, or its continuous scan stopped while the channel was acquired: nothing is
+    // delivered, and the sequencer, advanced after the interrupt, ends the scan.
+    if (record->instanceKey == 0 || core::continuousScanStoppedLocked(state)) {
         state.acquisitionStatus = core::kStatusStopped;
         record->continuous = 0;
         if (takeWatchdog)

@@ -66,8 +66,10 @@ enum class TriggerWait
 // record's release, VYK_Stop of a continuous scan, disconnection and the trigger time-out.
 TriggerWait waitForTrigger(RegistrationRecord* record, int range, std::uint32_t port, int width);
 
-// Applies the record's timing first when it changed since the last scan.
-void applyTimingIfDirty(RegistrationRecord* record);
+// Applies the record's timing first when it changed since the last scan. A continuous scan
+// stopped by then is ended quietly, and the answer is what StartChannel returns; nothing when
+// the channel goes on.
+std::optional<core::ChannelStart> applyTimingIfDirty(RegistrationRecord* record);
 
 // The control byte `byte` with channel `channel`'s select bits (channels 4 and above set
 // the high select bit too).
@@ -97,8 +99,9 @@ struct InterruptChannel
 };
 
 // With the mutex held, at an interrupt: nothing when no channel is being acquired
-// (continuous scanning then ends) or the record was released (the scan stops and the
-// sequencer steps on after the interrupt); otherwise the channel, noted as done. With
+// (continuous scanning then ends) or the record was released or its continuous scan stopped
+// (the scan stops and the sequencer steps on after the interrupt); otherwise the channel,
+// noted as done. With
 // `takeWatchdog` the watchdog is taken in both of the latter cases.
 std::optional<InterruptChannel> claimInterruptChannelLocked(core::DriverState& state,
                                                             bool takeWatchdog);

@@ -141,7 +141,8 @@ int16_t cadrelResetAndApplyTiming(RegistrationRecord* record)
 ChannelStart cadrelStartChannel(RegistrationRecord* record)
 {
     DriverState& state = driverState();
-    applyTimingIfDirty(record);
+    if (const auto ended = applyTimingIfDirty(record))
+        return *ended;
     int channel = 0;
     std::uint32_t byte = 0;
     std::uint32_t bits = 0;

@@ -159,7 +159,8 @@ template <int P> ChannelStart daqStartChannel(RegistrationRecord* record)
     int strobeSelect = 0;
     int trigger = 0;
     int scanCounter = 0;
-    applyTimingIfDirty(record);
+    if (const auto ended = applyTimingIfDirty(record))
+        return *ended;
     {
         std::lock_guard lock(state.mutex);
         channel = std::max(state.currentChannel, 0);

@@ -205,7 +205,8 @@ template <int P> ChannelStart isaStartChannel(RegistrationRecord* record)
 {
     constexpr IsaProfile profile = kIsaProfiles[P];
     DriverState& state = driverState();
-    applyTimingIfDirty(record);
+    if (const auto ended = applyTimingIfDirty(record))
+        return *ended;
 
     int channel = 0;
     std::uint32_t byte = 0;

@@ -153,6 +153,7 @@ struct DriverFields
     // thread only when that thread queued it, and hands it to the queued-scan runner else.
     std::map<const RegistrationRecord*, std::thread::id> queuedBy;
     std::uint32_t scanEpoch = 0; // the cancellation epoch when the running scan started
+    bool scanContinuous = false; // the running scan started as a continuous one
     // The threads inside a scan start of their own (VYK_SingleScan or VYK_ContinuousScan from
     // its start until it returns), once per start: a call that such a thread makes from a
     // message its own scan pumps cannot wait for another scan, which could only begin after

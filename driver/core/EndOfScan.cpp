@@ -230,8 +230,9 @@ void runEndOfScan(const EndOfScanProfile& profile, RegistrationRecord* record)
             clearScanBusyLocked(state);
             return;
         }
-        if (record->instanceKey == 0) {
-            // The client released its record during the scan: end the scan quietly.
+        // The client released its record during the scan, or stopped its continuous scan:
+        // end the scan quietly, nothing is delivered after the stop.
+        if (record->instanceKey == 0 || continuousScanStoppedLocked(state)) {
             state.overrun = false;
             clearScanBusyLocked(state);
             return;

@@ -72,12 +72,22 @@ ChannelStart NoHardwareStartChannel(RegistrationRecord* record)
         endScanQuietly();
         return ChannelStart::Pending;
     };
+    // A continuous scan stopped during a wait (from a message it pumped, or by another thread)
+    // ends there, delivering nothing after the stop.
+    const auto stoppedContinuous = [] {
+        endScanQuietly();
+        return ChannelStart::Pending;
+    };
     bool cutShort = false;
     if (WaitMillisecondsUnless(halfMs, releasedOrRetimed)) {
         std::unique_lock lock(state.mutex);
         if (released()) {
             lock.unlock();
             return stopQuietly();
+        }
+        if (continuousScanStoppedLocked(state)) {
+            lock.unlock();
+            return stoppedContinuous();
         }
         cutShort = true;
     }
@@ -90,7 +100,11 @@ ChannelStart NoHardwareStartChannel(RegistrationRecord* record)
 
     PendingPosts posts;
     {
-        std::lock_guard lock(state.mutex);
+        std::unique_lock lock(state.mutex);
+        if (continuousScanStoppedLocked(state)) {
+            lock.unlock();
+            return stoppedContinuous();
+        }
         state.acquisitionStatus = kStatusAcquiring;
         if (record->flags & VYK_FLAG_STATUS_MESSAGES)
             posts.add(record->window, VYK_MSG_STATUS, 0, record);
@@ -136,6 +150,7 @@ ChannelStart NoHardwareStartChannel(RegistrationRecord* record)
             return stopQuietly();
         }
     }
+    // Stopped in the second half: the sequencer ends the scan, delivering nothing.
     return ChannelStart::Advance;
 }
 

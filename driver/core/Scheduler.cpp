@@ -164,8 +164,18 @@ int16_t startScan(std::uint32_t key, bool continuous)
         refuseIncompleteScan(key);
         return VYK_NOT_INITIALISED;
     }
-    if (continuous && usbType)
+    // The wait pumps the caller's messages: a stop of this key's record made by one of them
+    // (a user's Stop just as the scan was asked for) ends the continuous scan before it begins.
+    const RegistrationRecord* keyed = nullptr;
+    std::uint32_t keyedEpoch = 0;
+    if (continuous && usbType) {
+        {
+            std::lock_guard lock(state.mutex);
+            keyed = key == 0 ? state.current : state.table.find(key);
+            keyedEpoch = recordWaitEpochLocked(state, keyed);
+        }
         WaitMilliseconds(1);
+    }
 
     RegistrationRecord* record = nullptr;
     ScanningThread scanning;
@@ -180,6 +190,9 @@ int16_t startScan(std::uint32_t key, bool continuous)
         const bool inScanStart = scanRunsOnThisThreadLocked(state);
         const bool inPump = pumpsOnThisThreadLocked(state);
         nested = continuous ? inScanStart || inPump : inPump && !inScanStart;
+        const auto stoppedMeanwhile = [&](const RegistrationRecord* found) {
+            return keyed && found == keyed && recordWaitEpochLocked(state, keyed) != keyedEpoch;
+        };
         if (state.sequencerRunning) {
             if (state.current && state.current->continuous)
                 return VYK_BUSY;
@@ -193,6 +206,8 @@ int16_t startScan(std::uint32_t key, bool continuous)
                 return VYK_MISSING_ARGUMENT;
             if (queued == state.current)
                 return VYK_BUSY;
+            if (stoppedMeanwhile(queued))
+                return VYK_SUCCESS;
             queued->flags = static_cast<int16_t>(
                 queued->flags | (continuous ? VYK_FLAG_CONTINUOUS_QUEUED : VYK_FLAG_SINGLE_QUEUED));
             // Asked so (above), it is recorded as queued by no thread, so the queued-scan
@@ -201,6 +216,8 @@ int16_t startScan(std::uint32_t key, bool continuous)
             return VYK_SUCCESS;
         }
         record = FindRegistration(state, key);
+        if (record && stoppedMeanwhile(record))
+            return VYK_SUCCESS;
         state.current = record;
         if (!record)
             return VYK_MISSING_ARGUMENT;
@@ -211,14 +228,19 @@ int16_t startScan(std::uint32_t key, bool continuous)
         state.watchdogFirstExpiry = false;
         state.sequencerRunning = true;
         state.scanEpoch = state.cancelEpoch;
+        state.scanContinuous = continuous;
         scanning.enterLocked(state);
     }
 
     ApplyTimingIfChanged(record);
     const std::uint32_t now = platform.timeMs();
     OperationSet ops;
+    bool stopped = false;
     {
         std::unique_lock lock(state.mutex);
+        // Applying the timing may wait, pumping the caller's messages: a continuous scan
+        // stopped by one of them (or by another thread) meanwhile does not begin.
+        stopped = continuous && continuousScanStoppedLocked(state);
         if (!continuous && record->status >= 10 && record->status <= 13) {
             const int16_t status = record->status;
             PendingPosts posts;
@@ -229,6 +251,10 @@ int16_t startScan(std::uint32_t key, bool continuous)
         }
         state.scanTimes[1] = now;
         ops = state.ops;
+    }
+    if (stopped) {
+        endScanQuietly();
+        return VYK_SUCCESS;
     }
     if (nested) {
         startQueuedScan(record);
@@ -247,12 +273,15 @@ int16_t stopScan(std::uint32_t key)
     std::uint32_t recordKey = 0;
     std::uint32_t epoch = 0;
     bool nested = false;
+    bool endsContinuousScan = false;
     {
         std::lock_guard lock(state.mutex);
         record = FindRegistration(state, key);
         if (!record)
             return VYK_SUCCESS;
         recordKey = record->instanceKey;
+        endsContinuousScan =
+            record == state.current && state.sequencerRunning && record->continuous != 0;
         record->continuous = 0;
         if (record != state.current)
             record->flags = static_cast<int16_t>(record->flags & ~3);
@@ -269,13 +298,17 @@ int16_t stopScan(std::uint32_t key)
     if (nested)
         return VYK_SUCCESS;
     // Waits, bounded, for a channel of this record being acquired, and ends early when the
-    // record is released or the library detaches. Another client's scan is not waited for.
+    // record is released or the library detaches. Another client's scan is not waited for. A
+    // continuous scan ends at its next step once stopped: the wait lasts until it has, so that
+    // whatever that scan was still posting is posted before the stop returns.
     for (int waited = 0; waited < boundMs; ++waited) {
         {
             std::lock_guard lock(state.mutex);
-            if (state.acquisitionStatus != kStatusAcquiring ||
-                recordWaitEpochLocked(state, record) != epoch || state.current != record ||
-                record->instanceKey != recordKey)
+            const bool acquiring = state.acquisitionStatus == kStatusAcquiring;
+            const bool scanning =
+                endsContinuousScan && state.sequencerRunning && state.current == record;
+            if ((!acquiring && !scanning) || recordWaitEpochLocked(state, record) != epoch ||
+                state.current != record || record->instanceKey != recordKey)
                 break;
         }
         WaitMilliseconds(1);

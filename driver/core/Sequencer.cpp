@@ -15,6 +15,7 @@ enum class Step
 {
     StartChannel, // start the current channel of `record`
     EndOfScan,    // every scan to average is done
+    Stopped,      // a continuous scan was stopped: it ends here, quietly
     ApplyTiming,  // a queued record became current: apply its timing, then start it
     Idle,         // nothing more to do
 };
@@ -36,6 +37,12 @@ Decision nextChannelLocked(DriverState& state)
     decision.record = record;
     if (!record) {
         decision.step = Step::Idle;
+        return decision;
+    }
+    // Stopped during the channel just done (its pause pumps the client's messages, or another
+    // thread stopped it): no further channel, scan to average or end-of-scan delivery.
+    if (continuousScanStoppedLocked(state)) {
+        decision.step = Step::Stopped;
         return decision;
     }
     int channel = state.currentChannel + 1 <= kChannels - 1
@@ -73,6 +80,7 @@ Decision afterScanLocked(DriverState& state, RegistrationRecord* finished, Pendi
         if (first >= 0) {
             finished->scanCounter = 0;
             state.scanEpoch = state.cancelEpoch;
+            state.scanContinuous = true;
             state.currentChannel = first;
             ++state.channelEpoch;
             decision.staleTimer = state.watchdogTimer;
@@ -110,6 +118,7 @@ Decision serveNextLocked(DriverState& state, RegistrationRecord* finished)
         state.sequencerRunning = true;
         state.watchdogFirstExpiry = false;
         state.scanEpoch = state.cancelEpoch;
+        state.scanContinuous = next.continuous != 0;
         // The finished record's waiter may go on now (see waitForScanEnd).
         state.scanFinished.notify_all();
         // Served here only when this thread queued it (or it is the runner's thread): a
@@ -136,6 +145,19 @@ Decision serveNextLocked(DriverState& state, RegistrationRecord* finished)
 constexpr int kEpochShift = 8;
 
 } // namespace
+
+bool continuousScanStoppedLocked(const DriverState& state)
+{
+    return state.sequencerRunning && state.scanContinuous && state.current &&
+           state.current->instanceKey != 0 && state.cancelEpoch != state.scanEpoch;
+}
+
+bool continuousScanStopped()
+{
+    DriverState& state = driverState();
+    std::lock_guard lock(state.mutex);
+    return continuousScanStoppedLocked(state);
+}
 
 void clearScanBusyLocked(DriverState& state)
 {
@@ -217,6 +239,10 @@ void runSequencer()
                 return;
             continue;
         }
+        if (decision.step == Step::Stopped) {
+            endScanQuietly();
+            return;
+        }
         if (decision.step == Step::Idle) {
             // The record being scanned went away: the queued records are served all the same.
             PendingPosts posts;
@@ -251,10 +277,16 @@ void runSequencer()
                 ApplyTimingIfChanged(decision.record);
                 break; // start the new record from its first channel
             }
-            // Continuous restart; on the client's own thread the set may pause first.
+            // Continuous restart; on the client's own thread the set may pause first. The
+            // restart was decided before that pause, whose handlers may stop the scan, and
+            // another thread may have stopped it meanwhile: no scan begins after a stop.
             if (ops.pausesBeforeRestart && !AcquisitionWorker::onWorkerThread() &&
                 scanRunsOnThisThread())
                 WaitMilliseconds(1);
+            if (continuousScanStopped()) {
+                endScanQuietly();
+                return;
+            }
             if (ops.StartChannel && ops.StartChannel(decision.record) == ChannelStart::Pending)
                 return;
             break;

@@ -32,6 +32,14 @@ void runSequencer();
 // The AdvanceSequencer slot of the sets without hardware work of their own.
 void GenericAdvanceSequencer();
 
+// Whether the running scan started as a continuous one and has been stopped since (VYK_Stop,
+// or its worker stopped, or the library detaching; a released record takes its own road): it
+// then ends where it stands, quietly, delivering nothing more, and no scan of it begins. Every
+// place a scan can go on from asks, above all after a wait that pumped the client's messages,
+// whose handler may have stopped it. The Locked form is called with the mutex held.
+bool continuousScanStoppedLocked(const DriverState& state);
+bool continuousScanStopped();
+
 // The ResetAndApplyTiming slot of the sets that only program frequency then integration.
 int16_t GenericResetAndApplyTiming(RegistrationRecord* record);
 

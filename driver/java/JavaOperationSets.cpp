@@ -215,6 +215,12 @@ core::ChannelStart javaStartChannel(const JavaModel& model, RegistrationRecord* 
     }
     if (dirty)
         core::ApplyTimingIfChanged(record);
+    // The new time's settling wait pumps the client's messages, and another thread may stop
+    // the scan: a stopped continuous scan takes no scan.
+    if (core::continuousScanStopped()) {
+        core::endScanQuietly();
+        return core::ChannelStart::Pending;
+    }
 
     core::PendingPosts posts;
     int channel = -1;
@@ -280,6 +286,12 @@ core::ChannelStart javaStartChannel(const JavaModel& model, RegistrationRecord* 
             spectrum[i] = 0.0f;
     }
 
+    // Stopped while the scan was taken: nothing is delivered, and the validity of the data
+    // last delivered stays as it was.
+    if (core::continuousScanStopped()) {
+        core::endScanQuietly();
+        return core::ChannelStart::Pending;
+    }
     bool reportValidity = false;
     {
         SetState& s = setState();
@@ -299,6 +311,9 @@ core::ChannelStart javaStartChannel(const JavaModel& model, RegistrationRecord* 
             record->continuous = 0;
             return core::ChannelStart::Advance;
         }
+        // Its continuous scan stopped meanwhile: nothing is written; the sequencer ends it.
+        if (core::continuousScanStoppedLocked(state))
+            return core::ChannelStart::Advance;
         // An invalid scan delivers zeros, never the data of an earlier scan.
         std::copy(spectrum.begin(), spectrum.end(), record->channelBuffers[channel]);
         if (autonulling && valid) {

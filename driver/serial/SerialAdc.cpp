@@ -4,6 +4,7 @@
 #include "driver/core/DriverPlatform.h"
 #include "driver/core/DriverState.h"
 #include "driver/core/Scheduler.h"
+#include "driver/core/Sequencer.h"
 #include "driver/serial/ScanBusy.h"
 #include "driver/serial/SerialAdcProtocol.h"
 
@@ -678,14 +679,15 @@ std::int16_t SerialAdc::readFrameLocked(bool skipFirst, std::uint16_t* buffer,
         return token != 0 && !busy.isHeldBy(token);
     };
     // Waiting for a trigger also ends when the client stops or releases its scan or the
-    // library detaches (the core's cancel epoch moved since the scan began), and after the
-    // configured trigger time-out when one is set.
+    // library detaches (the core's cancel epoch moved since the scan began, or the core's
+    // continuous scan was stopped before it), and after the configured trigger time-out when
+    // one is set.
     core::DriverState& state = core::driverState();
     const bool triggerWait = untilTrigger;
     const std::uint32_t epoch = m_scanEpoch;
     auto cancelled = [&state, epoch] {
         std::lock_guard lock(state.mutex);
-        return state.cancelEpoch != epoch;
+        return state.cancelEpoch != epoch || core::continuousScanStoppedLocked(state);
     };
     if (untilTrigger && m_triggerTimeoutMs > 0) {
         untilTrigger = false;

@@ -94,6 +94,12 @@ ChannelStart serialStartChannel(const SerialModel& model, RegistrationRecord* re
             }
         }
     }
+    // Applying the timing and selecting the channel wait, pumping the client's messages, and
+    // another thread may stop the scan: a stopped continuous scan takes no scan.
+    if (core::continuousScanStopped()) {
+        core::endScanQuietly();
+        return ChannelStart::Pending;
+    }
     std::uint16_t triggerMode = 0;
     bool strobe = true;
     {

@@ -36,7 +36,8 @@ bool pellarScanCancelled(const RegistrationRecord* record, int channel)
 {
     DriverState& state = driverState();
     std::lock_guard lock(state.mutex);
-    return record->instanceKey == 0 || scanGivenUpLocked(state, channel);
+    return record->instanceKey == 0 || scanGivenUpLocked(state, channel) ||
+           core::continuousScanStoppedLocked(state);
 }
 
 // Ends the channel of a record released during its scan: the sequencer steps on once and
@@ -101,13 +102,21 @@ core::ChannelStart PellarStartChannel(RegistrationRecord* record)
         invalid.postAll();
         waitOutScanPeriod(attemptStartMs, periodMs, record);
         core::PendingPosts failed;
+        bool stopped = false;
         {
             std::lock_guard lock(state.mutex);
             if (record->instanceKey == 0)
                 return releasedLocked(state, record);
             if (scanGivenUpLocked(state, channel) || state.detaching)
                 return core::ChannelStart::Pending;
-            core::giveUpScanLocked(state, record, channel, failed);
+            stopped = core::continuousScanStoppedLocked(state);
+            if (!stopped)
+                core::giveUpScanLocked(state, record, channel, failed);
+        }
+        // Stopped during that wait (it pumps the client's messages): the scan just ends.
+        if (stopped) {
+            core::endScanQuietly();
+            return core::ChannelStart::Pending;
         }
         failed.postAll();
         return core::ChannelStart::Pending;
@@ -116,6 +125,12 @@ core::ChannelStart PellarStartChannel(RegistrationRecord* record)
         if (!waitForUsbRelook(record) || !reopenLostPellar())
             return fail();
         PellarProgramFrequency(record);
+    }
+    // The look for the device pumps the client's messages, and another thread may stop the
+    // scan: a stopped continuous scan acquires nothing.
+    if (core::continuousScanStopped()) {
+        core::endScanQuietly();
+        return core::ChannelStart::Pending;
     }
 
     // The average goes to an array of our own first: the record may be released meanwhile,
@@ -133,6 +148,10 @@ core::ChannelStart PellarStartChannel(RegistrationRecord* record)
             return releasedLocked(state, record);
         if (scanGivenUpLocked(state, channel))
             return core::ChannelStart::Pending; // the scan is over: nothing more to sequence
+        // Stopped while acquiring: the client's buffer is left alone, and the sequencer ends
+        // the scan.
+        if (core::continuousScanStoppedLocked(state))
+            return core::ChannelStart::Advance;
         if (float* buffer = record->channelBuffers[channel])
             std::copy(spectrum.begin(), spectrum.end(), buffer);
         if (!g_lastValid.exchange(true))
@@ -218,8 +237,9 @@ void PellarEndOfScan(RegistrationRecord* record)
     core::PendingPosts posts;
     {
         std::lock_guard lock(state.mutex);
-        if (!record || record->instanceKey == 0) {
-            // Released during the scan: the scan ends quietly, the client is told nothing.
+        if (!record || record->instanceKey == 0 || core::continuousScanStoppedLocked(state)) {
+            // Released during the scan, or its continuous scan stopped: the scan ends
+            // quietly, the client is told nothing.
             state.overrun = false;
             core::clearScanBusyLocked(state);
             return;

@@ -149,6 +149,11 @@ core::ChannelStart acquireUsbChannel(RegistrationRecord* record, const UsbChanne
         waitOutScanPeriod(attemptStartMs, periodMs, record);
         if (scanCancelled(record))
             return finish(true);
+        // Stopped during that wait (it pumps the client's messages): the scan just ends.
+        if (core::continuousScanStopped()) {
+            core::endScanQuietly();
+            return core::ChannelStart::Pending;
+        }
         core::PendingPosts failed;
         {
             std::lock_guard lock(state.mutex);
@@ -167,6 +172,12 @@ core::ChannelStart acquireUsbChannel(RegistrationRecord* record, const UsbChanne
         }
         core::ApplyTimingIfChanged(record);
     }
+    // Applying the timing may wait, pumping the client's messages (a device looked for
+    // again), and another thread may stop the scan: a stopped continuous scan reads nothing.
+    if (core::continuousScanStopped()) {
+        core::endScanQuietly();
+        return core::ChannelStart::Pending;
+    }
     if (!deviceUsable())
         return fail();
 
@@ -174,11 +185,13 @@ core::ChannelStart acquireUsbChannel(RegistrationRecord* record, const UsbChanne
     const int triggerSent = model.prepare(channel, firstScan, triggerMode);
 
     // A triggered read waits for the trigger, the configured trigger time-out or a stop;
-    // every other read waits the integration time and one second.
+    // every other read waits the integration time and one second, or until its continuous
+    // scan is stopped.
     const unsigned timeoutMs = triggerSent != 0 ? static_cast<unsigned>(std::max(trigTimeoutMs, 0))
                                                 : static_cast<unsigned>(integrationMs) + 1000;
     const auto stopped = [triggerSent, cancelEpoch] {
-        return triggerSent != 0 && waitsCancelledSince(cancelEpoch);
+        return (triggerSent != 0 && waitsCancelledSince(cancelEpoch)) ||
+               core::continuousScanStopped();
     };
     const auto cancel = [record, &stopped] { return scanCancelled(record) || stopped(); };
     bool got = false;

@@ -285,7 +285,8 @@ std::uint32_t SimulatedBoard::readPort(int range, std::uint32_t offset, int)
             return m_digitalInput;
         return 0;
     case BoardKind::Daq700:
-        return 0;
+        // Its status byte (range 0, offset 5) shows the trigger input on bit 3 as well.
+        return range == 0 && offset == 5 ? trigger : 0;
     default:
         if (range != 0)
             return 0;

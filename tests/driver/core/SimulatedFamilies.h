@@ -52,6 +52,9 @@ struct Plug
         (void)ms;
         return std::nullopt;
     }
+    // Presents or withdraws the external trigger where the device has an input for it (the
+    // boards; the other simulators answer a triggered scan at once).
+    virtual void setTriggerInput(bool present) { (void)present; }
 };
 
 // The command that sets an EZ-USB model's integration time.
@@ -149,13 +152,15 @@ struct JavaPlug final : Plug
 
 struct BoardPlug final : Plug
 {
+    std::shared_ptr<sim::boards::SimulatedBoard> board;
     explicit BoardPlug(sim::boards::BoardKind kind)
+        : board(std::make_shared<sim::boards::SimulatedBoard>(kind))
     {
-        platform::portio::registerDeviceBackend(
-            kBoardDevice, std::make_shared<sim::boards::SimulatedBoard>(kind));
+        platform::portio::registerDeviceBackend(kBoardDevice, board);
         boards::setBoardDeviceName(kBoardDevice);
     }
     ~BoardPlug() override { platform::portio::unregisterDeviceBackend(kBoardDevice); }
+    void setTriggerInput(bool present) override { board->setTriggerInput(present); }
 };
 
 inline std::shared_ptr<Plug> usbPlug(sim::usb::SimIdentity identity)
@@ -222,6 +227,19 @@ inline std::vector<Family> families()
         {"None", VYK_SPEC_ISTREL, VYK_ADC_NONE, "NoHardwareOperationSet",
          [] { return std::make_shared<Plug>(); }},
     };
+}
+
+// families() and the boards that share the ISA sets with the Dovrin: the Fornic PC-104 and the
+// ISA Brontel.
+inline std::vector<Family> everyFamily()
+{
+    using sim::boards::BoardKind;
+    std::vector<Family> all = families();
+    all.push_back({"FornicPC104", VYK_SPEC_ISTREL, VYK_ADC_FORNICPC104, "IstrelBrontelOperationSet",
+                   [] { return std::make_shared<BoardPlug>(BoardKind::Fornic); }, true});
+    all.push_back({"Brontel", VYK_SPEC_ISTREL, VYK_ADC_BRONTEL, "IstrelBrontelOperationSet",
+                   [] { return std::make_shared<BoardPlug>(BoardKind::Brontel); }, true});
+    return all;
 }
 
 inline void PrintTo(const Family& family, std::ostream* out)

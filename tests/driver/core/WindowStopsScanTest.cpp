@@ -8,6 +8,11 @@
 //
 // A call that never returns is ended by a second thread after a generous bound, which then
 // fails the case instead of hanging the run.
+//
+// The stop is honoured wherever in a scan it comes: at a buffer-full message, from a message
+// already waiting when VYK_ContinuousScan begins, or from one handled while the start applies
+// the timing. No scan begins after it, a wait that has begun ends on it, and no buffer-full
+// message is posted after it, in either trigger mode.
 #include "driver/core/DriverPlatform.h"
 #include "driver/core/DriverStartup.h"
 #include "driver/core/DriverState.h"
@@ -24,12 +29,14 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 
 namespace driver::core {
 namespace {
 
+using test::everyFamily;
 using test::families;
 using test::Family;
 
@@ -121,28 +128,65 @@ private:
     std::thread m_thread;
 };
 
+// The library attached afresh on platform/win with the family's simulated device plugged in.
+std::shared_ptr<test::Plug> plugAndAttach(const Family& family)
+{
+    usb::resetPavikSolviState();
+    std::shared_ptr<test::Plug> plug = family.plug();
+    detachDriver();
+    setDriverPlatform(nullptr);
+    attachDriver();
+    return plug;
+}
+
+void unplug(std::shared_ptr<test::Plug>& plug, PWIN_HWND window)
+{
+    VYK_Stop(kKey);
+    VYK_UnRegister(kKey);
+    detachDriver();
+    pwin_DestroyWindow(window);
+    plug.reset();
+}
+
+// Selects the family's types and registers the client's one channel with its parameters.
+testing::AssertionResult registerClient(const Family& family, PWIN_HWND window, float* buffer,
+                                        int triggerMode)
+{
+    if (VYK_ConfigEx(static_cast<int16_t>(family.spectrometer), static_cast<int16_t>(family.adc), 0,
+                     0, 1, 0) != VYK_SUCCESS)
+        return testing::AssertionFailure() << "VYK_ConfigEx failed";
+    {
+        std::lock_guard lock(driverState().mutex);
+        if (std::string(driverState().ops.name) != family.operationSet)
+            return testing::AssertionFailure() << "selected " << driverState().ops.name;
+    }
+    RegistrationRecord record{};
+    record.size = static_cast<int16_t>(sizeof(RegistrationRecord));
+    record.instanceKey = kKey;
+    record.window = window;
+    record.integration = kIntegrationMs;
+    record.scansToAverage = 1;
+    record.triggerMode = static_cast<int16_t>(triggerMode);
+    record.channelEnables[0] = 1;
+    record.channelBuffers[0] = buffer;
+    if (VYK_Register(&record) != VYK_SUCCESS)
+        return testing::AssertionFailure() << "VYK_Register failed";
+    if (VYK_ParamSet(&record) != VYK_SUCCESS)
+        return testing::AssertionFailure() << "VYK_ParamSet failed";
+    return testing::AssertionSuccess();
+}
+
 class WindowStopsScanTest : public testing::TestWithParam<Family>
 {
 protected:
     void SetUp() override
     {
-        usb::resetPavikSolviState();
-        m_plug = GetParam().plug();
-        detachDriver();
-        setDriverPlatform(nullptr);
-        attachDriver();
+        m_plug = plugAndAttach(GetParam());
         m_client.window = pwin_CreateMessageWindow(&WindowClient::handle, &m_client, nullptr);
         ASSERT_NE(m_client.window, 0u);
     }
 
-    void TearDown() override
-    {
-        VYK_Stop(kKey);
-        VYK_UnRegister(kKey);
-        detachDriver();
-        pwin_DestroyWindow(m_client.window);
-        m_plug.reset();
-    }
+    void TearDown() override { unplug(m_plug, m_client.window); }
 
     std::shared_ptr<test::Plug> m_plug;
     WindowClient m_client;
@@ -151,23 +195,7 @@ protected:
 TEST_P(WindowStopsScanTest, ContinuousScanEndsWhenTheCallersOwnWindowStopsIt)
 {
     const Family& family = GetParam();
-    ASSERT_EQ(VYK_ConfigEx(static_cast<int16_t>(family.spectrometer),
-                           static_cast<int16_t>(family.adc), 0, 0, 1, 0),
-              VYK_SUCCESS);
-    {
-        std::lock_guard lock(driverState().mutex);
-        ASSERT_STREQ(driverState().ops.name, family.operationSet);
-    }
-    RegistrationRecord record{};
-    record.size = static_cast<int16_t>(sizeof(RegistrationRecord));
-    record.instanceKey = kKey;
-    record.window = m_client.window;
-    record.integration = kIntegrationMs;
-    record.scansToAverage = 1;
-    record.channelEnables[0] = 1;
-    record.channelBuffers[0] = m_client.buffer.data();
-    ASSERT_EQ(VYK_Register(&record), VYK_SUCCESS);
-    ASSERT_EQ(VYK_ParamSet(&record), VYK_SUCCESS);
+    ASSERT_TRUE(registerClient(family, m_client.window, m_client.buffer.data(), 0));
 
     Bound bound(m_client.window);
     m_client.inCall = true;
@@ -187,6 +215,197 @@ TEST_P(WindowStopsScanTest, ContinuousScanEndsWhenTheCallersOwnWindowStopsIt)
 
 INSTANTIATE_TEST_SUITE_P(Families, WindowStopsScanTest, testing::ValuesIn(families()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Where the client's stop comes.
+enum class StopAt
+{
+    BufferFull,     // its handler of the third buffer-full message stops the scan
+    AlreadyWaiting, // its stop message is waiting when VYK_ContinuousScan begins
+    TimingApplied,  // its stop message is posted while the scan's start applies the timing
+};
+
+// Posted to the client's window: its handler stops the scan.
+constexpr unsigned kStopMessage = PWIN_WM_USER + 2;
+
+// The client of the stop table: it stops the scan where its case says, then takes off the
+// queue the buffer-full messages posted before VYK_Stop returned (a board's scan is delivered
+// by the interrupt thread while the client stops it); any it sees after that came after the
+// stop.
+struct StoppingClient
+{
+    std::array<float, 4096> buffer{};
+    PWIN_HWND window = 0;
+    int stopAtBufferFull = 0; // 0: the stop message stops the scan
+    int bufferFull = 0;
+    int postedBeforeStopReturned = 0;
+    int afterStop = 0;
+    bool stopped = false;
+    bool gaveUp = false;
+    bool inCall = false;
+    int restarts = 0;
+
+    void stop()
+    {
+        if (stopped)
+            return;
+        VYK_Stop(kKey);
+        stopped = true;
+        PWIN_MSG msg;
+        while (pwin_PeekMessage(&msg, window, VYK_MSG_BUFFER_FULL, VYK_MSG_BUFFER_FULL,
+                                PWIN_PM_REMOVE))
+            ++postedBeforeStopReturned;
+    }
+
+    static PWIN_LRESULT handle(void* context, PWIN_HWND, PWIN_UINT message, PWIN_WPARAM wParam,
+                               PWIN_LPARAM)
+    {
+        auto* client = static_cast<StoppingClient*>(context);
+        if (message == kGiveUp) {
+            client->gaveUp = true;
+        } else if (message == kStopMessage) {
+            client->stop();
+        } else if (message == VYK_MSG_BUFFER_FULL && wParam == 0) {
+            if (client->stopped) {
+                ++client->afterStop;
+                return 0;
+            }
+            ++client->bufferFull;
+            VYK_BufferEmpty(kKey, 0);
+            if (client->bufferFull == client->stopAtBufferFull)
+                client->stop();
+        } else if ((message == VYK_MSG_TIMEOUT || message == VYK_MSG_OVERRUN ||
+                    message == VYK_MSG_ABORTED) &&
+                   !client->inCall && !client->stopped && client->stopAtBufferFull != 0 &&
+                   client->restarts < kRestarts) {
+            // As WindowClient: a board's scan given up on a loaded machine is started again.
+            ++client->restarts;
+            VYK_ContinuousScan(kKey);
+        }
+        return 0;
+    }
+};
+
+// The selected set's own ResetAndApplyTiming, and the window that its stand-in posts the
+// client's stop message to, once, before the timing is applied.
+int16_t (*g_applyTiming)(RegistrationRecord*) = nullptr;
+std::atomic<PWIN_HWND> g_stopWindow{0};
+
+int16_t postStopThenApplyTiming(RegistrationRecord* record)
+{
+    if (const PWIN_HWND window = g_stopWindow.exchange(0))
+        pwin_PostMessage(window, kStopMessage, 0, 0);
+    return g_applyTiming ? g_applyTiming(record) : 0;
+}
+
+struct StopCase
+{
+    Family family;
+    int triggerMode;
+    StopAt at;
+};
+
+std::vector<StopCase> stopCases()
+{
+    std::vector<StopCase> cases;
+    for (const Family& family : everyFamily()) {
+        for (int triggerMode : {0, 1}) {
+            for (StopAt at : {StopAt::BufferFull, StopAt::AlreadyWaiting, StopAt::TimingApplied})
+                cases.push_back({family, triggerMode, at});
+        }
+    }
+    return cases;
+}
+
+std::string stopCaseName(const StopCase& c)
+{
+    const char* at = c.at == StopAt::BufferFull       ? "AtBufferFull"
+                     : c.at == StopAt::AlreadyWaiting ? "AlreadyWaiting"
+                                                      : "WhileTimingApplied";
+    return std::string(c.family.name) + "_Trigger" + std::to_string(c.triggerMode) + "_" + at;
+}
+
+void PrintTo(const StopCase& c, std::ostream* out)
+{
+    *out << stopCaseName(c);
+}
+
+class WindowStopAnywhereTest : public testing::TestWithParam<StopCase>
+{
+protected:
+    void SetUp() override
+    {
+        m_plug = plugAndAttach(GetParam().family);
+        m_client.window = pwin_CreateMessageWindow(&StoppingClient::handle, &m_client, nullptr);
+        ASSERT_NE(m_client.window, 0u);
+    }
+
+    void TearDown() override
+    {
+        g_stopWindow = 0;
+        unplug(m_plug, m_client.window);
+    }
+
+    std::shared_ptr<test::Plug> m_plug;
+    StoppingClient m_client;
+};
+
+TEST_P(WindowStopAnywhereTest, NoScanGoesOnAfterTheClientsStop)
+{
+    const StopCase& c = GetParam();
+    ASSERT_TRUE(registerClient(c.family, m_client.window, m_client.buffer.data(), c.triggerMode));
+    DriverState& state = driverState();
+    switch (c.at) {
+    case StopAt::BufferFull:
+        // Scans must come for the handler to stop one: a board's trigger is there.
+        m_client.stopAtBufferFull = kStopAtBufferFull;
+        m_plug->setTriggerInput(true);
+        break;
+    case StopAt::AlreadyWaiting:
+        ASSERT_TRUE(pwin_PostMessage(m_client.window, kStopMessage, 0, 0));
+        break;
+    case StopAt::TimingApplied: {
+        std::lock_guard lock(state.mutex);
+        g_applyTiming = state.ops.ResetAndApplyTiming;
+        state.ops.ResetAndApplyTiming = postStopThenApplyTiming;
+        g_stopWindow = m_client.window;
+        break;
+    }
+    }
+
+    Bound bound(m_client.window);
+    m_client.inCall = true;
+    EXPECT_EQ(VYK_ContinuousScan(kKey), VYK_SUCCESS);
+    m_client.inCall = false;
+    PWIN_MSG msg;
+    while (!m_client.stopped && !m_client.gaveUp && pwin_GetMessage(&msg, 0, 0, 0) > 0)
+        pwin_DispatchMessage(&msg);
+    // The stopped scan ends: whatever it still posts has been posted once the sequencer is idle.
+    bool idle = false;
+    {
+        std::unique_lock lock(state.mutex);
+        idle = state.scanFinished.wait_for(lock, kBound, [&] { return !state.sequencerRunning; });
+    }
+    while (pwin_PeekMessage(&msg, 0, 0, 0, PWIN_PM_REMOVE))
+        pwin_DispatchMessage(&msg);
+    const bool expired = bound.disarm();
+    EXPECT_FALSE(expired) << "the scan went on until a second thread stopped it after "
+                          << kBound.count() << " s";
+    EXPECT_TRUE(m_client.stopped);
+    if (c.at == StopAt::BufferFull)
+        EXPECT_GE(m_client.bufferFull, kStopAtBufferFull);
+    else
+        EXPECT_EQ(g_stopWindow.load(), 0u) << "the stop message was never posted";
+    EXPECT_EQ(m_client.afterStop, 0) << "buffer-full messages posted after the stop";
+    EXPECT_TRUE(idle) << "the stopped scan did not end";
+    RegistrationRecord stat{};
+    stat.instanceKey = kKey;
+    VYK_Stat(&stat);
+    EXPECT_EQ(stat.continuous, 0);
+    EXPECT_EQ(stat.flags & 3, 0) << "a scan is still queued";
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, WindowStopAnywhereTest, testing::ValuesIn(stopCases()),
+                         [](const auto& info) { return stopCaseName(info.param); });
 
 } // namespace
 } // namespace driver::core
