@@ -191,10 +191,12 @@ TEST(SchedulerTest, ContinuousScanRepeatsUntilStopped)
         deliverChannel();
     EXPECT_EQ(TestSet::endOfScans, 3);
     EXPECT_EQ(VYK_Stop(10), 0);
+    // The stop ends the scan in flight where it stands: the data of its pending channel, when
+    // it comes, is neither delivered nor followed by the scan's next channel.
     deliverChannel();
-    deliverChannel();
-    EXPECT_EQ(TestSet::endOfScans, 4);
+    EXPECT_EQ(TestSet::endOfScans, 3);
     EXPECT_TRUE(idle());
+    EXPECT_EQ(TestSet::startsSoFar().size(), 7u);
     EXPECT_EQ(VYK_SingleScan(11), 0);
 }
 
