@@ -175,8 +175,22 @@ VYK_API int16_t VYK_ParamSet(RegistrationRecord* record);
 VYK_API int16_t VYK_Stat(RegistrationRecord* record);
 VYK_API int16_t VYK_BufferEmpty(uint32_t instanceKey, int16_t channel);
 
-/* Scans. With the no-hardware set a scan runs in the caller's thread, pumping its
- * messages; VYK_ContinuousScan then returns only once the scan is stopped. */
+/* Scans. On the caller's thread scan the USB models (Pavik, Solvi, BrontelUSB, Xandel), the
+ * Pellar, the Java-driven models (SolviPlus, PavikPlus, Trevan, Quarn, Ulmar), the serial A/D
+ * and the no-hardware set: VYK_ContinuousScan returns only once the scan is stopped, and
+ * meanwhile the driver's waits (between scans and channels, while the timing is applied and
+ * settles, for a trigger) dispatch the calling thread's messages, so that its own window's
+ * handler can call VYK_Stop. The boards (Dovrin, DAQ700, Brontel, CadrelPCI, FornicPC104) scan
+ * on their interrupts and the call returns once the first channel has been started (in
+ * trigger mode 1 after the first scan's trigger, waiting as above).
+ * "DoScanProcessYield" (default 1) and "ExtrigProcessYield" (default 0) in section [Setup] of
+ * "VYKDRV.INI": when either is 1 those waits dispatch the caller's messages; with both 0 they
+ * do not, and a continuous scan on the caller's thread can then be stopped only by another
+ * thread (the serial A/D alone still dispatches them after each channel).
+ * A stop is honoured wherever in a scan it comes: no scan of a stopped continuous scan begins
+ * after it, a wait that has begun ends on it, and the scan in flight ends where it stands,
+ * posting no buffer-full message (0x465) after the stop; VYK_Stop called from another thread
+ * returns once that scan has ended. */
 VYK_API int16_t VYK_SingleScan(uint32_t instanceKey);
 VYK_API int16_t VYK_ContinuousScan(uint32_t instanceKey);
 VYK_API int16_t VYK_Stop(uint32_t instanceKey);
