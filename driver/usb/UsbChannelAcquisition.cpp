@@ -20,12 +20,14 @@ using core::driverState;
 constexpr int kReadTries = 6;
 
 // Whether the scan was stopped, its record released or the library is going away while
-// waiting on the device.
+// waiting on the device; a continuous scan stopped meanwhile ends too (the sequencer ends it
+// without delivering this channel).
 bool scanCancelled(const RegistrationRecord* record)
 {
     DriverState& state = driverState();
     std::lock_guard lock(state.mutex);
-    return state.currentChannel == -1 || record->instanceKey == 0 || state.detaching;
+    return state.currentChannel == -1 || record->instanceKey == 0 || state.detaching ||
+           core::continuousScanStoppedLocked(state);
 }
 
 // Whether the open device answers.
@@ -113,7 +115,10 @@ core::ChannelStart acquireUsbChannel(RegistrationRecord* record, const UsbChanne
     };
     {
         std::lock_guard lock(state.mutex);
-        if (record->instanceKey == 0) {
+        // Released, or its continuous scan stopped while the timing was applied (its waits
+        // pump the client's messages) or by another thread: nothing is read, and the sequencer
+        // ends the scan.
+        if (record->instanceKey == 0 || core::continuousScanStoppedLocked(state)) {
             state.acquisitionStatus = core::kStatusStopped;
             record->continuous = 0;
             return core::ChannelStart::Advance;
@@ -147,13 +152,10 @@ core::ChannelStart acquireUsbChannel(RegistrationRecord* record, const UsbChanne
         clearCurrentSerial();
         invalid.postAll();
         waitOutScanPeriod(attemptStartMs, periodMs, record);
+        // Stopped or released during that wait (it pumps the client's messages): the scan
+        // just ends.
         if (scanCancelled(record))
             return finish(true);
-        // Stopped during that wait (it pumps the client's messages): the scan just ends.
-        if (core::continuousScanStopped()) {
-            core::endScanQuietly();
-            return core::ChannelStart::Pending;
-        }
         core::PendingPosts failed;
         {
             std::lock_guard lock(state.mutex);
@@ -171,12 +173,9 @@ core::ChannelStart acquireUsbChannel(RegistrationRecord* record, const UsbChanne
             record->timingDirty = 1;
         }
         core::ApplyTimingIfChanged(record);
-    }
-    // Applying the timing may wait, pumping the client's messages (a device looked for
-    // again), and another thread may stop the scan: a stopped continuous scan reads nothing.
-    if (core::continuousScanStopped()) {
-        core::endScanQuietly();
-        return core::ChannelStart::Pending;
+        // Looking for the device again may wait, pumping the client's messages.
+        if (scanCancelled(record))
+            return finish(true);
     }
     if (!deviceUsable())
         return fail();
@@ -186,12 +185,11 @@ core::ChannelStart acquireUsbChannel(RegistrationRecord* record, const UsbChanne
 
     // A triggered read waits for the trigger, the configured trigger time-out or a stop;
     // every other read waits the integration time and one second, or until its continuous
-    // scan is stopped.
+    // scan is stopped (scanCancelled).
     const unsigned timeoutMs = triggerSent != 0 ? static_cast<unsigned>(std::max(trigTimeoutMs, 0))
                                                 : static_cast<unsigned>(integrationMs) + 1000;
     const auto stopped = [triggerSent, cancelEpoch] {
-        return (triggerSent != 0 && waitsCancelledSince(cancelEpoch)) ||
-               core::continuousScanStopped();
+        return triggerSent != 0 && waitsCancelledSince(cancelEpoch);
     };
     const auto cancel = [record, &stopped] { return scanCancelled(record) || stopped(); };
     bool got = false;
