@@ -31,13 +31,6 @@ const DispatchTable& I_GenAcquisition::table()
     return t;
 }
 
-bool I_GenAcquisition::HaltAcquisition()
-{
-    commitPendingEditBeforeCommand();
-    requireAutomationFrame().core().SetAcquisitionSuspended(2);
-    return true;
-}
-
 namespace {
 
 bool anySpectrumWindow(AutomationFrame& frame)
@@ -49,6 +42,21 @@ bool anySpectrumWindow(AutomationFrame& frame)
 }
 
 } // namespace
+
+bool I_GenAcquisition::HaltAcquisition()
+{
+    commitPendingEditBeforeCommand();
+    AutomationFrame& frame = requireAutomationFrame();
+    // Without a spectrum window there is nothing to halt: a halt left behind would keep the
+    // next window opened from ever scanning, unsaid.
+    if (!anySpectrumWindow(frame))
+        return platform::automation::FailureReports::refuse(
+            "Acquisition was not halted: no spectrum window is open.");
+    std::string refusal;
+    if (!frame.core().SetAcquisitionSuspended(2, &refusal))
+        return platform::automation::FailureReports::refuse(refusal);
+    return true;
+}
 
 bool I_GenAcquisition::StartAcquisition()
 {
@@ -80,7 +88,9 @@ bool I_GenAcquisition::GetNextAcquisition()
             "No scan was started: no spectrum window is open.");
         return false;
     }
-    frame.core().SuspendAndStartNextScan();
+    std::string refusal;
+    if (!frame.core().SuspendAndStartNextScan(&refusal))
+        return platform::automation::FailureReports::refuse(refusal);
     return true;
 }
 

@@ -7,10 +7,12 @@
 #include "app/spectrum/AcquisitionBar.h"
 #include "app/spectrum/HarluneSpectrumDoc.h"
 #include "app/spectrum/HarluneSpectrumView.h"
+#include "platform/automation/FailureReports.h"
 #include "platform/chart/Xrt.h"
 #include "platform/chart/XrtProperties.h"
 
 #include <algorithm>
+#include <string>
 
 using platform::automation::DispatchBinder;
 using platform::automation::DispatchTable;
@@ -63,17 +65,77 @@ void I_SpecAcquisitionParameters::put(F&& body, bool refresh, std::source_locati
         where);
 }
 
-int32_t I_SpecAcquisitionParameters::GetIntegrationTime()
+namespace {
+
+// A window whose bar counts in seconds: an Ulmar converter's, which keeps its time in
+// thousandths of a second behind them.
+bool countsInSeconds(CHarluneSpectrumView& view)
 {
-    return onView(int32_t{0}, [](CHarluneSpectrumView& view) {
-        return static_cast<int32_t>(view.record().integration);
-    });
+    return view.configuration().GetADCType() == VYK_ADC_ULMARADC;
 }
 
+// The exposure the window's scans take, in ms: its millisecond time, or its time in its other
+// unit (microseconds, or the thousandths behind a window's seconds) converted.
+int32_t exposureMs(CHarluneSpectrumView& view)
+{
+    const RegistrationRecord& record = view.record();
+    if (record.microsecondFlag != 1)
+        return static_cast<int32_t>(record.integration);
+    if (countsInSeconds(view))
+        return record.microsecondIntegrationTime;
+    return static_cast<int32_t>((static_cast<int64_t>(record.microsecondIntegrationTime) + 500) /
+                                1000);
+}
+
+std::string limitsText(const app::spectrum::IntegrationLimits& limits, const char* unit,
+                       uint32_t divisor = 1)
+{
+    return std::to_string(limits.minimum / divisor) + " to " +
+           std::to_string(limits.maximum / divisor) + " " + unit;
+}
+
+} // namespace
+
+int32_t I_SpecAcquisitionParameters::GetIntegrationTime()
+{
+    return onView(int32_t{0}, [](CHarluneSpectrumView& view) { return exposureMs(view); });
+}
+
+// The time is in ms whatever unit the window's bar counts in. A window in microseconds or
+// seconds takes it in its own unit where it fits there (whole seconds for a window in
+// seconds), else in milliseconds where it fits those; a time that fits neither is refused with
+// the window's ranges, and nothing changes. A window in milliseconds takes the time as before,
+// saturated at the field and clamped into its limits by the bar's refresh.
 void I_SpecAcquisitionParameters::SetIntegrationTime(int32_t ms)
 {
     put([&](CHarluneSpectrumView& view) {
-        view.record().integration = app::spectrum::saturateIntegration(ms);
+        RegistrationRecord& record = view.record();
+        if (record.microsecondFlag != 1) {
+            record.integration = app::spectrum::saturateIntegration(ms);
+            return;
+        }
+        const bool seconds = countsInSeconds(view);
+        const app::spectrum::IntegrationLimits own = view.integrationLimitsIn(true);
+        const app::spectrum::IntegrationLimits milliseconds = view.integrationLimitsIn(false);
+        const int64_t inOwnUnit = seconds ? int64_t{ms} : int64_t{ms} * 1000;
+        if (ms > 0 && inOwnUnit >= own.minimum && inOwnUnit <= own.maximum &&
+            (!seconds || ms % 1000 == 0)) {
+            record.microsecondIntegrationTime = static_cast<int32_t>(inOwnUnit);
+            // The millisecond field follows, for the readers that take that one.
+            record.integration = app::spectrum::saturateIntegration(ms);
+            return;
+        }
+        if (ms >= 0 && static_cast<uint32_t>(ms) >= milliseconds.minimum &&
+            static_cast<uint32_t>(ms) <= milliseconds.maximum) {
+            record.microsecondFlag = 0;
+            record.integration = app::spectrum::saturateIntegration(ms);
+            return;
+        }
+        platform::automation::FailureReports::add(
+            "the integration time " + std::to_string(ms) +
+            " ms fits neither of the window's units: " +
+            (seconds ? limitsText(own, "s in whole seconds", 1000) : limitsText(own, "usec")) +
+            ", or " + limitsText(milliseconds, "msec"));
     });
 }
 
@@ -177,6 +239,11 @@ void I_SpecAcquisitionParameters::ShowConfigurationDialog()
 int32_t I_SpecAcquisitionParameters::GetActualIntegrationTime()
 {
     return onView(int32_t{0}, [](CHarluneSpectrumView& view) {
+        // The driver reports no time of its own for a window in microseconds or seconds, nor
+        // for the Java-driven models: it takes the window's own time, given here in ms.
+        const uint16_t adc = view.configuration().GetADCType();
+        if (view.record().microsecondFlag == 1 || (adc >= VYK_ADC_TREVAN && adc <= VYK_ADC_QUARN))
+            return exposureMs(view);
         return requireAutomationFrame().core().integrationTimeOf(view.record());
     });
 }

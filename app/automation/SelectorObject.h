@@ -87,8 +87,16 @@ protected:
     void noTarget(std::source_location where)
     {
         platform::automation::FailureReports::add("the object has no window to act on");
-        if (const char* source = errorSourceName())
+        const char* source = errorSourceName();
+        if (!source)
+            return;
+        // A client's reply says why above; the log's own line for it is kept out of the reply.
+        if (platform::automation::FailureReports::gathering()) {
+            const platform::automation::FailureReports logged;
             platform::automation::reportHandlerException(source, static_cast<int>(where.line()));
+        } else {
+            platform::automation::reportHandlerException(source, static_cast<int>(where.line()));
+        }
     }
 
     Selection m_selection;

@@ -140,7 +140,13 @@ void applyDataAcquisitionSettings(
     // 2. and 3. Long integration times run one scan at a time from snapshots: entering the
     // mode suspends idle scanning, leaving it resumes scanning.
     if (record.triggerMode == kLongIntTimeMode) {
-        mainFrame.SetAcquisitionSuspended(2);
+        // A running time acquisition would take no sample while acquisition is halted: the
+        // others keep scanning, and the window takes its exposures in its own turns.
+        if (const std::string refusal = mainFrame.haltRefusal(); !refusal.empty())
+            warn("Acquisition is not halted for the long integration time mode: " + refusal + ".",
+                 "Harlune Warning");
+        else
+            mainFrame.SetAcquisitionSuspended(2);
         view.setSnapshotState(1);
     }
     if (openedInLongIntMode && record.triggerMode != kLongIntTimeMode) {

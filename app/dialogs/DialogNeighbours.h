@@ -24,6 +24,9 @@ public:
     // 0 resumes idle scanning and starts the next scan at once; 1 and 2 suspend it.
     virtual void SetAcquisitionSuspended(int32_t state) = 0;
     virtual void SuspendAndStartNextScan() = 0;
+    // Why acquisition may not halt now (a window's time acquisition runs, and would take no
+    // sample); empty when it may.
+    virtual std::string haltRefusal() { return {}; }
     // Asks for the next scan: while a scan runs, the window's changed values go to the
     // driver at once and end an exposure whose time no longer holds.
     virtual void StartNextScan() = 0;

@@ -20,6 +20,11 @@ void MainFrameDialogAdapter::SuspendAndStartNextScan()
     m_mainFrame.SuspendAndStartNextScan();
 }
 
+std::string MainFrameDialogAdapter::haltRefusal()
+{
+    return m_mainFrame.haltRefusal();
+}
+
 void MainFrameDialogAdapter::StartNextScan()
 {
     m_mainFrame.StartNextScan();

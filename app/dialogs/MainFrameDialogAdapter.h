@@ -17,6 +17,7 @@ public:
     int32_t VerifyCommand(int32_t action) override;
     void SetAcquisitionSuspended(int32_t state) override;
     void SuspendAndStartNextScan() override;
+    std::string haltRefusal() override;
     void StartNextScan() override;
     uint32_t singleThread() override;
     void setSingleThread(uint32_t singleThread) override;

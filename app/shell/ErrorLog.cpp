@@ -125,10 +125,11 @@ int CErrorLog::LogException(const char* description, const char* fileName, int l
         const char* typeLibrary = m_typeLibraryVersion.c_str();
 
         {
+            // A client is told what failed and where, by the class or file; the source line
+            // is for the log, where the people who can read it find it.
             std::string what = description != nullptr ? description : currentExceptionText();
             platform::automation::FailureReports::add(
-                formatted("%s (%s, line %d)", what.empty() ? "Exception occurred." : what.c_str(),
-                          file, line));
+                formatted("%s (%s)", what.empty() ? "Exception occurred." : what.c_str(), file));
         }
 
         // An outside client's call is answered with the report instead: nobody at the screen

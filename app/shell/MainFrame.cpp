@@ -42,6 +42,12 @@ bool isUsbAdc(uint16_t adc)
     }
 }
 
+// The serial A/D converter's codes (3 and 5 are its older ones).
+bool isSerialConverter(uint16_t adc)
+{
+    return adc == 3 || adc == 5 || adc == VYK_ADC_SERIAL;
+}
+
 bool multiplexesChannels(uint16_t adc)
 {
     return adc == 2 || adc == 6 || adc == 7 || adc == 8 || adc == 10;
@@ -786,12 +792,47 @@ bool CMainFrame::StartScanForWindow(const std::string& name, std::string* refusa
     if (walk == Walk::Refused)
         armHandOver();
     else if (walk == Walk::Started && !m_startRefusal.empty())
-        return refuse("the driver refused the scan of \"" + name + "\": " + m_startRefusal);
+        // The scan asked for was the one scan of a halt: acquisition stays halted, as the
+        // reply says, until it is resumed.
+        return refuse("the driver refused the scan of \"" + name + "\": " + m_startRefusal +
+                      "; acquisition is halted (StartAcquisition or Kick Start resumes it)");
     return true;
 }
 
-void CMainFrame::SetAcquisitionSuspended(int32_t state)
+std::string CMainFrame::haltRefusal()
 {
+    for (const uint32_t frame : m_window.childWindows()) {
+        try {
+            if (m_window.childKind(frame) == MainFrameWindow::ChildKind::Spectrum &&
+                m_window.timeAcquisitionRunning(frame))
+                return "the time acquisition of \"" + windowName(m_window.windowTitle(frame)) +
+                       "\" is running, and it takes no sample while acquisition is halted: "
+                       "pause or stop the time acquisition first";
+        } catch (const std::exception&) {
+            if (m_errorLog)
+                m_errorLog->LogException(nullptr, "MainFrame", __LINE__);
+        }
+    }
+    return {};
+}
+
+void CMainFrame::timeRunNeedsScans()
+{
+    if (m_acquisitionHalted != 0)
+        SetAcquisitionSuspended(0);
+}
+
+bool CMainFrame::SetAcquisitionSuspended(int32_t state, std::string* refusal)
+{
+    if (state != 0) {
+        if (std::string why = haltRefusal(); !why.empty()) {
+            why = "Acquisition was not halted: " + why + ".";
+            m_window.setStatusText(why);
+            if (refusal)
+                *refusal = std::move(why);
+            return false;
+        }
+    }
     m_acquisitionHalted = state;
     if (state == 0) {
         StartNextScan();
@@ -810,12 +851,21 @@ void CMainFrame::SetAcquisitionSuspended(int32_t state)
         if (!m_scanOutstanding)
             showHalted();
     }
+    return true;
 }
 
-void CMainFrame::SuspendAndStartNextScan()
+bool CMainFrame::SuspendAndStartNextScan(std::string* refusal)
 {
+    if (std::string why = haltRefusal(); !why.empty()) {
+        why = "No scan was started: acquisition halts after the one scan, and " + why + ".";
+        m_window.setStatusText(why);
+        if (refusal)
+            *refusal = std::move(why);
+        return false;
+    }
     m_acquisitionHalted = 1;
     StartNextScan();
+    return true;
 }
 
 void CMainFrame::scanMessageHandled(uint32_t window)
@@ -843,10 +893,15 @@ void CMainFrame::scanMessageHandled(uint32_t window)
 void CMainFrame::scanFailed(uint32_t window, unsigned message)
 {
     const char* what = "did not answer in time";
-    if (message == VYK_MSG_OVERRUN)
+    if (message == VYK_MSG_OVERRUN) {
         what = "was overrun";
-    else if (message == VYK_MSG_ABORTED)
+    } else if (message == VYK_MSG_ABORTED) {
         what = "was aborted";
+        // The serial converter (the type the driver runs, pushed last) reports a scan it got
+        // no answer (or no good frame) for as aborted: nothing aborted it, it did not answer.
+        if (isSerialConverter(m_cache.adcType))
+            what = "did not answer";
+    }
     const std::string name = window == m_sentRecord.window && m_scanFrame != 0
                                  ? windowName(m_window.windowTitle(m_scanFrame))
                                  : std::string("a spectrum window");

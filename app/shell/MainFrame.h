@@ -111,8 +111,18 @@ public:
     // Whether the scan whose message the window handles now was begun before a scan of that
     // window was asked for (StartScanForWindow): it answers nothing and raises no event.
     bool scanGivenUp(uint32_t window) const;
-    void SetAcquisitionSuspended(int32_t state);
-    void SuspendAndStartNextScan();
+    // Stores the halted word; 0 starts the next scan at once. A halt (1 or 2) while a window's
+    // time acquisition runs is refused: the run samples only from the scans it is given and
+    // would stand still while it reads running. The refusal is said on the status line and
+    // in refusal; false then, and nothing changes.
+    bool SetAcquisitionSuspended(int32_t state, std::string* refusal = nullptr);
+    // One scan of the round-robin, after which acquisition is halted; refused as a halt is.
+    bool SuspendAndStartNextScan(std::string* refusal = nullptr);
+    // Why acquisition may not halt now (a window's time acquisition runs); empty when it may.
+    std::string haltRefusal();
+    // A window's time acquisition starts or resumes: it samples only from the scans it is
+    // given, so a halt (a client's, a request's, a dialog's) ends and acquisition resumes.
+    void timeRunNeedsScans();
     int32_t GetAcquisitionSuspended() const { return m_acquisitionHalted; }
     // The spectrum view handled the last channel's message of the outstanding scan (a scan
     // of several channels is answered by its last one only: its data is in the buffers the

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/spectrum/AcquisitionBar.h"
 #include "app/spectrum/SpectrumDataFile.h"
 #include "app/spectrum/SpectrumProcessing.h"
 #include "app/spectrum/SpectrumViewHost.h"
@@ -508,6 +509,9 @@ public:
     {
         m_integrationMinimum = minimum, m_integrationMaximum = maximum;
     }
+    // The window's integration-time limits in its millisecond unit or in its other unit
+    // (microseconds; thousandths of a second behind an Ulmar converter's seconds).
+    app::spectrum::IntegrationLimits integrationLimitsIn(bool microseconds);
     // Refills the frame's acquisition and accessory bars: the integration limits of the
     // window's hardware, the integration time clamped into them, the texts and check states.
     // The first call after construction only arms the next; none runs after OnDestroy.

@@ -64,6 +64,17 @@ std::string oneDecimal(double value)
 // ---------------------------------------------------------------------------------------
 // Bar refresh
 
+IntegrationLimits CHarluneSpectrumView::integrationLimitsIn(bool microseconds)
+{
+    IntegrationLimitInputs inputs;
+    inputs.adcType = m_configuration->GetADCType();
+    inputs.spectrometerType = m_configuration->GetSpectrometerType();
+    inputs.microseconds = microseconds;
+    inputs.activeConfiguration = m_frame.activeConfigurationFamily();
+    inputs.configurationLowerLimit = m_frame.activeConfigurationLowerIntegrationLimit();
+    return integrationLimits(inputs);
+}
+
 void CHarluneSpectrumView::UpdateAcquisitionBar()
 {
     if (m_destroyed != 0)

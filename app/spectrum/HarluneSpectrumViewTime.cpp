@@ -183,8 +183,10 @@ void CHarluneSpectrumView::StartTimeAcquisition()
     if (m_timeAcquisitionStarted == kViewTimeRunRunning)
         return;
     if (m_timeAcquisitionStarted == kViewTimeRunPaused) {
-        // Resume: the run goes on with its files, columns and spectrum file numbers.
+        // Resume: the run goes on with its files, columns and spectrum file numbers, and
+        // with scans to sample from.
         m_timeAcquisitionStarted = kViewTimeRunRunning;
+        m_frame.timeRunNeedsScans();
         return;
     }
     TimeAcquisitionRun& run = *m_timeRun;
@@ -328,6 +330,8 @@ void CHarluneSpectrumView::StartTimeAcquisition()
     run.intervalNs = msToNs(timeUnitToMs(s.Frequency, s.FrequencyUnit));
     run.lastTickNs = clockNs();
     run.nextSampleNs = run.lastTickNs + msToNs(timeUnitToMs(s.InitialDelay, s.InitialDelayUnit));
+    // The run samples from the scans it is given: a halted acquisition resumes.
+    m_frame.timeRunNeedsScans();
 }
 
 void CHarluneSpectrumView::StopTimeAcquisition()
@@ -373,10 +377,12 @@ void CHarluneSpectrumView::noteTimeFileFailure(std::string text)
 
 void CHarluneSpectrumView::OnPauseTimeAcquisition()
 {
-    if (m_timeAcquisitionStarted == kViewTimeRunRunning)
+    if (m_timeAcquisitionStarted == kViewTimeRunRunning) {
         m_timeAcquisitionStarted = kViewTimeRunPaused;
-    else if (m_timeAcquisitionStarted == kViewTimeRunPaused)
+    } else if (m_timeAcquisitionStarted == kViewTimeRunPaused) {
         m_timeAcquisitionStarted = kViewTimeRunRunning;
+        m_frame.timeRunNeedsScans();
+    }
 }
 
 void CHarluneSpectrumView::releaseTimeSlots()

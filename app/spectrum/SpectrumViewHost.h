@@ -356,6 +356,9 @@ public:
         return true;
     }
     virtual void setAcquisitionHalted(int value) = 0;
+    // The view's time acquisition starts or resumes: it samples only from the scans it is
+    // given, so a halt of acquisition ends.
+    virtual void timeRunNeedsScans() {}
     // Ends a halt (a client's or script's) and starts the next scan: Emergency Reset's start.
     virtual void resumeAcquisition() { StartNextScan(); }
     // The active configuration family ("Morvel", "Quintar", ...).

@@ -457,6 +457,11 @@ void MainFrameViewFrame::setAcquisitionHalted(int value)
     m_mainFrame.SetAcquisitionSuspended(value);
 }
 
+void MainFrameViewFrame::timeRunNeedsScans()
+{
+    m_mainFrame.timeRunNeedsScans();
+}
+
 void MainFrameViewFrame::resumeAcquisition()
 {
     m_mainFrame.SetAcquisitionSuspended(0);

@@ -99,6 +99,7 @@ public:
     SpectrumViewPreferences& viewPreferences() override;
     int VerifyCommand(int menuVerify) override;
     void StartNextScan() override;
+    void timeRunNeedsScans() override;
     void SuspendAndStartNextScan() override;
     void clearScanPending(uint32_t window) override;
     bool scanTookCurrentValues(const RegistrationRecord& record) override;

@@ -289,6 +289,13 @@ public:
         scanned.push_back(child.title);
         return child.scanView;
     }
+    // Asked of every window at a halt or a request: not a look at a window being scanned.
+    bool timeAcquisitionRunning(uint32_t frame) override
+    {
+        const FakeChild& child = live(frame);
+        return child.kind == ChildKind::Spectrum && child.scanView != nullptr &&
+               child.scanView->timeAcquisitionRunning();
+    }
     SpectrumScanView* activeView() override { return nullptr; }
     void setStatusText(const std::string&) override {}
     void idleUpdate() override {}

@@ -8,6 +8,7 @@
 #include "app/automation/SpectrumAutomationObject.h"
 #include "app/shell/MainFrame.h"
 #include "platform/automation/DispatchBinder.h"
+#include "platform/automation/FailureReports.h"
 #include "tests/app/shell/ShellFakes.h"
 
 #include <gtest/gtest.h>
@@ -199,6 +200,51 @@ TEST_F(SelectorTest, ChoosingByTitleAndIdentity)
         EXPECT_EQ(asLong(call(*object, "Target")), c.target != 0 ? c.target : 2);
     }
     EXPECT_TRUE(log.sources.empty());
+}
+
+// As a client's call: SetWindowByWindowName that finds no spectrum window answers FALSE with
+// why and what the object acts on instead; a member with no window to act on says so, with no
+// source line in the reply (the error log keeps it).
+TEST_F(SelectorTest, AChoiceByTitleThatFailsSaysWhy)
+{
+    frame.add(1, Kind::Grid, "Sheets");
+    frame.add(2, Kind::Graph, "Traces");
+    frame.add(3, Kind::Spectrum, "Spectrum 1");
+    const struct
+    {
+        const char* title;
+        const char* says;
+    } cases[] = {
+        {"", "no window name was given; the object acts on \"Spectrum 1\""},
+        {"Nowhere", "no spectrum window is titled \"Nowhere\"; the object acts on \"Spectrum 1\""},
+        {"sheets", "\"sheets\" is a grid window, not a spectrum window; the object acts on "
+                   "\"Spectrum 1\""},
+        {"Traces", "\"Traces\" is a graph window, not a spectrum window; the object acts on "
+                   "\"Spectrum 1\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        auto object = make<TestSpectrumObject>("I_SpecEmergency");
+        const FailureReports reports;
+        EXPECT_FALSE(asBool(call(*object, "SetWindowByWindowName", {Variant(c.title)})));
+        EXPECT_EQ(reports.joined(), c.says);
+    }
+    {
+        auto object = make<TestSpectrumObject>("I_SpecEmergency");
+        const FailureReports reports;
+        EXPECT_TRUE(asBool(call(*object, "SetWindowByWindowName", {Variant("spectrum 1")})));
+        EXPECT_TRUE(reports.texts().empty());
+    }
+
+    frame.children.clear();
+    auto object = make<TestSpectrumObject>("I_SpecEmergency");
+    const FailureReports reports;
+    EXPECT_FALSE(asBool(call(*object, "SetWindowByWindowName", {Variant("Spectrum 1")})));
+    EXPECT_EQ(asLong(call(*object, "Target")), 0);
+    EXPECT_EQ(reports.joined(), "no spectrum window is titled \"Spectrum 1\"; the object has no "
+                                "window to act on; the object has no window to act on");
+    // The error log still has its line.
+    EXPECT_EQ(log.sources, std::vector<std::string>{"I_SpecEmergency"});
 }
 
 TEST_F(SelectorTest, ChoiceHoldsUntilSetWindowActiveOrTheWindowCloses)

@@ -216,6 +216,22 @@ public:
     // Calls a method of a new object of the class; answers the reply.
     QJsonObject call(const char* progId, const char* member, const QJsonArray& args)
     {
+        return invoke(progId, member, "method", args);
+    }
+    // Puts or gets a property of a new object of the class (on the window it starts on).
+    QJsonObject put(const char* progId, const char* member, const QJsonValue& value)
+    {
+        return invoke(progId, member, "put", {value});
+    }
+    QJsonObject get(const char* progId, const char* member)
+    {
+        return invoke(progId, member, "get", {});
+    }
+
+private:
+    QJsonObject invoke(const char* progId, const char* member, const char* call,
+                       const QJsonArray& args)
+    {
         const QJsonObject created =
             clientRequest(m_socket, {{"id", ++m_id}, {"request", "create"}, {"progId", progId}});
         EXPECT_TRUE(created.value("ok").toBool()) << progId;
@@ -223,11 +239,10 @@ public:
                                         {"request", "invoke"},
                                         {"handle", created.value("handle").toInteger()},
                                         {"member", member},
-                                        {"call", "method"},
+                                        {"call", call},
                                         {"args", args}});
     }
 
-private:
     QLocalSocket m_socket;
     int m_id = 0;
 };

@@ -20,6 +20,7 @@
 #include "tests/app/qt/frames/MainFrameFixture.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLocalSocket>
@@ -565,6 +566,125 @@ TEST_F(WindowHardwareTest, TheStatusLineTellsEveryAdcTypesStartTruly)
                 break;
             }
             EXPECT_FALSE(says("did not come back")) << status();
+        }
+    }
+}
+
+// A serial converter that never answers: the window's scan fails, and the status line says
+// that the converter did not answer, not that something aborted the scan.
+TEST_F(WindowHardwareTest, ASilentSerialConverterIsSaidNotToAnswer)
+{
+    SilentPort port;
+    ASSERT_FALSE(port.path().empty());
+    writeDriverSetup("SpectrometerType=Istrel\r\nADCType=SERIALADC\r\nInitialized=1\r\n"
+                     "EnableMessages=0\r\nSerialPort=1\r\nSerialDevice1=" +
+                     port.path() + "\r\n");
+    const std::string spec = writeSpectrometerFile(
+        "Silent.spec", "SpectrometerType=Istrel\r\nADCType=SERIALADC\r\nSerialPort=1\r\n"
+                       "Initialized=1\r\n");
+    CINIFileSupport store(nullptr, 1);
+    store.WriteString("Preferences", "DefaultSpectrometer", spec.c_str());
+    store.WriteString("Preferences", "SingleThread", "0");
+    store.WriteInt("DefaultAcquisitionParameters", "IntegrationTime", 10);
+    DriverLibrary library("libVYKDRV32.so", [](const std::string&) {});
+    CHarluneApp app(library);
+    ASSERT_TRUE(app.InitInstance({}));
+    MainFrameWidget& frame = *app.mainFrameWidget();
+    const auto status = [&] { return frame.statusBar()->currentMessage().toStdString(); };
+    ASSERT_TRUE(runUntil([&] { return status().find(" failed: ") != std::string::npos; }, 60000))
+        << status();
+    EXPECT_NE(status().find("the spectrometer did not answer"), std::string::npos) << status();
+    EXPECT_EQ(status().find("aborted"), std::string::npos) << status();
+}
+
+// A client's IntegrationTime, in ms, on windows whose bars count in ms, usec and sec: the
+// window takes it in its own unit where it fits (whole seconds in sec), else in ms; the status
+// line shows it in the unit taken, the member reads it back in ms, GetActualIntegrationTime
+// answers the time the driver uses in ms, and the synthetic source's scans take that long. A
+// time that fits neither unit is refused with the window's ranges, and nothing changes.
+TEST_F(WindowHardwareTest, AClientsIntegrationTimeIsTheWindowsInEveryUnit)
+{
+    const struct
+    {
+        const char* name;
+        const char* adc;
+        int32_t microsecondTime; // the window's time in its other unit; 0: the window is in ms
+        int32_t put;
+        const char* shown; // what the status line then says
+        bool timedByScans; // the synthetic source, whose scans take the exposure
+    } cases[] = {
+        {"msec, no A/D", "NONE", 0, 300, "Integration Time: 300 msec", true},
+        {"usec, no A/D", "NONE", 5000, 300, "Integration Time: 300000 usec", true},
+        {"usec, SolviPLUS", "SolviPLUS", 5000, 300, "Integration Time: 300000 usec", false},
+        {"sec, UlmarADC, whole seconds", "UlmarADC", 1000, 2000, "Integration Time: 2 sec", false},
+        {"sec, UlmarADC, no whole seconds", "UlmarADC", 1000, 300, "Integration Time: 300 msec",
+         false},
+    };
+    DriverLibrary library("libVYKDRV32.so", [](const std::string&) {});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (kSanitized && javaDriven(c.adc))
+            continue;
+        writeDriverSetup(std::string("SpectrometerType=Istrel\r\nADCType=") + c.adc +
+                         "\r\nInitialized=1\r\nEnableMessages=0\r\n");
+        const std::string spec =
+            writeSpectrometerFile("Timed.spec", std::string("SpectrometerType=Istrel\r\nADCType=") +
+                                                    c.adc + "\r\nInitialized=1\r\n");
+        CINIFileSupport store(nullptr, 1);
+        store.WriteString("Preferences", "DefaultSpectrometer", spec.c_str());
+        store.WriteString("Preferences", "SingleThread", "0");
+        store.WriteInt("DefaultAcquisitionParameters", "IntegrationTime", 10);
+        store.WriteInt("DefaultAcquisitionParameters", "SamplesToAverage", 1);
+        CHarluneApp app(library);
+        ASSERT_TRUE(app.InitInstance({}));
+        MainFrameWidget& frame = *app.mainFrameWidget();
+        const std::vector<SpectrumViewWidget*> views = spectrumViews(frame);
+        ASSERT_EQ(views.size(), 1u);
+        CHarluneSpectrumView& view = views[0]->core();
+        if (c.microsecondTime != 0) {
+            view.record().microsecondFlag = 1;
+            view.record().microsecondIntegrationTime = c.microsecondTime;
+        }
+        ASSERT_TRUE(everyChannelScansTwice(views));
+        const auto status = [&] { return frame.statusBar()->currentMessage().toStdString(); };
+
+        AutomationSocketClient client(app);
+        const QJsonObject put =
+            client.put("Harlune.SpecAcquisitionParameters", "IntegrationTime", c.put);
+        EXPECT_TRUE(put.value("ok").toBool()) << put.value("text").toString().toStdString();
+        EXPECT_EQ(client.get("Harlune.SpecAcquisitionParameters", "IntegrationTime")
+                      .value("result")
+                      .toInt(),
+                  c.put);
+        EXPECT_TRUE(runUntil([&] { return status().find(c.shown) != std::string::npos; }, 30000))
+            << status();
+        EXPECT_EQ(client.call("Harlune.SpecAcquisitionParameters", "GetActualIntegrationTime", {})
+                      .value("result")
+                      .toInt(),
+                  c.put);
+        if (c.timedByScans) {
+            // Three scans of the exposure take at least three exposures.
+            QElapsedTimer took;
+            took.start();
+            for (int scan = 0; scan < 3; ++scan) {
+                markChannelsUnscanned(views[0]);
+                ASSERT_TRUE(runUntil([&] { return channelsScannedSinceMark(views[0]); }));
+            }
+            EXPECT_GE(took.elapsed(), 2 * c.put) << "the scans do not take the exposure";
+        }
+
+        // A time neither unit of the window can take.
+        const RegistrationRecord before = view.record();
+        const QJsonObject refused =
+            client.put("Harlune.SpecAcquisitionParameters", "IntegrationTime", 2000000);
+        if (before.microsecondFlag == 1) {
+            EXPECT_FALSE(refused.value("ok").toBool());
+            EXPECT_NE(refused.value("text").toString().toStdString().find("fits neither"),
+                      std::string::npos)
+                << refused.value("text").toString().toStdString();
+            EXPECT_EQ(view.record().microsecondFlag, before.microsecondFlag);
+            EXPECT_EQ(view.record().microsecondIntegrationTime, before.microsecondIntegrationTime);
+            EXPECT_EQ(view.record().integration, before.integration);
         }
     }
 }

@@ -162,7 +162,8 @@ TEST_F(ErrorLogTest, AClientsCallShowsNoBoxButGetsTheReport)
             const platform::automation::FailureReports reports;
             log.LogException("disk gone", "I_SpecSpectrumFiles", 12);
             ASSERT_EQ(reports.texts().size(), 1u);
-            EXPECT_EQ(reports.texts()[0], "disk gone (I_SpecSpectrumFiles, line 12)");
+            // The client is told what and where by the class, never by a source line.
+            EXPECT_EQ(reports.texts()[0], "disk gone (I_SpecSpectrumFiles)");
         }
         EXPECT_TRUE(environment.boxes.empty());
         EXPECT_TRUE(log.boxesOn());

@@ -743,15 +743,23 @@ TEST_F(MainFrameTest, AFailedScanSaysWhyAndWaitsForKickStart)
     const struct
     {
         unsigned message;
+        uint16_t adc;
         const char* says;
     } cases[] = {
-        {VYK_MSG_TIMEOUT, "did not answer in time"},
-        {VYK_MSG_OVERRUN, "was overrun"},
-        {VYK_MSG_ABORTED, "was aborted"},
+        {VYK_MSG_TIMEOUT, 255, "did not answer in time"},
+        {VYK_MSG_OVERRUN, 255, "was overrun"},
+        {VYK_MSG_ABORTED, 255, "was aborted"},
+        // The serial converter reports a scan it got no answer for as aborted.
+        {VYK_MSG_ABORTED, VYK_ADC_SERIAL, "the spectrometer did not answer."},
+        {VYK_MSG_ABORTED, 3, "the spectrometer did not answer."},
     };
-    addSpectrum(1, "A").record.window = 101;
+    FakeView& a = addSpectrum(1, "A");
+    a.record.window = 101;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.says);
+        // The driver runs the type the window's configuration pushed.
+        a.config.SetADCType(c.adc);
+        a.hw.adcType = c.adc;
         frame.OnKickStart();
         const uint64_t started = frame.scansStarted();
         frame.scanFailed(101, c.message);
@@ -1788,6 +1796,72 @@ TEST_F(MainFrameTest, ARequestIsRefusedWhileATimeAcquisitionRuns)
     }
 }
 
+// Every road of the frame that halts acquisition, while a window's time acquisition runs, is
+// refused with the reason on the status line and to its caller: nothing changes and the
+// round-robin goes on. Paused or stopped, the road is taken; a run that then starts or resumes
+// resumes acquisition, a scan asked for still coming first.
+TEST_F(MainFrameTest, NoRoadHaltsAcquisitionUnderARunningTimeAcquisition)
+{
+    addSpectrum(1, "A").record.window = 101;
+    FakeView& b = addSpectrum(2, "B");
+    b.record.window = 102;
+    const struct
+    {
+        const char* name;
+        std::function<bool(CMainFrame&, std::string*)> take;
+        const char* says;
+    } roads[] = {
+        {"halt", [](CMainFrame& f, std::string* why) { return f.SetAcquisitionSuspended(2, why); },
+         "Acquisition was not halted: the time acquisition of \"B\" is running"},
+        {"halt after the next scan",
+         [](CMainFrame& f, std::string* why) { return f.SetAcquisitionSuspended(1, why); },
+         "Acquisition was not halted: the time acquisition of \"B\" is running"},
+        {"one scan", [](CMainFrame& f, std::string* why) { return f.SuspendAndStartNextScan(why); },
+         "No scan was started: acquisition halts after the one scan, and the time acquisition "
+         "of \"B\" is running"},
+        {"a scan of a window",
+         [](CMainFrame& f, std::string* why) { return f.StartScanForWindow("A", why); },
+         "the time acquisition of \"B\" is running"},
+    };
+    frame.StartNextScan(); // A
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        b.timeRunning = true;
+        const uint64_t started = frame.scansStarted();
+        const std::vector<std::string> calls = driver().calls;
+        std::string refusal;
+        EXPECT_FALSE(road.take(frame, &refusal));
+        EXPECT_EQ(refusal.rfind(road.says, 0), 0u) << refusal;
+        EXPECT_EQ(frame.GetAcquisitionSuspended(), 0);
+        EXPECT_EQ(driver().calls, calls);
+        // The round-robin goes on: the next window's turn comes.
+        EXPECT_TRUE(frame.StartNextScanEarly());
+        EXPECT_EQ(frame.scansStarted(), started + 1);
+
+        // Paused or stopped, the road is taken; the run's start or resume resumes acquisition
+        // once the road's own scan is answered.
+        b.timeRunning = false;
+        EXPECT_TRUE(road.take(frame, nullptr));
+        EXPECT_NE(frame.GetAcquisitionSuspended(), 0);
+        b.timeRunning = true;
+        frame.timeRunNeedsScans();
+        EXPECT_EQ(frame.GetAcquisitionSuspended(), 0);
+        for (int scan = 0; scan < 3; ++scan) {
+            const uint64_t before = frame.scansStarted();
+            frame.scanMessageHandled(101);
+            frame.scanMessageHandled(102);
+            frame.onIdle(2);
+            EXPECT_GT(frame.scansStarted(), before) << "acquisition stands still";
+        }
+        b.timeRunning = false;
+    }
+    // Nothing to halt for: a halt without a running run is taken at once.
+    EXPECT_TRUE(frame.SetAcquisitionSuspended(2));
+    EXPECT_EQ(frame.GetAcquisitionSuspended(), 2);
+    frame.timeRunNeedsScans();
+    EXPECT_EQ(frame.GetAcquisitionSuspended(), 0);
+}
+
 // The user leaves a client's halt at the screen: Kick Start resumes acquisition, and the
 // status line says that acquisition is halted and how to resume it.
 TEST_F(MainFrameTest, KickStartResumesAcquisitionAClientHalted)
@@ -1891,6 +1965,8 @@ TEST_F(MainFrameTest, ARefusedScanIsSaidAtOnce)
                 EXPECT_FALSE(answered);
                 EXPECT_NE(refusal.find("the driver refused the scan of \"W\""), std::string::npos)
                     << refusal;
+                // The halt it leaves is said in the reply.
+                EXPECT_NE(refusal.find("acquisition is halted"), std::string::npos) << refusal;
                 EXPECT_EQ(
                     window.status.rfind(
                         std::string(c.says).substr(0, std::string(c.says).find(" Use Kick")), 0),
