@@ -1322,7 +1322,17 @@ TEST_F(ClientFilesTest, SavesRefusedBeforeWritingSayWhy)
     const QJsonValue spectrometer = handleOf("Harlune.SpecSpectrometer");
     const QJsonValue graphSettings = handleOf("Harlune.GraphSettings");
     const QJsonValue gridGeneral = handleOf("Harlune.GridGeneral");
-    ASSERT_EQ(invoke(grid, "SetGridByName", {"Numbers"})["result"], QJsonValue(true));
+    const QJsonValue gridData = handleOf("Harlune.GridData");
+    const QJsonValue gridClipboard = handleOf("Harlune.GridClipboard");
+    const QJsonValue gridFormat = handleOf("Harlune.GridFormat");
+    for (const QJsonValue& handle : {grid, gridGeneral, gridData, gridClipboard, gridFormat})
+        ASSERT_EQ(invoke(handle, "SetGridByName", {"Numbers"})["result"], QJsonValue(true));
+    // A file that is no spectrum.
+    std::filesystem::create_directories(folder);
+    const std::string shopping = (folder / "shopping.txt").string();
+    std::ofstream(shopping) << "my shopping list\n";
+    const std::string notSpectrum =
+        "Nothing was done: the file " + shopping + " is not a spectrum data file with a header.";
     ASSERT_EQ(invoke(graph, "SetGraphByName", {"Plot"})["result"], QJsonValue(true));
     ASSERT_EQ(invoke(graphSettings, "SetGraphByName", {"Plot"})["result"], QJsonValue(true));
     const QString tooLong = QString(300, QLatin1Char('n'));
@@ -1382,6 +1392,69 @@ TEST_F(ClientFilesTest, SavesRefusedBeforeWritingSayWhy)
          {0, 0, 0, "Empty"},
          "No grid window was made: a grid has 0 to 32000 columns, 0 or more rows and 1 to 1024 "
          "sheets, not 0 columns, 0 rows and 0 sheets."},
+        {"SaveDataFile",
+         files,
+         {"data.txt", 9, QJsonArray{1.0}, QJsonArray{1.0}},
+         "Nothing was written: the format is 0 (text without header), 1 (text with header) or 2 "
+         "(SPC), not 9."},
+        // The grid "Numbers": 2 columns, 2 rows, 1 sheet.
+        {"DeleteRow", gridGeneral, {9}, "Nothing was done: the sheet's rows are 1 to 2, not 9."},
+        {"DeleteColumn",
+         gridGeneral,
+         {9},
+         "Nothing was done: the sheet's columns are 1 to 2, not 9."},
+        {"DeleteSheet", gridGeneral, {9}, "Nothing was done: the grid's sheets are 1 to 1, not 9."},
+        {"InsertRow", gridGeneral, {9}, "Nothing was done: the sheet's rows are 0 to 2, not 9."},
+        {"SetActiveSheet",
+         gridGeneral,
+         {9},
+         "Nothing was done: the grid's sheets are 1 to 1, not 9."},
+        {"SetActiveCell",
+         gridGeneral,
+         {9, 1},
+         "Nothing was done: the sheet's columns are 1 to 2, not 9."},
+        {"RenameColumn",
+         gridGeneral,
+         {9, "x"},
+         "Nothing was done: the sheet's columns are 0 to 2, not 9."},
+        {"RenameSheet",
+         gridGeneral,
+         {9, "x"},
+         "Nothing was done: the grid's sheets are 1 to 1, not 9."},
+        {"PutArrayInColumn",
+         gridData,
+         {1, 1, QJsonArray{1.0}, 3},
+         "Nothing was done: the array holds fewer than 3 values."},
+        {"PutArrayInColumn",
+         gridData,
+         {999, 1, QJsonArray{1.0}, 1},
+         "Nothing was done: the sheet's columns are 1 to 2, not 999."},
+        {"GetArrayFromRow",
+         gridData,
+         {999, 1, QJsonArray{0.0}, 1},
+         "Nothing was done: the sheet's rows are 1 to 2, not 999."},
+        {"CopyCell",
+         gridClipboard,
+         {9, 1, false},
+         "Nothing was done: the sheet's columns are 1 to 2, not 9."},
+        {"Paste", gridClipboard, {1, 9}, "Nothing was done: the sheet's rows are 1 to 2, not 9."},
+        {"CopySheet",
+         gridClipboard,
+         {9, false},
+         "Nothing was done: the grid's sheets are 1 to 1, not 9."},
+        {"SetCellFont",
+         gridFormat,
+         {9, 1, 0},
+         "Nothing was done: the sheet's columns are 1 to 2, not 9."},
+        {"SetSheetPrecision",
+         gridFormat,
+         {99},
+         "Nothing was done: a precision is 0 to 30 decimals, not 99."},
+        {"OpenSheet", grid, {9, "x.csv"}, "Nothing was done: the grid's sheets are 1 to 1, not 9."},
+        {"OpenSpectrumIntoNew",
+         grid,
+         {QString::fromStdString(shopping), "Spectrum"},
+         notSpectrum.c_str()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.member);
@@ -1391,6 +1464,8 @@ TEST_F(ClientFilesTest, SavesRefusedBeforeWritingSayWhy)
                   std::string(c.member) + " failed: " + c.reason);
     }
     EXPECT_FALSE(std::filesystem::exists("sheet.csv"));
+    // The spectrum that was not one added no sheet.
+    EXPECT_EQ(invoke(gridGeneral, "SetActiveSheet", {2})["ok"].toBool(), false);
 }
 
 // A script's saves keep the boxes of the menus: the failure's box on the screen and the
