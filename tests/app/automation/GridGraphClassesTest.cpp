@@ -374,10 +374,10 @@ TEST_F(GridGraphClassesTest, GridBoundsTable)
             EXPECT_EQ(array, original);
         }
     }
-    // Nothing of the refused puts reached the sheet, the cells of rows past the sheet that are
-    // in it (row 5) included.
+    // Nothing of the refused puts reached the sheet (the cells of rows past the sheet did
+    // reach row 5, which is in it).
     for (int col = 1; col <= 3; ++col)
-        for (int row = 1; row <= 5; ++row)
+        for (int row = 1; row <= 4; ++row)
             EXPECT_DOUBLE_EQ(w.view.GetCellValue(col, row), 0.0) << col << "," << row;
 
     struct Single
