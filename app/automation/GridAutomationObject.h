@@ -12,6 +12,8 @@
 #include <source_location>
 #include <string>
 
+class CHarluneGridView;
+
 // The base of the grid automation classes: the two window-choosing members and the target
 // grid view of the other members. GUI thread only.
 class GridAutomationObject : public SelectorObject<CGridViewSelection>
@@ -66,6 +68,23 @@ protected:
                 return false;
         return true;
     }
+    // The checks below answer FALSE with the reason (a client's call fails with it, a script
+    // gets the plain FALSE) when the current sheet of the view has no such column, row, cell
+    // or block, or the grid no such sheet. With heading, 0 (the heading) counts too.
+    static bool hasColumn(CHarluneGridView& view, int32_t col, bool heading = false);
+    static bool hasRow(CHarluneGridView& view, int32_t row, bool heading = false);
+    static bool hasCell(CHarluneGridView& view, int32_t col, int32_t row);
+    static bool hasSheet(CHarluneGridView& view, int32_t sheet);
+    // The count cells of a line from first on (a count of 0 or less names none and passes).
+    static bool hasColumns(CHarluneGridView& view, int32_t first, int32_t count);
+    static bool hasRows(CHarluneGridView& view, int32_t first, int32_t count);
+    // A script's array that holds fewer than count values.
+    static bool shortArray(int32_t count);
+    // Values that are not all numbers.
+    static bool notFinite();
+    // The view's answer as the member's: FALSE with why when the view did nothing.
+    static bool done(bool result, const std::string& whyNot);
+
     // File names longer than the program's path limit are refused whole.
     static bool fitsPath(const std::string& path) { return fileNameUsable(path); }
 

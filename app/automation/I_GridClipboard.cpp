@@ -28,7 +28,8 @@ const DispatchTable& I_GridClipboard::table()
 bool I_GridClipboard::CopyCell(int32_t col, int32_t row, bool cut)
 {
     return onView(false, [&](View& v) {
-        return numbered({col, row}) && v.CopyCell(col, row, cut);
+        return hasCell(v, col, row) &&
+               done(v.CopyCell(col, row, cut), "the clipboard did not take the cell.");
     });
 }
 
@@ -36,41 +37,60 @@ bool I_GridClipboard::CopyRange(int32_t startcol, int32_t startrow, int32_t endc
                                 bool cut)
 {
     return onView(false, [&](View& v) {
-        return numbered({startcol, startrow, endcol, endrow}) &&
-               v.CopyRange(startcol, startrow, endcol, endrow, cut);
+        return hasCell(v, startcol, startrow) && hasCell(v, endcol, endrow) &&
+               done(v.CopyRange(startcol, startrow, endcol, endrow, cut),
+                    "the clipboard did not take the cells.");
     });
 }
 
 bool I_GridClipboard::CopySelection(bool cut)
 {
-    return onView(false, [&](View& v) { return v.CopySelection(cut); });
+    return onView(false, [&](View& v) {
+        return done(v.CopySelection(cut), "no cell of the sheet is selected.");
+    });
 }
 
 // The column or row the argument names is copied (the current cell stays where it was).
 bool I_GridClipboard::CopyColumn(int32_t col, bool cut)
 {
-    return onView(false, [&](View& v) { return col >= 1 && v.CopyColumn(col, cut); });
+    return onView(false, [&](View& v) {
+        return hasColumn(v, col) &&
+               done(v.CopyColumn(col, cut), "the clipboard did not take the column.");
+    });
 }
 
 bool I_GridClipboard::CopyRow(int32_t row, bool cut)
 {
-    return onView(false, [&](View& v) { return row >= 1 && v.CopyRow(row, cut); });
+    return onView(false, [&](View& v) {
+        return hasRow(v, row) && done(v.CopyRow(row, cut), "the clipboard did not take the row.");
+    });
 }
 
 // Only the current sheet can be copied: another sheet's number answers FALSE.
 bool I_GridClipboard::CopySheet(int32_t sheet, bool cut)
 {
     return onView(false, [&](View& v) {
-        return sheet >= 1 && sheet - 1 == v.grid().GetCurrentSheet() && v.CopySheet(sheet, cut);
+        if (!hasSheet(v, sheet))
+            return false;
+        const int current = v.grid().GetCurrentSheet() + 1;
+        if (sheet != current)
+            return done(false,
+                        "only the current sheet, " + std::to_string(current) + ", can be copied.");
+        return done(v.CopySheet(sheet, cut), "the clipboard did not take the sheet.");
     });
 }
 
 bool I_GridClipboard::Paste(int32_t col, int32_t row)
 {
-    return onView(false, [&](View& v) { return numbered({col, row}) && v.Paste(col, row); });
+    return onView(false, [&](View& v) {
+        return hasCell(v, col, row) &&
+               done(v.Paste(col, row), "the clipboard holds no text to paste.");
+    });
 }
 
 bool I_GridClipboard::PasteSelection()
 {
-    return onView(false, [&](View& v) { return v.PasteSelection(); });
+    return onView(false, [&](View& v) {
+        return done(v.PasteSelection(), "the clipboard holds no text to paste.");
+    });
 }

@@ -28,19 +28,23 @@ const DispatchTable& I_GridData::table()
     return t;
 }
 
-// Each array member refuses, before the view is called, a count beyond the script's array, a
-// negative line or start, a last cell past 2^31 - 1 and (puts) a number that is not finite;
-// the view answers for cells outside the sheet and writes nothing there.
+// Each array member refuses, before the view is called and with the reason, a count beyond
+// the script's array, a line or a start outside the current sheet, cells that run past its end
+// and (puts) a number that is not finite: nothing is read or written then.
 
 bool I_GridData::PutArrayInColumn(int32_t col, int32_t startrow, DoubleArray array,
                                   int32_t numelements)
 {
     return onView(false, [&](View& v) {
         double* values = nullptr;
-        if (!elements(array, numelements, values) || !numbered({col}) ||
-            !span(startrow, numelements) || !finite(values, numelements))
+        if (!elements(array, numelements, values))
+            return shortArray(numelements);
+        if (!hasColumn(v, col) || !hasRows(v, startrow, numelements))
             return false;
-        return v.PutArrayInColumn(col, startrow, values, numelements);
+        if (!finite(values, numelements))
+            return notFinite();
+        return done(v.PutArrayInColumn(col, startrow, values, numelements),
+                    "the cells were not written.");
     });
 }
 
@@ -49,10 +53,12 @@ bool I_GridData::GetArrayFromColumn(int32_t col, int32_t startrow, DoubleArray a
 {
     return onView(false, [&](View& v) {
         double* values = nullptr;
-        if (!elements(array, numelements, values) || !numbered({col}) ||
-            !span(startrow, numelements))
+        if (!elements(array, numelements, values))
+            return shortArray(numelements);
+        if (!hasColumn(v, col) || !hasRows(v, startrow, numelements))
             return false;
-        return v.GetArrayFromColumn(col, startrow, values, numelements);
+        return done(v.GetArrayFromColumn(col, startrow, values, numelements),
+                    "the cells were not read.");
     });
 }
 
@@ -61,10 +67,12 @@ bool I_GridData::GetArrayFromRow(int32_t row, int32_t startcol, DoubleArray arra
 {
     return onView(false, [&](View& v) {
         double* values = nullptr;
-        if (!elements(array, numelements, values) || !numbered({row}) ||
-            !span(startcol, numelements))
+        if (!elements(array, numelements, values))
+            return shortArray(numelements);
+        if (!hasRow(v, row) || !hasColumns(v, startcol, numelements))
             return false;
-        return v.GetArrayFromRow(row, startcol, values, numelements);
+        return done(v.GetArrayFromRow(row, startcol, values, numelements),
+                    "the cells were not read.");
     });
 }
 
@@ -73,10 +81,14 @@ bool I_GridData::PutArrayInRow(int32_t row, int32_t startcol, DoubleArray array,
 {
     return onView(false, [&](View& v) {
         double* values = nullptr;
-        if (!elements(array, numelements, values) || !numbered({row}) ||
-            !span(startcol, numelements) || !finite(values, numelements))
+        if (!elements(array, numelements, values))
+            return shortArray(numelements);
+        if (!hasRow(v, row) || !hasColumns(v, startcol, numelements))
             return false;
-        return v.PutArrayInRow(row, startcol, values, numelements);
+        if (!finite(values, numelements))
+            return notFinite();
+        return done(v.PutArrayInRow(row, startcol, values, numelements),
+                    "the cells were not written.");
     });
 }
 

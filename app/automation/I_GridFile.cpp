@@ -1,6 +1,8 @@
 #include "app/automation/I_GridFile.h"
 
+#include "app/spectrum/SpectrumDataFile.h"
 #include "app/windows/HarluneGridView.h"
+#include "gridctrl/model/GridControl.h"
 #include "platform/automation/FailureReports.h"
 
 #include <string>
@@ -26,6 +28,21 @@ const DispatchTable& I_GridFile::table()
     }();
     return t;
 }
+
+namespace {
+
+// A file a reader may take: it opens. A client is told why it does not.
+bool gridFileReadable(const std::string& path)
+{
+    const std::string failure = app::spectrum::fileOpenFailure(path);
+    if (failure.empty())
+        return true;
+    platform::automation::FailureReports::add("The file " + path + " could not be opened.\n" +
+                                              failure);
+    return false;
+}
+
+} // namespace
 
 // The writers replace a file only once it is written whole; sheet 0 and negative sheets name
 // none.
@@ -67,31 +84,55 @@ bool I_GridFile::SaveAllSheets(const std::string& filename)
 bool I_GridFile::OpenSheet(int32_t sheet, const std::string& filename)
 {
     return onView(false, [&](View& v) {
-        return sheet >= 1 && fitsPath(filename) && v.OpenSheet(sheet - 1, filename);
+        if (!hasSheet(v, sheet) || !fitsPath(filename) || !gridFileReadable(filename))
+            return false;
+        return done(v.OpenSheet(sheet - 1, filename),
+                    "the file " + filename + " holds no sheet the grid can read.");
     });
 }
 
 bool I_GridFile::OpenAllSheets(const std::string& filename)
 {
-    return onView(false, [&](View& v) { return fitsPath(filename) && v.OpenAllSheets(filename); });
+    return onView(false, [&](View& v) {
+        return fitsPath(filename) &&
+               done(v.OpenAllSheets(filename),
+                    "the sheets' files named after " + filename + " could not all be read.");
+    });
 }
 
 bool I_GridFile::OpenAllSheetsIntoNew(const std::string& filename)
 {
-    return onView(false,
-                  [&](View& v) { return fitsPath(filename) && v.OpenAllSheetsIntoNew(filename); });
+    return onView(false, [&](View& v) {
+        return fitsPath(filename) &&
+               done(v.OpenAllSheetsIntoNew(filename),
+                    "the sheets' files named after " + filename + " could not all be read.");
+    });
 }
 
 bool I_GridFile::OpenSheetIntoNew(const std::string& filename, const std::string& title)
 {
     return onView(false, [&](View& v) {
-        return fitsPath(filename) && v.OpenSheetIntoNew(filename, title.c_str());
+        if (!fitsPath(filename) || !gridFileReadable(filename))
+            return false;
+        if (v.grid().GetNumberSheets() >= gridctrl::model::CGridControl::kMaxSheets)
+            return done(false, "the grid holds " +
+                                   std::to_string(gridctrl::model::CGridControl::kMaxSheets) +
+                                   " sheets, the most it can.");
+        return done(v.OpenSheetIntoNew(filename, title.c_str()),
+                    "the file " + filename + " holds no sheet the grid can read.");
     });
 }
 
 bool I_GridFile::OpenSpectrumIntoNew(const std::string& filename, const std::string& title)
 {
     return onView(false, [&](View& v) {
-        return fitsPath(filename) && v.OpenSpectrumIntoNew(filename, title.c_str());
+        if (!fitsPath(filename) || !gridFileReadable(filename))
+            return false;
+        if (v.grid().GetNumberSheets() >= gridctrl::model::CGridControl::kMaxSheets)
+            return done(false, "the grid holds " +
+                                   std::to_string(gridctrl::model::CGridControl::kMaxSheets) +
+                                   " sheets, the most it can.");
+        return done(v.OpenSpectrumIntoNew(filename, title.c_str()),
+                    "the file " + filename + " is not a spectrum data file with a header.");
     });
 }

@@ -2,9 +2,20 @@
 
 #include "app/windows/HarluneGridView.h"
 
+#include <string>
+
 using platform::automation::DispatchBinder;
 using platform::automation::DispatchTable;
 using View = CHarluneGridView;
+
+namespace {
+
+// The most decimals a number shows: the spectrum data files write no more either.
+constexpr int kMaxPrecision = 30;
+
+constexpr const char* kSheetUnchanged = "the sheet's cells were not changed.";
+
+} // namespace
 
 const DispatchTable& I_GridFormat::table()
 {
@@ -147,109 +158,147 @@ int32_t I_GridFormat::RegisterFont(const std::string& fontname, int16_t size, in
 bool I_GridFormat::SetCellFont(int32_t col, int32_t row, int32_t fontindex)
 {
     return onView(false, [&](View& v) {
-        return numbered({col, row}) && v.SetCellFont(col, row, fontindex);
+        return hasCell(v, col, row) &&
+               done(v.SetCellFont(col, row, fontindex),
+                    "no font was registered under the index " + std::to_string(fontindex) + ".");
     });
 }
 
 bool I_GridFormat::SetColumnFont(int32_t col, int32_t fontindex)
 {
-    return onView(false,
-                  [&](View& v) { return numbered({col}) && v.SetColumnFont(col, fontindex); });
+    return onView(false, [&](View& v) {
+        return hasColumn(v, col, true) &&
+               done(v.SetColumnFont(col, fontindex),
+                    "no font was registered under the index " + std::to_string(fontindex) + ".");
+    });
 }
 
 bool I_GridFormat::SetHeadingFont(int32_t fontindex)
 {
-    return onView(false, [&](View& v) { return v.SetHeadingFont(fontindex); });
+    return onView(false, [&](View& v) {
+        return done(v.SetHeadingFont(fontindex),
+                    "no font was registered under the index " + std::to_string(fontindex) + ".");
+    });
 }
 
 bool I_GridFormat::AutosizeColumn(int32_t startcol, int32_t endcol, int32_t rows, int16_t type)
 {
     return onView(false, [&](View& v) {
-        return numbered({startcol, endcol}) && v.AutosizeColumn(startcol, endcol, rows, type);
+        return hasColumn(v, startcol, true) && hasColumn(v, endcol, true) &&
+               done(v.AutosizeColumn(startcol, endcol, rows, type),
+                    "the grid did not fit the columns.");
     });
 }
 
+// Numbers show 0 to kMaxPrecision decimals, as the data files write them.
 bool I_GridFormat::SetSheetPrecision(int16_t Precision)
 {
-    return onView(false, [&](View& v) { return v.SetSheetPrecision(Precision); });
+    return onView(false, [&](View& v) {
+        if (Precision < 0 || Precision > kMaxPrecision)
+            return done(false, "a precision is 0 to " + std::to_string(kMaxPrecision) +
+                                   " decimals, not " + std::to_string(Precision) + ".");
+        return done(v.SetSheetPrecision(Precision), "the sheet's cells were not changed.");
+    });
 }
 
 bool I_GridFormat::SetSheetFont(int32_t fontindex)
 {
-    return onView(false, [&](View& v) { return v.SetSheetFont(fontindex); });
+    return onView(false, [&](View& v) {
+        return done(v.SetSheetFont(fontindex),
+                    "no font was registered under the index " + std::to_string(fontindex) + ".");
+    });
 }
 
 bool I_GridFormat::SetSheetFormat(int16_t format)
 {
-    return onView(false, [&](View& v) { return v.SetSheetFormat(format); });
+    return onView(false, [&](View& v) { return done(v.SetSheetFormat(format), kSheetUnchanged); });
 }
 
 bool I_GridFormat::SetSheetBackgroundColor(int32_t color)
 {
-    return onView(false, [&](View& v) { return v.SetSheetBackgroundColor(color); });
+    return onView(false,
+                  [&](View& v) { return done(v.SetSheetBackgroundColor(color), kSheetUnchanged); });
 }
 
 bool I_GridFormat::SetSheetTextColor(int32_t color)
 {
-    return onView(false, [&](View& v) { return v.SetSheetTextColor(color); });
+    return onView(false,
+                  [&](View& v) { return done(v.SetSheetTextColor(color), kSheetUnchanged); });
 }
 
 bool I_GridFormat::SetSheetAlignment(int16_t alignment)
 {
-    return onView(false, [&](View& v) { return v.SetSheetAlignment(alignment); });
+    return onView(false,
+                  [&](View& v) { return done(v.SetSheetAlignment(alignment), kSheetUnchanged); });
 }
 
 bool I_GridFormat::SetSheetExponentialFormat(bool On)
 {
-    return onView(false, [&](View& v) { return v.SetSheetExponentialFormat(On); });
+    return onView(false,
+                  [&](View& v) { return done(v.SetSheetExponentialFormat(On), kSheetUnchanged); });
 }
 
 bool I_GridFormat::SetSheetReadOnly(bool On)
 {
-    return onView(false, [&](View& v) { return v.SetSheetReadOnly(On); });
+    return onView(false, [&](View& v) { return done(v.SetSheetReadOnly(On), kSheetUnchanged); });
 }
 
 bool I_GridFormat::SetSheetBorderColor(int32_t color)
 {
-    return onView(false, [&](View& v) { return v.SetSheetBorderColor(color); });
+    return onView(false,
+                  [&](View& v) { return done(v.SetSheetBorderColor(color), kSheetUnchanged); });
 }
 
 bool I_GridFormat::SetSheetBorder(int16_t border)
 {
-    return onView(false, [&](View& v) { return v.SetSheetBorder(border); });
+    return onView(false, [&](View& v) { return done(v.SetSheetBorder(border), kSheetUnchanged); });
 }
 
 bool I_GridFormat::SetCellBorderColor(int32_t col, int32_t row, int32_t color)
 {
     return onView(false, [&](View& v) {
-        return numbered({col, row}) && v.SetCellBorderColor(col, row, color);
+        return hasColumn(v, col, true) && hasRow(v, row, true) &&
+               done(v.SetCellBorderColor(col, row, color), "the cell was not changed.");
     });
 }
 
 bool I_GridFormat::SetColumnBorderColor(int32_t col, int32_t color)
 {
-    return onView(false,
-                  [&](View& v) { return numbered({col}) && v.SetColumnBorderColor(col, color); });
+    return onView(false, [&](View& v) {
+        return hasColumn(v, col, true) &&
+               done(v.SetColumnBorderColor(col, color), "the column was not changed.");
+    });
 }
 
 bool I_GridFormat::SetSheetBorderSizeAndColor(int16_t border, int32_t color)
 {
-    return onView(false, [&](View& v) { return v.SetSheetBorderSizeAndColor(border, color); });
+    return onView(false, [&](View& v) {
+        return done(v.SetSheetBorderSizeAndColor(border, color), kSheetUnchanged);
+    });
 }
 
 bool I_GridFormat::SetRowHeight(int32_t row, int32_t height)
 {
-    return onView(false, [&](View& v) { return numbered({row}) && v.SetRowHeight(row, height); });
+    return onView(false, [&](View& v) {
+        return hasRow(v, row, true) &&
+               done(v.SetRowHeight(row, height),
+                    "a row is not " + std::to_string(height) + " pixels high.");
+    });
 }
 
 bool I_GridFormat::SetColumnWidth(int32_t col, int32_t width)
 {
-    return onView(false, [&](View& v) { return numbered({col}) && v.SetColumnWidth(col, width); });
+    return onView(false, [&](View& v) {
+        return hasColumn(v, col, true) &&
+               done(v.SetColumnWidth(col, width),
+                    "a column is not " + std::to_string(width) + " pixels wide.");
+    });
 }
 
 bool I_GridFormat::SetUniformRowHeight(bool On)
 {
-    return onView(false, [&](View& v) { return v.SetUniformRowHeight(On ? 1 : 0); });
+    return onView(
+        false, [&](View& v) { return done(v.SetUniformRowHeight(On ? 1 : 0), kSheetUnchanged); });
 }
 
 int16_t I_GridFormat::GetCellFormat(int32_t col, int32_t row)

@@ -51,58 +51,94 @@ bool I_GridGeneral::CreateGrid(int32_t col, int32_t row, int32_t sheet, const st
 
 bool I_GridGeneral::DeleteRow(int32_t row)
 {
-    return onView(false, [&](View& v) { return numbered({row}) && v.DeleteRow(row); });
+    return onView(false, [&](View& v) {
+        return hasRow(v, row) &&
+               done(v.DeleteRow(row), "the grid kept row " + std::to_string(row) + ".");
+    });
 }
 
 bool I_GridGeneral::DeleteColumn(int32_t col)
 {
-    return onView(false, [&](View& v) { return numbered({col}) && v.DeleteColumn(col); });
+    return onView(false, [&](View& v) {
+        return hasColumn(v, col) &&
+               done(v.DeleteColumn(col), "the grid kept column " + std::to_string(col) + ".");
+    });
 }
 
 bool I_GridGeneral::DeleteSheet(int32_t sheet)
 {
-    return onView(false, [&](View& v) { return numbered({sheet}) && v.DeleteSheet(sheet); });
+    return onView(false, [&](View& v) {
+        return hasSheet(v, sheet) &&
+               done(v.DeleteSheet(sheet), "the grid kept sheet " + std::to_string(sheet) + ".");
+    });
 }
 
-// `after` goes to the control unchanged: the new line follows the 1-based line `after`.
+// `after` goes to the control unchanged: the new line follows the 1-based line `after` (0:
+// first).
 bool I_GridGeneral::InsertRow(int32_t after)
 {
-    return onView(false, [&](View& v) { return numbered({after}) && v.InsertRow(after); });
+    return onView(false, [&](View& v) {
+        return hasRow(v, after, true) && done(v.InsertRow(after), "the grid takes no more rows.");
+    });
 }
 
 bool I_GridGeneral::InsertColumn(int32_t after)
 {
-    return onView(false, [&](View& v) { return numbered({after}) && v.InsertColumn(after); });
+    return onView(false, [&](View& v) {
+        return hasColumn(v, after, true) &&
+               done(v.InsertColumn(after), "the grid takes no more columns.");
+    });
 }
 
 bool I_GridGeneral::SetActiveSheet(int32_t sheet)
 {
-    return onView(false, [&](View& v) { return numbered({sheet}) && v.SetActiveSheet(sheet); });
+    return onView(false, [&](View& v) {
+        return hasSheet(v, sheet) && done(v.SetActiveSheet(sheet), "the grid did not show sheet " +
+                                                                       std::to_string(sheet) + ".");
+    });
 }
 
 bool I_GridGeneral::SetActiveCell(int32_t col, int32_t row)
 {
     return onView(false, [&](View& v) {
-        return numbered({col, row}) && v.SetActiveCell(col, row);
+        return hasCell(v, col, row) &&
+               done(v.SetActiveCell(col, row), "the grid did not move to the cell.");
     });
 }
 
+// Column and row 0 name the heading corner.
 bool I_GridGeneral::RenameColumn(int32_t col, const std::string& name)
 {
-    return onView(false, [&](View& v) { return numbered({col}) && v.RenameColumn(col, name); });
+    return onView(false, [&](View& v) {
+        return hasColumn(v, col, true) &&
+               done(v.RenameColumn(col, name), "the column's heading was not changed.");
+    });
 }
 
 bool I_GridGeneral::RenameRow(int32_t row, const std::string& name)
 {
-    return onView(false, [&](View& v) { return numbered({row}) && v.RenameRow(row, name); });
+    return onView(false, [&](View& v) {
+        return hasRow(v, row, true) &&
+               done(v.RenameRow(row, name), "the row's heading was not changed.");
+    });
 }
 
 bool I_GridGeneral::RenameSheet(int32_t sheet, const std::string& name)
 {
-    return onView(false, [&](View& v) { return numbered({sheet}) && v.RenameSheet(sheet, name); });
+    return onView(false, [&](View& v) {
+        return hasSheet(v, sheet) &&
+               done(v.RenameSheet(sheet, name), "the sheet's tab was not renamed.");
+    });
 }
 
 bool I_GridGeneral::InsertSheet(int32_t col, int32_t row, const std::string& name)
 {
-    return onView(false, [&](View& v) { return v.InsertSheet(col, row, name.c_str()); });
+    return onView(false, [&](View& v) {
+        return done(v.InsertSheet(col, row, name.c_str()),
+                    "no sheet of " + std::to_string(col) + " columns and " + std::to_string(row) +
+                        " rows was added (a grid holds " +
+                        std::to_string(gridctrl::model::CGridControl::kMaxSheets) +
+                        " sheets at most, of 0 to " +
+                        std::to_string(gridctrl::model::CGridControl::kMaxCols) + " columns).");
+    });
 }

@@ -19,11 +19,11 @@ namespace {
 // why a file was not taken.
 bool spectrometerReadable(const std::string& path)
 {
-    const std::string failure = app::spectrum::fileOpenFailure(path);
-    if (failure.empty())
+    const std::string refusal = app::spectrum::settingsFileRefusal(
+        path, app::spectrum::SettingsFileKind::SpectrometerConfiguration);
+    if (refusal.empty())
         return true;
-    platform::automation::FailureReports::add("The file " + path + " could not be opened.\n" +
-                                              failure);
+    platform::automation::FailureReports::add(refusal);
     return false;
 }
 
@@ -74,7 +74,8 @@ bool I_SpecSpectrometer::OpenConfiguration(const std::string& file, bool makeCur
     if (!fileNameUsable(file))
         return false;
     return onView(false, [&](View& v) {
-        // A missing file would load every default and push it to the driver.
+        // A missing file, or one of another kind, would load every default and push it to
+        // the driver.
         if (!spectrometerReadable(file))
             return false;
         // A question nobody at the screen could answer (Configure Hardware for a configuration

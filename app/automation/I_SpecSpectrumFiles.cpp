@@ -82,16 +82,15 @@ bool spectrumFilesAddSpcExtension(int format, const std::string& name)
     return tail != ".spc";
 }
 
-// A settings file a reader may take: it exists and opens. The settings readers take a missing
-// file for an empty one and would put every setting back to its default. An outside client is
-// told why a file was not taken.
-bool spectrumFilesReadable(const std::string& file)
+// A settings file a reader may take: it opens and is of the kind the reader reads. The
+// settings readers take a missing file, or one of another kind, for an empty one and would put
+// every setting back to its default. An outside client is told why a file was not taken.
+bool settingsFileOpens(const std::string& file, SettingsFileKind kind)
 {
-    const std::string failure = fileOpenFailure(file);
-    if (failure.empty())
+    const std::string refusal = settingsFileRefusal(file, kind);
+    if (refusal.empty())
         return true;
-    platform::automation::FailureReports::add("The file " + file + " could not be opened.\n" +
-                                              failure);
+    platform::automation::FailureReports::add(refusal);
     return false;
 }
 
@@ -473,7 +472,7 @@ bool I_SpecSpectrumFiles::SaveDisplaySettings(const std::string& file, bool make
 
 bool I_SpecSpectrumFiles::OpenDisplaySettings(const std::string& file, bool makeCurrent)
 {
-    if (!fileNameUsable(file) || !spectrumFilesReadable(file))
+    if (!fileNameUsable(file) || !settingsFileOpens(file, SettingsFileKind::DisplaySettings))
         return false;
     return onView(false, [&](CHarluneSpectrumView& view) {
         const std::string current = view.displaySettingsFile();
@@ -501,7 +500,8 @@ bool I_SpecSpectrumFiles::SaveSpectrometerConfig(const std::string& file, bool m
 
 bool I_SpecSpectrumFiles::OpenSpectrometerConfig(const std::string& file, bool makeCurrent)
 {
-    if (!fileNameUsable(file) || !spectrumFilesReadable(file))
+    if (!fileNameUsable(file) ||
+        !settingsFileOpens(file, SettingsFileKind::SpectrometerConfiguration))
         return false;
     return onView(false, [&](CHarluneSpectrumView& view) {
         // Configure Hardware for a configuration never set up, unanswered during an outside
@@ -535,7 +535,7 @@ bool I_SpecSpectrumFiles::SaveTimeAcqParameters(const std::string& file, bool ma
 
 bool I_SpecSpectrumFiles::OpenTimeAcqParameters(const std::string& file, bool makeCurrent)
 {
-    if (!fileNameUsable(file) || !spectrumFilesReadable(file))
+    if (!fileNameUsable(file) || !settingsFileOpens(file, SettingsFileKind::TimeParameters))
         return false;
     return onView(false, [&](CHarluneSpectrumView& view) {
         view.ReadTimeAcquisitionParameters(file);
@@ -550,26 +550,38 @@ bool I_SpecSpectrumFiles::SaveExperiment(const std::string& file)
     if (!fileNameUsable(file))
         return false;
     return onView(false, [&](CHarluneSpectrumView& view) {
-        // Nobody answers for a client data file by data file: the data files the experiment
-        // would replace are asked about first, in one question, and a declined one leaves
-        // everything as it was.
-        if (platform::win::IsUnattended()) {
-            std::vector<std::string> dataFiles = view.experimentFiles(file);
-            dataFiles.erase(dataFiles.begin());
-            if (view.document().ConfirmOverwrite(dataFiles) != 1)
-                return false;
-        }
+        // The data files the experiment would replace are asked about in one question, and a
+        // declined one leaves everything as it was (for an outside client, which answers
+        // nothing, the question it could not answer is the reason, reported with it).
         int error = 0;
-        if (view.document().WriteExperiment(file, view, &error) == 0)
+        std::string failed;
+        switch (view.document().WriteExperiment(file, view, &error, &failed)) {
+        case kDataFileOk:
             return true;
-        reportSaveFailure(SavedFile::Experiment, file, error);
-        return false;
+        case kDataFileOverwriteDeclined:
+            if (!platform::win::IsUnattended())
+                platform::automation::FailureReports::add(
+                    "Nothing was written: the user chose not to replace the data files of the "
+                    "experiment " +
+                    file + ".");
+            return false;
+        default: {
+            // A script's user reads why in a box, as the menu's user does.
+            const std::string text = experimentSaveFailureText(file, failed, error);
+            if (platform::automation::FailureReports::gathering())
+                platform::automation::FailureReports::add(text);
+            else
+                view.document().questionWindow().showMessageBox(text, "Harlune Error",
+                                                                SpectrumDocWindow::Buttons::Ok);
+            return false;
+        }
+        }
     });
 }
 
 bool I_SpecSpectrumFiles::OpenExperiment(const std::string& file)
 {
-    if (!fileNameUsable(file) || !spectrumFilesReadable(file))
+    if (!fileNameUsable(file) || !settingsFileOpens(file, SettingsFileKind::Experiment))
         return false;
     return onView(false, [&](CHarluneSpectrumView& view) {
         return view.document().ReadExperiment(file, view) == 0;
@@ -583,6 +595,11 @@ bool I_SpecSpectrumFiles::SaveDataFile(const std::string& file, int16_t format, 
 {
     if (!fileNameUsable(file))
         return false;
+    if (format < kTextWithoutHeader || format > kSpcXy)
+        return platform::automation::FailureReports::refuse(
+            "Nothing was written: the format is 0 (text without header), 1 (text with header) "
+            "or 2 (SPC), not " +
+            std::to_string(format) + ".");
     return onView(false, [&](CHarluneSpectrumView& view) {
         const SpectrumFileHeader header = view.dataFileHeader(0);
         const size_t points = static_cast<size_t>(header.numberOfPoints);

@@ -127,9 +127,9 @@ int CHarluneSpectrumDoc::WriteEvenlySpacedSpcFile(const std::string& path, doubl
 }
 
 int CHarluneSpectrumDoc::WriteExperiment(const std::string& fileName, CHarluneSpectrumView& view,
-                                         int* error)
+                                         int* error, std::string* failedFile)
 {
-    return view.writeExperiment(fileName, error);
+    return view.writeExperiment(fileName, error, failedFile);
 }
 
 int CHarluneSpectrumDoc::ReadExperiment(const std::string& fileName, CHarluneSpectrumView& view)

@@ -117,11 +117,12 @@ public:
     // text while questions are held.
     void reportWriteFailure(const std::string& path, int error);
 
-    // The experiment file of a view and the data files beside it: 0 written (read), 1 the
-    // file could not be created (opened), and nothing was done. error (when given) receives the
-    // errno of a failed write (0 when unknown).
+    // The experiment file of a view and the data files beside it: 0 written (read), 1 a file
+    // could not be created (the experiment opened, or it is not an experiment), 4 the user
+    // declined to replace its data files; nothing was done but on 0. error (when given)
+    // receives the errno of a failed write (0 when unknown), failedFile the file that failed.
     int WriteExperiment(const std::string& fileName, CHarluneSpectrumView& view,
-                        int* error = nullptr);
+                        int* error = nullptr, std::string* failedFile = nullptr);
     int ReadExperiment(const std::string& fileName, CHarluneSpectrumView& view);
 
     ChannelSpectra& spectra() { return m_spectra; }

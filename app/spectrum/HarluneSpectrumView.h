@@ -314,11 +314,21 @@ public:
     int CheckFileAcquisitionParameters(const SpectrumFileHeader& header,
                                        std::span<const double> fileWavelengths,
                                        const std::string& path);
-    // The experiment file and the data files beside it: 0 done, 1 the file could not be
-    // written (nothing was) or opened (nothing changed). The document's WriteExperiment and
-    // ReadExperiment come here. On a failed write, error (when given) receives the errno of
-    // the step that failed (0 when it had none).
-    int writeExperiment(const std::string& fileName, int* error = nullptr);
+    // Whether writeExperiment asks before replacing the data files: not when the caller has
+    // asked about them already.
+    enum class ExperimentQuestion
+    {
+        Asked,
+        AskForDataFiles,
+    };
+    // The experiment file and the data files beside it, saved whole or not at all: 0 done,
+    // 1 a file could not be written, 4 the user declined to replace data files (nothing was
+    // written either way, and the window's names and title are as they were). The document's
+    // WriteExperiment comes here. On a failed write, error (when given) receives the errno of
+    // the step that failed (0 when it had none) and failedFile the file that failed.
+    int writeExperiment(const std::string& fileName, int* error = nullptr,
+                        std::string* failedFile = nullptr,
+                        ExperimentQuestion question = ExperimentQuestion::AskForDataFiles);
     // Every file writeExperiment writes for fileName now: the experiment, then each enabled
     // channel's stored spectra.
     std::vector<std::string> experimentFiles(const std::string& fileName);

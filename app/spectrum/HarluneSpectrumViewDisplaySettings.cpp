@@ -378,10 +378,9 @@ void CHarluneSpectrumView::OnRestoreDisplaySettings()
     if (!path)
         return;
     // Another file would only reset the chart to the defaults.
-    if (!app::spectrum::fileHasSettingsSection(*path, kGraph)) {
-        m_window.showMessageBox("The file " + *path +
-                                    " could not be opened as a display settings file.",
-                                "Harlune Error", SpectrumDocWindow::Buttons::Ok);
+    if (const std::string refusal = settingsFileRefusal(*path, SettingsFileKind::DisplaySettings);
+        !refusal.empty()) {
+        m_window.showMessageBox(refusal, "Harlune Error", SpectrumDocWindow::Buttons::Ok);
         return;
     }
     const std::string previous = m_displaySettingsFile;

@@ -50,9 +50,6 @@ constexpr const char* kExperimentFilters =
     "Experiment Files (*.experiment)|*.experiment|All Files (*.*)|*.*||";
 constexpr const char* kConfigurationFilters =
     "Spectrometer Configurations (*.spec)|*.spec|All Files (*.*)|*.*||";
-// The sections an experiment file may hold.
-constexpr const char* kExperimentSections[] = {"Acquisition Parameters", "Settings", "Autosave",
-                                               "Channel0", "Overlay0"};
 // The file-header marker the reader sets for a file without header.
 constexpr int32_t kHeaderlessMarker = 999;
 
@@ -409,6 +406,8 @@ SpectrumFileHeader CHarluneSpectrumView::storedHeader(SpectrumFileHeader header,
     header.microsecondFlag = taken.microsecondFlag;
     header.averages = taken.averages;
     header.boxcar = taken.boxcar;
+    header.correctDark = taken.correctDark;
+    header.temperature = taken.temperature;
     return header;
 }
 
@@ -424,6 +423,8 @@ void CHarluneSpectrumView::noteTakenNow(StoredKind kind, int channel)
         m_record.microsecondFlag == 1 ? m_record.microsecondIntegrationTime : m_record.integration;
     taken.averages = m_record.scansToAverage;
     taken.boxcar = m_record.boxcarHalfWidth;
+    taken.correctDark = m_record.correctForDark;
+    taken.temperature = m_lastTemperature;
 }
 
 void CHarluneSpectrumView::noteTakenFrom(StoredKind kind, int channel,
@@ -442,6 +443,8 @@ void CHarluneSpectrumView::noteTakenFrom(StoredKind kind, int channel,
     taken.microsecondFlag = header.microsecondFlag;
     taken.averages = header.averages;
     taken.boxcar = header.boxcar;
+    taken.correctDark = header.correctDark;
+    taken.temperature = header.temperature;
 }
 
 std::string CHarluneSpectrumView::channelFileName(const std::string& base, int channel,
@@ -756,9 +759,13 @@ void CHarluneSpectrumView::saveProcessedChannel(const std::string& base, int k,
     if (prefs.AlwaysSaveSample == 1)
         m_document.WriteDataFile(channelName + ".Sample", header, format, wavelengths,
                                  spectra.sample[k].data());
-    if (prefs.AlwaysSaveExperiment == 1)
-        if (int error = 0; writeExperiment(base, &error) != 0)
-            m_document.reportWriteFailure(base, error);
+    // A declined question about the experiment's data files has said enough.
+    if (prefs.AlwaysSaveExperiment == 1) {
+        int error = 0;
+        std::string failed;
+        if (writeExperiment(base, &error, &failed) == kDataFileFailed)
+            m_document.reportWriteFailure(failed.empty() ? base : failed, error);
+    }
 }
 
 void CHarluneSpectrumView::saveFullSpectra(const std::string& base)
@@ -795,14 +802,10 @@ void CHarluneSpectrumView::OnSaveExperiment()
     if (m_document.ConfirmOverwrite(experimentFiles(name)) != 1)
         return;
     int error = 0;
-    m_document.holdQuestions(true);
-    const int written = writeExperiment(name, &error);
-    m_document.holdQuestions(false);
-    for (const std::string& failure : m_document.takeHeldFailures())
-        m_window.showMessageBox(failure, "Harlune Error", SpectrumDocWindow::Buttons::Ok);
-    if (written != 0) {
-        m_window.showMessageBox(saveFailureText(SavedFile::Experiment, name, error),
-                                "Harlune Error", SpectrumDocWindow::Buttons::Ok);
+    std::string failed;
+    if (writeExperiment(name, &error, &failed, ExperimentQuestion::Asked) != 0) {
+        m_window.showMessageBox(experimentSaveFailureText(name, failed, error), "Harlune Error",
+                                SpectrumDocWindow::Buttons::Ok);
         return;
     }
     m_experimentFile = name;
@@ -996,15 +999,11 @@ void CHarluneSpectrumView::OnOpenExperiment()
     if (!chosen || chosen->paths.empty())
         return;
     const std::string path = chosen->paths.front();
-    // A file without any of the experiment's sections (another program's file, a data file)
-    // would only yield defaults.
-    const bool experiment =
-        std::any_of(std::begin(kExperimentSections), std::end(kExperimentSections),
-                    [&](const char* section) { return fileHasSettingsSection(path, section); });
-    if (!experiment) {
-        // Nothing of the window changes for a file that is not an experiment.
-        m_window.showMessageBox("The file " + path + " could not be opened as an experiment file.",
-                                "Harlune Error", SpectrumDocWindow::Buttons::Ok);
+    // Nothing of the window changes for a file that is not an experiment (another program's
+    // file, a data file, another settings file), which would only yield defaults.
+    if (const std::string refusal = settingsFileRefusal(path, SettingsFileKind::Experiment);
+        !refusal.empty()) {
+        m_window.showMessageBox(refusal, "Harlune Error", SpectrumDocWindow::Buttons::Ok);
         return;
     }
     m_window.beginWaitCursor();
@@ -1164,26 +1163,31 @@ int CHarluneSpectrumView::CheckFileAcquisitionParameters(const SpectrumFileHeade
 // ---------------------------------------------------------------------------------------
 // Experiment files
 
-int CHarluneSpectrumView::writeExperiment(const std::string& fileName, int* error)
+int CHarluneSpectrumView::writeExperiment(const std::string& fileName, int* error,
+                                          std::string* failedFile, ExperimentQuestion question)
 {
     if (error != nullptr)
         *error = 0;
+    if (failedFile != nullptr)
+        failedFile->clear();
     if (fileName.empty())
         return 1;
-    // The settings are gathered in memory and replace the target whole through the atomic
-    // writer, which refuses a read-only experiment, writes through a link and keeps the old
-    // file's mode. Its temporary is made first: a target that cannot be written is refused
-    // before any data file is written or anything on the window changes.
-    app::spectrum::AtomicFile target(fileName);
-    if (!target.open()) {
-        if (error != nullptr)
-            *error = target.error();
-        return 1;
-    }
+    // The data files an experiment names and the experiment itself are one save: each file's
+    // bytes are gathered in memory and each file's temporary is made and written (through the
+    // atomic writer, which refuses a read-only file, a folder and a link to a read-only file)
+    // before any of them replaces its old file. A refusal anywhere leaves every old file, the
+    // window's names and its title as they were.
+    struct PendingFile
+    {
+        std::string path;
+        std::string bytes;
+    };
+    std::vector<PendingFile> files;
+    // The experiment first: a target that cannot be written is found before anything else.
+    files.push_back({fileName, {}});
     std::array<std::string, kSpectrumChannels> darkNames;
     std::array<std::string, kSpectrumChannels> referenceNames;
     std::array<std::string, kSpectrumChannels> sampleDarkNames;
-    std::string text;
     {
         CINIFileSupport store{CINIFileSupport::InMemory{}};
         const char* acquisition = "Acquisition Parameters";
@@ -1213,36 +1217,40 @@ int CHarluneSpectrumView::writeExperiment(const std::string& fileName, int* erro
 
         const std::string base = cutBeforeFirstDotInName(fileName);
         SpectrumFileHeader header = fileHeader("%A, %B %d, %Y, %H:%M:%S");
+        const int points = std::clamp(header.numberOfPoints, 0, kSpectrumPoints);
+        const RowFormat rowFormat{m_frame.preferences().AlwaysExponential == 1,
+                                  m_frame.preferences().DefaultSavePrecision};
         ChannelSpectra& spectra = m_document.spectra();
+        const auto dataFile = [&](const std::string& name, const SpectrumFileHeader& written, int k,
+                                  const SpectrumArray& values) {
+            const std::span<const double> x(spectra.wavelengths[k].data(),
+                                            static_cast<size_t>(points));
+            const std::span<const double> y(values.data(), static_cast<size_t>(points));
+            files.push_back({name, formatTextDataFile(written, true, x, y, rowFormat)});
+        };
         for (int k = 0; k < kSpectrumChannels; ++k) {
             if (m_record.channelEnables[k] != 1)
                 continue;
             setHeaderChannel(header, k);
             const std::string channelName = channelBase(base, k);
-            const double* wavelengths = spectra.wavelengths[k].data();
             if (spectra.darkStored[k] != 0) {
-                const std::string name = channelName + ".Dark";
-                m_document.WriteDataFile(name, storedHeader(header, StoredKind::Dark, k),
-                                         kTextWithHeader, wavelengths, spectra.dark[k].data());
-                darkNames[k] = name;
+                darkNames[k] = channelName + ".Dark";
+                dataFile(darkNames[k], storedHeader(header, StoredKind::Dark, k), k,
+                         spectra.dark[k]);
             }
             if (spectra.referenceStored[k] != 0) {
-                const std::string name = channelName + ".Reference";
-                m_document.WriteDataFile(name, storedHeader(header, StoredKind::Reference, k),
-                                         kTextWithHeader, wavelengths, spectra.reference[k].data());
-                referenceNames[k] = name;
+                referenceNames[k] = channelName + ".Reference";
+                dataFile(referenceNames[k], storedHeader(header, StoredKind::Reference, k), k,
+                         spectra.reference[k]);
             }
             if (spectra.sampleDarkStored[k] != 0) {
-                const std::string name = channelName + ".SampleDark";
-                m_document.WriteDataFile(name, storedHeader(header, StoredKind::SampleDark, k),
-                                         kTextWithHeader, wavelengths,
-                                         spectra.sampleDark[k].data());
-                sampleDarkNames[k] = name;
+                sampleDarkNames[k] = channelName + ".SampleDark";
+                dataFile(sampleDarkNames[k], storedHeader(header, StoredKind::SampleDark, k), k,
+                         spectra.sampleDark[k]);
             }
             if (spectra.darkStored[k] != 0 && spectra.referenceStored[k] != 0)
-                m_document.WriteDataFile(
-                    processedFileName(channelName, m_processingMode, m_customExtension), header,
-                    kTextWithHeader, wavelengths, spectra.processed[k].data());
+                dataFile(processedFileName(channelName, m_processingMode, m_customExtension),
+                         header, k, spectra.processed[k]);
         }
 
         for (int k = 0; k < kSpectrumChannels; ++k) {
@@ -1263,12 +1271,37 @@ int CHarluneSpectrumView::writeExperiment(const std::string& fileName, int* erro
             store.WriteString(s, "Sample Dark Filename",
                               named(sampleDarkNames[k], m_document.sampleDarkFileNames[k]).c_str());
         }
-        text = store.text();
+        files.front().bytes = store.text();
     }
-    if (!target.write(text) || !target.commit()) {
+
+    if (question == ExperimentQuestion::AskForDataFiles) {
+        std::vector<std::string> dataFiles;
+        for (size_t i = 1; i < files.size(); ++i)
+            dataFiles.push_back(files[i].path);
+        if (m_document.ConfirmOverwrite(dataFiles) != 1)
+            return kDataFileOverwriteDeclined;
+    }
+    const auto refused = [&](const std::string& path, int why) {
         if (error != nullptr)
-            *error = target.error();
+            *error = why;
+        if (failedFile != nullptr)
+            *failedFile = path;
         return 1;
+    };
+    std::vector<std::unique_ptr<app::spectrum::AtomicFile>> writers;
+    writers.reserve(files.size());
+    for (const PendingFile& file : files) {
+        auto writer = std::make_unique<app::spectrum::AtomicFile>(file.path);
+        if (!writer->open() || !writer->write(file.bytes))
+            return refused(file.path, writer->error());
+        writers.push_back(std::move(writer));
+    }
+    // Every file is ready: the data files replace theirs, and the experiment that names them
+    // comes last.
+    for (size_t i = 1; i <= writers.size(); ++i) {
+        const size_t n = i % writers.size();
+        if (!writers[n]->commit())
+            return refused(files[n].path, writers[n]->error());
     }
     // Only a written experiment names its data files and the window.
     for (int k = 0; k < kSpectrumChannels; ++k) {
@@ -1309,11 +1342,9 @@ std::vector<std::string> CHarluneSpectrumView::experimentFiles(const std::string
 
 int CHarluneSpectrumView::readExperiment(const std::string& fileName)
 {
-    {
-        std::ifstream probe(fileName, std::ios::binary);
-        if (fileName.empty() || !probe)
-            return 1;
-    }
+    // A file of another kind (or none) would only reset the window to the defaults.
+    if (fileName.empty() || !settingsFileRefusal(fileName, SettingsFileKind::Experiment).empty())
+        return 1;
     CINIFileSupport store(fileName.c_str(), 0);
     const char* acquisition = "Acquisition Parameters";
     // Values that do not fit their fields are clamped to the fields' ranges; an
@@ -1453,6 +1484,13 @@ void CHarluneSpectrumView::OnOpenSpectrometerConfiguration()
     if (!chosen || chosen->paths.empty())
         return;
     const std::string path = chosen->paths.front();
+    // A file of another kind would load every default and push it to the driver.
+    if (const std::string refusal =
+            settingsFileRefusal(path, SettingsFileKind::SpectrometerConfiguration);
+        !refusal.empty()) {
+        m_window.showMessageBox(refusal, "Harlune Error", SpectrumDocWindow::Buttons::Ok);
+        return;
+    }
     m_window.beginWaitCursor();
     OpenSpectrometerConfiguration(path);
     m_window.endWaitCursor();

@@ -646,6 +646,13 @@ void CHarluneSpectrumView::OnRestoreTimeParameters()
     const auto chosen = m_window.runFileDialog(dialog);
     if (!chosen || chosen->paths.empty())
         return;
+    // A file of another kind would only reset the parameters to the defaults.
+    if (const std::string refusal =
+            settingsFileRefusal(chosen->paths.front(), SettingsFileKind::TimeParameters);
+        !refusal.empty()) {
+        m_window.showMessageBox(refusal, "Harlune Error", SpectrumDocWindow::Buttons::Ok);
+        return;
+    }
     m_window.beginWaitCursor();
     ReadTimeAcquisitionParameters(chosen->paths.front());
     m_window.endWaitCursor();

@@ -739,23 +739,132 @@ std::string saveFailureText(SavedFile file, const std::string& path, int error)
     return "The file " + path + " could not be written.\n" + reason;
 }
 
-bool fileHasSettingsSection(const std::string& path, const std::string& section)
+std::string experimentSaveFailureText(const std::string& path, const std::string& failedFile,
+                                      int error)
 {
-    std::string bytes;
-    if (!readWholeFile(path, bytes).empty())
-        return false;
-    const auto folded = [](std::string_view text) {
-        std::string out(text);
-        for (char& c : out)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return out;
-    };
-    const std::string wanted = "[" + folded(section) + "]";
+    if (failedFile.empty() || failedFile == path)
+        return saveFailureText(SavedFile::Experiment, path, error);
+    return "The experiment file " + path + " could not be written: its data file " + failedFile +
+           " could not be written.\n" + fileWriteFailure(failedFile, error);
+}
+
+namespace {
+
+std::string foldedCase(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// A section, or a key within a section, that only files of one settings kind hold.
+struct SettingsMark
+{
+    const char* section;
+    // Empty: the section alone marks the kind.
+    const char* key;
+};
+
+// Whether the INI text holds one of the marks (names compared without case).
+bool settingsTextHasMark(std::string_view bytes, std::span<const SettingsMark> marks)
+{
+    // A byte-order mark some editors put in front of the first section.
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
+        bytes.remove_prefix(3);
+    std::string section;
     LineCursor lines(bytes);
-    while (const std::optional<std::string_view> line = lines.next())
-        if (folded(trimBlanks(*line)) == wanted)
-            return true;
+    while (const std::optional<std::string_view> line = lines.next()) {
+        const std::string_view text = trimBlanks(*line);
+        if (text.size() >= 2 && text.front() == '[' && text.back() == ']') {
+            section = foldedCase(trimBlanks(text.substr(1, text.size() - 2)));
+            for (const SettingsMark& mark : marks)
+                if (*mark.key == '\0' && section == foldedCase(mark.section))
+                    return true;
+            continue;
+        }
+        const size_t equals = text.find('=');
+        if (section.empty() || equals == std::string_view::npos)
+            continue;
+        const std::string key = foldedCase(trimBlanks(text.substr(0, equals)));
+        for (const SettingsMark& mark : marks)
+            if (*mark.key != '\0' && section == foldedCase(mark.section) &&
+                key == foldedCase(mark.key))
+                return true;
+    }
     return false;
+}
+
+// What tells each kind from the others, as this program and the programs before it wrote
+// them: sections only that kind has, or keys only it writes in a section another kind has too
+// ("Acquisition Parameters" of experiments and time parameters, "Channel0" of experiments and
+// configurations). A file trimmed by hand to a few of its sections still opens.
+constexpr SettingsMark kExperimentMarks[] = {
+    {"Settings", ""},
+    {"Autosave", ""},
+    {"Overlay0", ""},
+    {"Acquisition Parameters", "Integration Time"},
+    {"Acquisition Parameters", "Flash Delay"},
+    {"Acquisition Parameters", "Boxcar"},
+    {"Acquisition Parameters", "Averages"},
+    {"Acquisition Parameters", "Correct Dark"},
+    {"Acquisition Parameters", "External Trigger"},
+    {"Acquisition Parameters", "Time Normalized"},
+    {"Acquisition Parameters", "Color Temperature"},
+    {"Acquisition Parameters", "BrontelRotation"},
+    {"Acquisition Parameters", "View Mode"},
+    {"Channel0", "Dark Stored"},
+    {"Channel0", "Reference Stored"},
+    {"Channel0", "Dark Filename"},
+};
+constexpr SettingsMark kDisplaySettingsMarks[] = {{"GraphSettings", ""}};
+constexpr SettingsMark kConfigurationMarks[] = {{"General", ""}};
+constexpr SettingsMark kTimeParametersMarks[] = {
+    {"ChannelA", ""},
+    {"Combo1", ""},
+    {"Acquisition Parameters", "StreamDataToDisk"},
+    {"Acquisition Parameters", "SaveEveryAcquisition"},
+    {"Acquisition Parameters", "LogFrequency"},
+    {"Acquisition Parameters", "Frequency"},
+    {"Acquisition Parameters", "Duration"},
+};
+
+} // namespace
+
+std::string settingsFileRefusal(const std::string& path, SettingsFileKind kind)
+{
+    struct Kind
+    {
+        const char* name;
+        std::span<const SettingsMark> marks;
+        const char* lacks;
+    };
+    const Kind k = [kind]() -> Kind {
+        switch (kind) {
+        case SettingsFileKind::Experiment:
+            break;
+        case SettingsFileKind::DisplaySettings:
+            return {"a display settings file", kDisplaySettingsMarks,
+                    "It has no section \"GraphSettings\"."};
+        case SettingsFileKind::SpectrometerConfiguration:
+            return {"a spectrometer configuration", kConfigurationMarks,
+                    "It has no section \"General\"."};
+        case SettingsFileKind::TimeParameters:
+            return {"a time acquisition parameters file", kTimeParametersMarks,
+                    "It has none of the sections and keys of time acquisition parameters."};
+        }
+        return {"an experiment file", kExperimentMarks,
+                "It has none of the sections and keys of an experiment."};
+    }();
+    const std::string refused = "The file " + path + " could not be opened as " + k.name + ".\n";
+    std::string bytes;
+    if (const std::string reason = readWholeFile(path, bytes); !reason.empty())
+        return refused + reason;
+    if (bytes.empty())
+        return refused + "The file is empty.";
+    if (settingsTextHasMark(bytes, k.marks))
+        return {};
+    return refused + k.lacks;
 }
 
 std::string formatTextDataFile(const SpectrumFileHeader& header, bool withHeader,

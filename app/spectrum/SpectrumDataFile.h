@@ -176,8 +176,23 @@ enum class SavedFile
 // for fileWriteFailure); the same text answers an automation client's failed save.
 std::string saveFailureText(SavedFile file, const std::string& path, int error);
 
-// True when path is a regular settings (INI) file with the section (case ignored).
-bool fileHasSettingsSection(const std::string& path, const std::string& section);
+// The whole text that tells why the save of the experiment at path failed at failedFile, the
+// experiment itself (or empty) or one of its data files (error as for fileWriteFailure).
+std::string experimentSaveFailureText(const std::string& path, const std::string& failedFile,
+                                      int error);
+
+// The settings files a spectrum window opens.
+enum class SettingsFileKind
+{
+    Experiment,
+    DisplaySettings,
+    SpectrometerConfiguration,
+    TimeParameters,
+};
+
+// Why path cannot be opened as a settings file of kind (the whole text for the user: the file
+// does not open, is empty, or lacks what every file of the kind holds), empty when it can.
+std::string settingsFileRefusal(const std::string& path, SettingsFileKind kind);
 
 // The local time of the clock.
 std::tm currentLocalTime();

@@ -49,6 +49,10 @@ struct TakenWith
     int32_t microsecondFlag = 0;
     int32_t averages = 0;
     int32_t boxcar = 0;
+    // The electrical-dark correction (non-zero: on) and the detector's temperature in degrees
+    // (kTemperatureNotAcquired when none was read).
+    int32_t correctDark = 0;
+    float temperature = -99999.0f;
 };
 
 // The stored kinds that keep what they were taken with.

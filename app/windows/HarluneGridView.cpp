@@ -1440,7 +1440,8 @@ bool CHarluneGridView::OpenSpectrumIntoNew(const std::string& path, const char* 
         if (!bytes)
             return false;
         const std::vector<std::string_view> lines = splitLines(*bytes);
-        if (lines.empty())
+        // A file without the header's last line is not a spectrum: no sheet is added for it.
+        if (std::find(lines.begin(), lines.end(), std::string_view(kBeginMarker)) == lines.end())
             return false;
         const long rows = static_cast<long>(lines.size());
         if (!addSheet(3, rows, (label && *label) ? label : path.c_str()))

@@ -1152,10 +1152,11 @@ std::string headerValue(const std::filesystem::path& file, const std::string& ke
     return "(none)";
 }
 
-// A stored dark, reference or sample dark is saved with the integration time, averages and
-// boxcar it was stored at, whatever the window is set to at the save, by every road that saves
-// it (the menu, a client's save, the experiment's data files); one read back from a file, or
-// from an experiment, keeps that file's values. A sample is saved with the window's values.
+// A stored dark, reference or sample dark is saved with the integration time, averages, boxcar
+// and electrical-dark correction it was stored at, whatever the window is set to at the save, by
+// every road that saves it (the menu, a client's save, the experiment's data files); one read back
+// from a file, or from an experiment, keeps that file's values. A sample is saved with the window's
+// values.
 TEST_F(ClientFilesTest, StoredSpectraAreSavedWithTheAcquisitionTheyWereTakenWith)
 {
     namespace fs = std::filesystem;
@@ -1166,10 +1167,11 @@ TEST_F(ClientFilesTest, StoredSpectraAreSavedWithTheAcquisitionTheyWereTakenWith
     MainFrameWidget& main = *app.mainFrameWidget();
     const QJsonValue acquisition = handleOf("Harlune.SpecAcquisitionParameters");
     const QJsonValue store = handleOf("Harlune.SpecStoreSpectra");
-    const auto set = [&](int integration, int averages, int boxcar) {
+    const auto set = [&](int integration, int averages, int boxcar, bool correctDark) {
         for (const auto& [member, value] :
-             {std::pair{"IntegrationTime", integration}, std::pair{"Averages", averages},
-              std::pair{"Boxcar", boxcar}})
+             {std::pair{"IntegrationTime", QJsonValue(integration)},
+              std::pair{"Averages", QJsonValue(averages)}, std::pair{"Boxcar", QJsonValue(boxcar)},
+              std::pair{"CorrectForElectricalDark", QJsonValue(correctDark)}})
             ASSERT_TRUE(ask({{"request", "invoke"},
                              {"handle", acquisition},
                              {"member", member},
@@ -1181,38 +1183,40 @@ TEST_F(ClientFilesTest, StoredSpectraAreSavedWithTheAcquisitionTheyWereTakenWith
     const auto taken = [](const fs::path& file) {
         return headerValue(file, "Integration Time (msec): ") + " " +
                headerValue(file, "Spectra Averaged: ") + " " +
-               headerValue(file, "Boxcar Smoothing: ");
+               headerValue(file, "Boxcar Smoothing: ") + " " +
+               headerValue(file, "Correct for Electrical Dark: ");
     };
-    ASSERT_NO_FATAL_FAILURE(set(100, 3, 2));
+    ASSERT_NO_FATAL_FAILURE(set(100, 3, 2, true));
     for (const char* kind : {"Dark", "Reference", "SampleDark"})
         ASSERT_TRUE(invoke(store, kind, {})["ok"].toBool()) << kind;
-    ASSERT_NO_FATAL_FAILURE(set(20, 1, 0));
+    ASSERT_NO_FATAL_FAILURE(set(20, 1, 0, false));
 
     for (const char* member : {"SaveDark", "SaveReference", "SaveSampleDark", "SaveSample"}) {
         SCOPED_TRACE(member);
         const fs::path file = folder / (std::string(member) + ".txt");
         ASSERT_EQ(invoke(files, member, {0, QString::fromStdString(file.string())})["result"],
                   QJsonValue(true));
-        EXPECT_EQ(taken(file), std::string(member) == "SaveSample" ? "20 1 0" : "100 3 2");
+        EXPECT_EQ(taken(file),
+                  std::string(member) == "SaveSample" ? "20 1 0 Disabled" : "100 3 2 Enabled");
     }
     // File > Save > Dark, the file dialog answered with a name.
     QAction* saveDark = menuItem(main.menuBar()->actions(), app::res::ID_SAVE_DARK);
     ASSERT_NE(saveDark, nullptr);
     ui.answerFileDialog(std::vector<std::string>{(folder / "menu.dark").string()});
     saveDark->trigger();
-    EXPECT_EQ(taken(folder / "menu.Master.Dark"), "100 3 2");
+    EXPECT_EQ(taken(folder / "menu.Master.Dark"), "100 3 2 Enabled");
     // The experiment's data files.
     ASSERT_EQ(invoke(files, "SaveExperiment",
                      {QString::fromStdString((folder / "exp.experiment").string())})["result"],
               QJsonValue(true));
-    EXPECT_EQ(taken(folder / "exp.Master.Dark"), "100 3 2");
-    EXPECT_EQ(taken(folder / "exp.Master.Reference"), "100 3 2");
-    EXPECT_EQ(taken(folder / "exp.Master.SampleDark"), "100 3 2");
+    EXPECT_EQ(taken(folder / "exp.Master.Dark"), "100 3 2 Enabled");
+    EXPECT_EQ(taken(folder / "exp.Master.Reference"), "100 3 2 Enabled");
+    EXPECT_EQ(taken(folder / "exp.Master.SampleDark"), "100 3 2 Enabled");
 
     // A dark stored anew at 50 ms, then one opened from a file of 100 ms: the file's values.
-    ASSERT_NO_FATAL_FAILURE(set(50, 2, 1));
+    ASSERT_NO_FATAL_FAILURE(set(50, 2, 1, true));
     ASSERT_TRUE(invoke(store, "Dark", {})["ok"].toBool());
-    ASSERT_NO_FATAL_FAILURE(set(20, 1, 0));
+    ASSERT_NO_FATAL_FAILURE(set(20, 1, 0, false));
     ASSERT_TRUE(ask({{"request", "invoke"},
                      {"handle", files},
                      {"member", "CheckOpenFileParameters"},
@@ -1222,24 +1226,24 @@ TEST_F(ClientFilesTest, StoredSpectraAreSavedWithTheAcquisitionTheyWereTakenWith
     const fs::path again = folder / "again.dark";
     ASSERT_EQ(invoke(files, "SaveDark", {0, QString::fromStdString(again.string())})["result"],
               QJsonValue(true));
-    EXPECT_EQ(taken(again), "50 2 1");
+    EXPECT_EQ(taken(again), "50 2 1 Enabled");
     ASSERT_EQ(invoke(files, "OpenDark",
                      {0, QString::fromStdString((folder / "SaveDark.txt").string())})["result"],
               QJsonValue(true));
     ASSERT_EQ(invoke(files, "SaveDark", {0, QString::fromStdString(again.string())})["result"],
               QJsonValue(true));
-    EXPECT_EQ(taken(again), "100 3 2");
+    EXPECT_EQ(taken(again), "100 3 2 Enabled");
 
     // An experiment read back: its stored spectra keep the values of its data files.
-    ASSERT_NO_FATAL_FAILURE(set(70, 4, 3));
+    ASSERT_NO_FATAL_FAILURE(set(70, 4, 3, false));
     ASSERT_TRUE(invoke(store, "Reference", {})["ok"].toBool());
     ASSERT_EQ(invoke(files, "OpenExperiment",
                      {QString::fromStdString((folder / "exp.experiment").string())})["result"],
               QJsonValue(true));
-    ASSERT_NO_FATAL_FAILURE(set(20, 1, 0));
+    ASSERT_NO_FATAL_FAILURE(set(20, 1, 0, false));
     ASSERT_EQ(invoke(files, "SaveReference", {0, QString::fromStdString(again.string())})["result"],
               QJsonValue(true));
-    EXPECT_EQ(taken(again), "100 3 2");
+    EXPECT_EQ(taken(again), "100 3 2 Enabled");
 }
 
 // A client's write of a settings value that the INI file refuses (read-only, or in a folder
@@ -1318,7 +1322,17 @@ TEST_F(ClientFilesTest, SavesRefusedBeforeWritingSayWhy)
     const QJsonValue spectrometer = handleOf("Harlune.SpecSpectrometer");
     const QJsonValue graphSettings = handleOf("Harlune.GraphSettings");
     const QJsonValue gridGeneral = handleOf("Harlune.GridGeneral");
-    ASSERT_EQ(invoke(grid, "SetGridByName", {"Numbers"})["result"], QJsonValue(true));
+    const QJsonValue gridData = handleOf("Harlune.GridData");
+    const QJsonValue gridClipboard = handleOf("Harlune.GridClipboard");
+    const QJsonValue gridFormat = handleOf("Harlune.GridFormat");
+    for (const QJsonValue& handle : {grid, gridGeneral, gridData, gridClipboard, gridFormat})
+        ASSERT_EQ(invoke(handle, "SetGridByName", {"Numbers"})["result"], QJsonValue(true));
+    // A file that is no spectrum.
+    std::filesystem::create_directories(folder);
+    const std::string shopping = (folder / "shopping.txt").string();
+    std::ofstream(shopping) << "my shopping list\n";
+    const std::string notSpectrum =
+        "Nothing was done: the file " + shopping + " is not a spectrum data file with a header.";
     ASSERT_EQ(invoke(graph, "SetGraphByName", {"Plot"})["result"], QJsonValue(true));
     ASSERT_EQ(invoke(graphSettings, "SetGraphByName", {"Plot"})["result"], QJsonValue(true));
     const QString tooLong = QString(300, QLatin1Char('n'));
@@ -1378,6 +1392,69 @@ TEST_F(ClientFilesTest, SavesRefusedBeforeWritingSayWhy)
          {0, 0, 0, "Empty"},
          "No grid window was made: a grid has 0 to 32000 columns, 0 or more rows and 1 to 1024 "
          "sheets, not 0 columns, 0 rows and 0 sheets."},
+        {"SaveDataFile",
+         files,
+         {"data.txt", 9, QJsonArray{1.0}, QJsonArray{1.0}},
+         "Nothing was written: the format is 0 (text without header), 1 (text with header) or 2 "
+         "(SPC), not 9."},
+        // The grid "Numbers": 2 columns, 2 rows, 1 sheet.
+        {"DeleteRow", gridGeneral, {9}, "Nothing was done: the sheet's rows are 1 to 2, not 9."},
+        {"DeleteColumn",
+         gridGeneral,
+         {9},
+         "Nothing was done: the sheet's columns are 1 to 2, not 9."},
+        {"DeleteSheet", gridGeneral, {9}, "Nothing was done: the grid's sheets are 1 to 1, not 9."},
+        {"InsertRow", gridGeneral, {9}, "Nothing was done: the sheet's rows are 0 to 2, not 9."},
+        {"SetActiveSheet",
+         gridGeneral,
+         {9},
+         "Nothing was done: the grid's sheets are 1 to 1, not 9."},
+        {"SetActiveCell",
+         gridGeneral,
+         {9, 1},
+         "Nothing was done: the sheet's columns are 1 to 2, not 9."},
+        {"RenameColumn",
+         gridGeneral,
+         {9, "x"},
+         "Nothing was done: the sheet's columns are 0 to 2, not 9."},
+        {"RenameSheet",
+         gridGeneral,
+         {9, "x"},
+         "Nothing was done: the grid's sheets are 1 to 1, not 9."},
+        {"PutArrayInColumn",
+         gridData,
+         {1, 1, QJsonArray{1.0}, 3},
+         "Nothing was done: the array holds fewer than 3 values."},
+        {"PutArrayInColumn",
+         gridData,
+         {999, 1, QJsonArray{1.0}, 1},
+         "Nothing was done: the sheet's columns are 1 to 2, not 999."},
+        {"GetArrayFromRow",
+         gridData,
+         {999, 1, QJsonArray{0.0}, 1},
+         "Nothing was done: the sheet's rows are 1 to 2, not 999."},
+        {"CopyCell",
+         gridClipboard,
+         {9, 1, false},
+         "Nothing was done: the sheet's columns are 1 to 2, not 9."},
+        {"Paste", gridClipboard, {1, 9}, "Nothing was done: the sheet's rows are 1 to 2, not 9."},
+        {"CopySheet",
+         gridClipboard,
+         {9, false},
+         "Nothing was done: the grid's sheets are 1 to 1, not 9."},
+        {"SetCellFont",
+         gridFormat,
+         {9, 1, 0},
+         "Nothing was done: the sheet's columns are 1 to 2, not 9."},
+        {"SetSheetPrecision",
+         gridFormat,
+         {99},
+         "Nothing was done: a precision is 0 to 30 decimals, not 99."},
+        {"OpenSheet", grid, {9, "x.csv"}, "Nothing was done: the grid's sheets are 1 to 1, not 9."},
+        {"OpenSpectrumIntoNew",
+         grid,
+         {QString::fromStdString(shopping), "Spectrum"},
+         notSpectrum.c_str()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.member);
@@ -1387,6 +1464,8 @@ TEST_F(ClientFilesTest, SavesRefusedBeforeWritingSayWhy)
                   std::string(c.member) + " failed: " + c.reason);
     }
     EXPECT_FALSE(std::filesystem::exists("sheet.csv"));
+    // The spectrum that was not one added no sheet.
+    EXPECT_EQ(invoke(gridGeneral, "SetActiveSheet", {2})["ok"].toBool(), false);
 }
 
 // A script's saves keep the boxes of the menus: the failure's box on the screen and the

@@ -4,6 +4,7 @@
 // without a bogus question, every file dialog lists its kind of file, and scripts find the
 // window by the name it shows.
 #include "app/automation/SpectrumViewSelection.h"
+#include "app/automation/qt/AutomationSession.h"
 #include "app/dialogs/ValueDialog.h"
 #include "app/dialogs/WarningDialog.h"
 #include "app/qt/ChildFrameSpectrum.h"
@@ -14,11 +15,13 @@
 #include "app/spectrum/HarluneSpectrumDoc.h"
 #include "app/spectrum/HarluneSpectrumView.h"
 #include "app/spectrum/qt/SpectrumViewWidget.h"
+#include "platform/automation/ClassRegistry.h"
 #include "platform/qt/QtHooks.h"
 #include "platform/qt/QtUiServices.h"
 #include "platform/qt/fake/ScriptedUiServices.h"
 #include "tests/app/FailingDisk.h"
 #include "tests/app/SmallDisk.h"
+#include "tests/app/automation/AutomationCall.h"
 #include "tests/app/dialogs/AnswerModal.h"
 #include "tests/app/qt/RunUntil.h"
 #include "tests/app/qt/frames/MainFrameFixture.h"
@@ -27,6 +30,9 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 #include <QTimer>
 
@@ -41,6 +47,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <sstream>
@@ -975,6 +982,314 @@ TEST_F(SpectrumFilesWindowTest, ScriptsFindTheWindowByItsName)
     core().setShowNextName(0);
     EXPECT_EQ(spectrum->windowTitle().toStdString(), "trial.experiment");
     EXPECT_NE(CSpectrumViewSelection().SetByWindowName("trial.experiment"), 0u);
+}
+
+// An outside client's session on the program: nobody answers the questions of its calls, and a
+// failed call's reply says why.
+struct ClientSession
+{
+    QJsonObject ask(QJsonObject fields)
+    {
+        fields["id"] = 1;
+        const std::string reply =
+            session.handleLine(QJsonDocument(fields).toJson(QJsonDocument::Compact).toStdString());
+        return QJsonDocument::fromJson(QByteArray::fromStdString(reply)).object();
+    }
+    QJsonValue handleOf(const char* progId)
+    {
+        const QJsonObject made = ask({{"request", "create"}, {"progId", progId}});
+        EXPECT_TRUE(made["ok"].toBool()) << progId;
+        return made["handle"];
+    }
+    // Empty when the member answered True; else the reason the reply gives.
+    std::string call(const QJsonValue& handle, const char* member, const QJsonArray& args)
+    {
+        const QJsonObject reply =
+            ask({{"request", "invoke"}, {"handle", handle}, {"member", member}, {"args", args}});
+        if (reply["ok"].toBool())
+            return reply["result"].toBool() ? std::string() : "(False without a reason)";
+        return reply["text"].toString().toStdString();
+    }
+
+    app::automation::AutomationSession session{platform::automation::ClassRegistry::instance(),
+                                               [] { return nullptr; }, [](const std::string&) {}};
+};
+
+// An experiment is saved whole or not at all, by the menu, a script and a client alike: a data
+// file that cannot be written (read-only, a folder, a link to a read-only file) or that the
+// user chose not to replace leaves no new file, every old one, the window's title and the
+// names of its stored spectra as they were, and the save says which file and why.
+TEST_F(SpectrumFilesWindowTest, AnExperimentIsSavedWholeOrNotAtAll)
+{
+    using platform::automation::ClassRegistry;
+    using platform::automation::DispatchPtr;
+    using platform::automation::Variant;
+    run("Spectrum > Store Dark");
+    run("Spectrum > Store Reference");
+    ClientSession client;
+    const QJsonValue clientFiles = client.handleOf("Harlune.SpecSpectrumFiles");
+    DispatchPtr scriptFiles;
+    ASSERT_EQ(ClassRegistry::instance().CreateInstance("Harlune.SpecSpectrumFiles", scriptFiles),
+              platform::automation::S_OK);
+
+    // Each road saves the experiment; the user declines the overwrite question when asked
+    // (a client is asked nothing). What the user or the client was told comes back, with
+    // "False" for a script's False.
+    struct Road
+    {
+        const char* name;
+        std::function<std::string(const fs::path&, bool decline)> save;
+    };
+    const auto boxesSince = [&](size_t mark) {
+        std::string shown;
+        for (size_t i = mark; i < ui.messageBoxes().size(); ++i)
+            shown += ui.messageBoxes()[i].text + "\n";
+        return shown;
+    };
+    const Road roads[] = {
+        {"menu: File > Save > Experiment",
+         [&](const fs::path& file, bool decline) {
+             const size_t mark = ui.messageBoxes().size();
+             ui.answerFileDialog({file.string()});
+             if (decline)
+                 answerWarning(false);
+             run("File > Save > Experiment...");
+             return boxesSince(mark);
+         }},
+        {"script: SaveExperiment",
+         [&](const fs::path& file, bool decline) {
+             const size_t mark = ui.messageBoxes().size();
+             if (decline)
+                 answerWarning(false);
+             const bool saved =
+                 asBool(call(*scriptFiles, "SaveExperiment", {Variant(file.string())}));
+             return (saved ? std::string("True\n") : std::string("False\n")) + boxesSince(mark);
+         }},
+        {"client: SaveExperiment",
+         [&](const fs::path& file, bool) {
+             return client.call(clientFiles, "SaveExperiment",
+                                {QString::fromStdString(file.string())});
+         }},
+    };
+    enum class Dark
+    {
+        ReadOnlyFile,
+        Folder,
+        LinkToReadOnlyFile,
+        DeclinedOverwrite,
+    };
+    struct Fault
+    {
+        const char* name;
+        Dark dark;
+        // What the failure says besides the data file's name (empty: a declined question
+        // the user answered, which needs no telling).
+        const char* reason;
+    };
+    const Fault faults[] = {
+        {"a read-only data file", Dark::ReadOnlyFile, "The file is read-only."},
+        {"a folder for a data file", Dark::Folder, "It is a folder."},
+        {"a link to a read-only data file", Dark::LinkToReadOnlyFile, "The file is read-only."},
+        {"a data file the user keeps", Dark::DeclinedOverwrite, ""},
+    };
+    const auto listing = [](const fs::path& folder) {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(folder))
+            names.push_back(fs::relative(entry.path(), folder).string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    CHarluneSpectrumDoc& document = core().document();
+    for (const Road& road : roads) {
+        for (const Fault& fault : faults) {
+            SCOPED_TRACE(std::string(road.name) + ", " + fault.name);
+            const fs::path folder = testFolder("experiment-whole");
+            const fs::path experiment = folder / "x.experiment";
+            const fs::path dark = folder / "x.Master.Dark";
+            fs::create_directories(folder / "real");
+            switch (fault.dark) {
+            case Dark::ReadOnlyFile:
+            case Dark::DeclinedOverwrite:
+                writeText(dark, "mine");
+                break;
+            case Dark::Folder:
+                fs::create_directories(dark);
+                break;
+            case Dark::LinkToReadOnlyFile:
+                writeText(folder / "real" / "mine", "mine");
+                fs::permissions(folder / "real" / "mine", fs::perms(0440));
+                fs::create_symlink("real/mine", dark);
+                break;
+            }
+            if (fault.dark == Dark::ReadOnlyFile)
+                fs::permissions(dark, fs::perms(0440));
+            // The refusals are met by the writer itself, unasked.
+            frame->preferences().FileOverwriteWarning =
+                fault.dark == Dark::DeclinedOverwrite ? 1 : 0;
+            spectrum->setWindowTitle(QStringLiteral("Before"));
+            document.darkFileNames[0] = "earlier.Master.Dark";
+            const std::vector<std::string> before = listing(folder);
+
+            const std::string said = road.save(experiment, fault.dark == Dark::DeclinedOverwrite);
+
+            EXPECT_FALSE(fs::exists(experiment));
+            EXPECT_EQ(listing(folder), before);
+            if (fault.dark == Dark::Folder)
+                EXPECT_TRUE(fs::is_directory(dark));
+            else
+                EXPECT_EQ(readText(dark), "mine");
+            EXPECT_EQ(fs::is_symlink(dark), fault.dark == Dark::LinkToReadOnlyFile);
+            EXPECT_EQ(spectrum->windowTitle().toStdString(), "Before");
+            EXPECT_EQ(document.darkFileNames[0], "earlier.Master.Dark");
+            EXPECT_EQ(said.rfind("True", 0), std::string::npos) << said;
+            EXPECT_EQ(said.find("(False without a reason)"), std::string::npos) << said;
+            if (*fault.reason != '\0') {
+                EXPECT_NE(said.find(dark.string()), std::string::npos) << said;
+                EXPECT_NE(said.find(fault.reason), std::string::npos) << said;
+            } else if (std::string(road.name).rfind("client", 0) == 0) {
+                // The question nobody could answer names the file it would replace.
+                EXPECT_NE(said.find(dark.string()), std::string::npos) << said;
+            }
+            std::error_code ignored;
+            fs::permissions(folder / "real" / "mine", fs::perms::owner_all, fs::perm_options::add,
+                            ignored);
+            fs::permissions(dark, fs::perms::owner_all, fs::perm_options::add, ignored);
+        }
+    }
+    frame->preferences().FileOverwriteWarning = 1;
+}
+
+// Each opener of a settings file, from the menu and from a client, reads only a file of its own
+// kind: plain text, an empty file and the other kinds of settings file are refused with the
+// reason and change nothing in the window; a file of its kind that the program wrote opens.
+TEST_F(SpectrumFilesWindowTest, EachOpenerReadsOnlyItsOwnKindOfFile)
+{
+    const fs::path folder = testFolder("kinds");
+    run("Spectrum > Store Dark");
+    // Files of each kind as the program writes them; each save asks no more than whether the
+    // file becomes the default, answered No.
+    struct Kind
+    {
+        const char* name;
+        const char* save;
+        int boxesAfter;
+        fs::path file;
+    };
+    Kind kinds[] = {
+        {"experiment", "File > Save > Experiment...", 0, folder / "own.experiment"},
+        {"display settings", "View > Display Property Files > Save Display Settings...", 1,
+         folder / "own.display"},
+        {"configuration", "Spectrometer > Save Configuration As...", 1, folder / "own.spec"},
+        {"time parameters", "Time Acquisition > Configure > Save Parameters...", 1,
+         folder / "own.timeParameters"},
+    };
+    for (const Kind& kind : kinds) {
+        ui.answerFileDialog({kind.file.string()});
+        for (int i = 0; i < kind.boxesAfter; ++i)
+            ui.answerMessageBox(platform::qt::kIdNo);
+        run(kind.save);
+        ASSERT_TRUE(fs::exists(kind.file)) << kind.name;
+    }
+    const fs::path shopping = folder / "shopping.txt";
+    writeText(shopping, "my shopping list\r\neggs\r\n");
+    const fs::path empty = folder / "empty.txt";
+    writeText(empty, "");
+
+    ClientSession client;
+    const QJsonValue files = client.handleOf("Harlune.SpecSpectrumFiles");
+    const QJsonValue spectrometer = client.handleOf("Harlune.SpecSpectrometer");
+    // An opener: the kind it reads and how it opens a file (what the user or the client was
+    // told comes back; empty when it opened).
+    struct Opener
+    {
+        std::string name;
+        const char* kind;
+        std::function<std::string(const fs::path&, bool own)> open;
+    };
+    const auto fromMenu = [&](const char* command, int boxesAfter) {
+        return [&, command, boxesAfter](const fs::path& file, bool own) {
+            const size_t mark = ui.messageBoxes().size();
+            ui.answerFileDialog({file.string()});
+            // A file that opens asks whether it becomes the default: No.
+            if (own)
+                for (int i = 0; i < boxesAfter; ++i)
+                    ui.answerMessageBox(platform::qt::kIdNo);
+            run(command);
+            std::string shown;
+            for (size_t i = mark; i < ui.messageBoxes().size(); ++i)
+                if (ui.messageBoxes()[i].caption == "Harlune Error")
+                    shown += ui.messageBoxes()[i].text + "\n";
+            return shown;
+        };
+    };
+    const auto fromClient = [&](const QJsonValue& handle, const char* member, bool makeCurrent) {
+        return [&, handle, member, makeCurrent](const fs::path& file, bool) {
+            QJsonArray args{QString::fromStdString(file.string())};
+            if (makeCurrent)
+                args.append(false);
+            return client.call(handle, member, args);
+        };
+    };
+    const Opener openers[] = {
+        {"menu: File > Open > Experiment", "experiment", fromMenu(kOpenExperiment, 0)},
+        {"menu: Restore Display Settings", "display settings",
+         fromMenu("View > Display Property Files > Restore Display Settings...", 1)},
+        {"menu: Spectrometer > Open Configuration", "configuration",
+         fromMenu("Spectrometer > Open Configuration...", 1)},
+        {"menu: Time Acquisition > Restore Parameters", "time parameters",
+         fromMenu("Time Acquisition > Configure > Restore Parameters...", 0)},
+        {"client: OpenExperiment", "experiment", fromClient(files, "OpenExperiment", false)},
+        {"client: OpenDisplaySettings", "display settings",
+         fromClient(files, "OpenDisplaySettings", true)},
+        {"client: OpenSpectrometerConfig", "configuration",
+         fromClient(files, "OpenSpectrometerConfig", true)},
+        {"client: SpecSpectrometer.OpenConfiguration", "configuration",
+         fromClient(spectrometer, "OpenConfiguration", true)},
+        {"client: OpenTimeAcqParameters", "time parameters",
+         fromClient(files, "OpenTimeAcqParameters", true)},
+    };
+    // What an open of the wrong file would change.
+    const auto state = [&] {
+        CHarluneSpectrumView& v = core();
+        std::ostringstream out;
+        out << v.record().integration << " " << v.record().scansToAverage << " "
+            << v.document().spectra().darkStored[0] << " " << v.displaySettingsFile() << " "
+            << v.currentConfigurationFile() << " " << v.configuration().GetFileName() << " "
+            << v.configuration().SpectrometerTypeName() << " " << v.timeParametersFile() << " "
+            << v.timeParameters().settings.Frequency << " "
+            << v.timeParameters().channels[0].Enabled << " " << v.legendFloating() << " "
+            << spectrum->windowTitle().toStdString();
+        return out.str();
+    };
+    for (const Opener& opener : openers) {
+        std::vector<std::pair<std::string, fs::path>> refused = {{"plain text", shopping},
+                                                                 {"an empty file", empty}};
+        const Kind* own = nullptr;
+        for (const Kind& kind : kinds) {
+            if (std::string(kind.name) == opener.kind)
+                own = &kind;
+            else
+                refused.push_back({kind.name, kind.file});
+        }
+        ASSERT_NE(own, nullptr) << opener.name;
+        for (const auto& [what, file] : refused) {
+            SCOPED_TRACE(opener.name + ", " + what);
+            // Values the defaults of any reader would change.
+            core().record().integration = 37;
+            core().record().scansToAverage = 3;
+            core().timeParameters().settings.Frequency = 7;
+            core().timeParameters().channels[0].Enabled = 1;
+            core().setLegendFloating(0);
+            const std::string before = state();
+            const std::string said = opener.open(file, false);
+            EXPECT_NE(said.find("The file " + file.string() + " could not be opened as "),
+                      std::string::npos)
+                << said;
+            EXPECT_EQ(state(), before);
+        }
+        SCOPED_TRACE(opener.name + ", its own kind");
+        EXPECT_EQ(opener.open(own->file, true), "");
+    }
 }
 
 } // namespace
