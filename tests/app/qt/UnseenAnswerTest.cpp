@@ -9,9 +9,11 @@
 #include "app/qt/HarluneApp.h"
 #include "app/qt/MainFrameWidget.h"
 #include "app/res/ResourceIds.h"
+#include "app/shell/ActiveConfiguration.h"
 #include "app/shell/DriverLibrary.h"
 #include "app/shell/ErrorLog.h"
 #include "app/shell/INIFileSupport.h"
+#include "app/shell/MainFrame.h"
 #include "app/shell/SettingsBackend.h"
 #include "app/spectrum/HarluneSpectrumView.h"
 #include "app/spectrum/TimeAcquisition.h"
@@ -267,6 +269,10 @@ std::vector<Question> questions()
                                                                : "Morvel.Master.Dark")),
                                    kEarlierSpectrum);
                          EXPECT_TRUE(p.dialogs.fileDialogs().empty());
+                         const CActiveConfiguration& active = p.main.core().activeConfiguration();
+                         EXPECT_EQ(reference ? active.lastReferenceFilename()
+                                             : active.lastDarkFilename(),
+                                   "");
                      }};
         row.activeConfiguration = "Morvel";
         rows.push_back(std::move(row));
@@ -307,6 +313,9 @@ TEST_F(UnseenAnswerTest, AQuestionNobodyAnsweredRemovesAndReplacesNothing)
                                   question.activeConfiguration ? question.activeConfiguration
                                                                : "Standard");
                 store.WriteString("ApplicationPath", "ApplicationPath", testPath("").c_str());
+                // The defaults every case starts from (a case's Yes would have changed them).
+                store.WriteString("Preferences", "DefaultTimeAcquisitionFile", "default.time");
+                store.WriteString("Preferences", "DefaultDisplaySettingsFile", "default.display");
                 // No default dark or reference yet: the start reads none.
                 store.WriteString("Configuration\\Morvel\\Parameters", "LastDarkFilename", "");
                 store.WriteString("Configuration\\Morvel\\Parameters", "LastReferenceFilename", "");
@@ -404,6 +413,7 @@ TEST_F(UnseenAnswerTest, TheSessionsEndKeepsTheTimeAcquisitionsUnsavedSamples)
         for (const QString& name : QDir(folder).entryList({"* (unsaved changes*"}, QDir::Files))
             QDir(folder).remove(name);
         seedNoHardwareSpectrometer();
+        CINIFileSupport(nullptr, 1).WriteString("Configuration", "ActiveConfiguration", "Standard");
         dialogs.clear();
         DriverLibrary library("libVYKDRV32.so", [](const std::string&) {});
         CHarluneApp app(library);
