@@ -39,6 +39,7 @@
 #include "platform/win/AppProfile.h"
 #include "platform/win/Log.h"
 #include "platform/win/Messages.h"
+#include "platform/win/RecoveryCopy.h"
 #include "platform/win/Registry.h"
 #include "platform/win/System.h"
 
@@ -85,9 +86,40 @@ public:
     }
     CHarluneSpectrumDoc& spectrum() { return *m_document; }
 
+    // Where nobody can be asked: the time acquisition's samples that no Save Data has written
+    // go to "<title> (unsaved changes).TimeAcquisition" in untitledFolder (a spectrum window
+    // has no file of its own), written as Save Data writes them. The rest of the window (its
+    // scans, stored spectra and overlays) is not the user's unsaved work: a close never asks
+    // about it either.
+    std::optional<KeptChanges> KeepChangesUnasked(const std::string& untitledFolder) override
+    {
+        std::vector<win::RecoveryPart> parts;
+        for (View* view : views()) {
+            auto* spectrum = dynamic_cast<SpectrumViewWidget*>(view);
+            if (spectrum == nullptr || !spectrum->isReady())
+                continue;
+            if (std::optional<std::string> data = spectrum->core().unsavedTimeAcquisitionData())
+                parts.push_back({".TimeAcquisition", std::move(*data)});
+            break;
+        }
+        // Asked again (the session's save phase, then its end): samples already kept are
+        // nothing new to keep.
+        if (parts.empty() || m_kept.holds(parts))
+            return std::nullopt;
+        KeptChanges kept;
+        kept.title = GetTitle().empty() ? std::string("Spectrum") : GetTitle();
+        kept.paths = win::keepRecoveryCopy(untitledFolder, kept.title, parts, kept.error);
+        if (!kept.paths.empty())
+            m_kept.remember(std::move(parts), kept.paths);
+        kept.title = "the time acquisition of " + kept.title;
+        return kept;
+    }
+
 private:
     SpectrumDocQuestions m_questions;
     std::unique_ptr<CHarluneSpectrumDoc> m_document;
+    // The samples last kept that way.
+    win::KeptRecovery m_kept;
 };
 
 std::string readApplicationPath()
@@ -212,7 +244,10 @@ public:
         // when the user takes over.
         if (m_app.unattended())
             return true;
-        return win::MessageBox(0, text.c_str(), "Harlune", win::MB_YESNO) == win::IDYES;
+        // A box nobody answered (gone with its window, dismissed at the session's end) leaves
+        // the boxes on.
+        return win::MessageBox(0, text.c_str(), "Harlune",
+                               win::MB_YESNO | platform::qt::kMbUnseenTakesDefault) == win::IDYES;
     }
     std::string applicationVersion() override { return m_app.GetApplicationVersion(); }
     std::string driverVersion() override { return m_app.GetDriverVersion(); }

@@ -59,7 +59,8 @@ int UnattendedUiServices::messageBox(const std::string& text, const std::string&
 {
     if (!unattended())
         return m_previous.messageBox(text, caption, flags, owner);
-    const int answer = platform::qt::defaultMessageBoxAnswer(flags);
+    // Nobody sees the box: the answer that removes and replaces nothing, whatever the default.
+    const int answer = platform::qt::unseenMessageBoxAnswer(flags);
     note("\"" + caption + "\" answered " + std::to_string(answer) + ": " + text);
     return answer;
 }

@@ -8,13 +8,14 @@
 
 class QObject;
 
-// The UI services of a program no user controls (started hidden for an automation client):
-// nobody could answer a question, so every box takes its default answer and every dialog is
-// cancelled, without showing anything or making a sound; the text of each box goes to the
-// note function (the error log). A modal dialog the program opens itself is closed as soon as
-// it shows, so nothing waits on it either. While `attended` answers true (the user has taken
-// the program over), everything goes to the services installed before; the clipboard always
-// does. GUI thread only.
+// The UI services of a program no user controls (started hidden for an automation client, or
+// once the desktop session has ended): nobody could answer a question, so every box takes the
+// answer that removes nothing (platform::qt::unseenMessageBoxAnswer) and every dialog is
+// cancelled, without showing anything or making a sound; the text of each box goes to the note
+// function (the error log). A modal dialog the program opens itself is closed as soon as it
+// shows, so nothing waits on it either. While `attended` answers true (the user has taken the
+// program over), everything goes to the services installed before; the clipboard always does.
+// GUI thread only.
 class UnattendedUiServices : public platform::qt::UiServices
 {
 public:

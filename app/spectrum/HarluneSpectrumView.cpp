@@ -123,7 +123,7 @@ void CHarluneSpectrumView::OnCloseDecided()
             "uses memory, and could degrade system performance.  Do you want this data left in "
             "the clipboard to use with other applications?",
             "Harlune Clipboard Warning",
-            SpectrumDocWindow::Buttons::YesNo) == SpectrumDocWindow::Answer::No)
+            SpectrumDocWindow::Buttons::YesNoUnseenYes) == SpectrumDocWindow::Answer::No)
         m_window.emptyClipboard();
 }
 

@@ -362,6 +362,10 @@ public:
     void OnPauseTimeAcquisition();
     void OnActivateTimeAcquisition();
     void OnSaveTimeAcquisitionData();
+    // The samples of the time acquisition as Save Data writes them (its data file's text), when
+    // samples were taken that no Save Data has written yet; nothing otherwise. What the program
+    // keeps of the window where nobody can be asked to save (the desktop session ends).
+    std::optional<std::string> unsavedTimeAcquisitionData() const;
     void OnSaveTimeParameters();
     void OnRestoreTimeParameters();
     void OnConfigureTimeAcquisition();
@@ -696,6 +700,8 @@ private:
     void releaseTimeSlots();
     // Stops the run; tellFailures shows the files it could not write in one box.
     void endTimeRun(bool tellFailures);
+    // The text of the time acquisition data file: the header row, then the samples in time order.
+    std::string timeAcquisitionDataText() const;
     // Keeps a file the run could not write for Stop's report and writes it to the error log.
     void noteTimeFileFailure(const std::string& path, int error);
     void noteTimeFileFailure(std::string text);

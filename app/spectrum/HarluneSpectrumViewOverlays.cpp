@@ -141,7 +141,7 @@ int CHarluneSpectrumView::clearOverlay(int slot, bool ask)
         m_window.showMessageBox(
             "You are about to clear overlay slot " + std::to_string(slot + 1) + ", containing " +
                 overlays.fileNames[slot] + ".  Are you sure you wish to continue?",
-            "Clear Overlay", SpectrumDocWindow::Buttons::YesNo) == SpectrumDocWindow::Answer::No)
+            "Clear Overlay", SpectrumDocWindow::Buttons::YesNo) != SpectrumDocWindow::Answer::Yes)
         return 0;
     const int count =
         std::clamp(static_cast<int>(m_configuration->GetPixelCount()), 0, kSpectrumPoints);

@@ -280,6 +280,8 @@ void CHarluneSpectrumView::StartTimeAcquisition()
     run.currentTime = 0.0;
     run.sampleIndex = 0;
     run.wrapped = 0;
+    // The samples of an earlier run go with this start, as Save Data would no longer show them.
+    run.unsavedSamples = false;
     std::fill_n(run.sampleTimes.begin(), n, 0.0);
 
     OverlaySlots& overlays = m_document.overlays();
@@ -544,6 +546,7 @@ void CHarluneSpectrumView::TimeAcquisitionTick()
         run.sampleIndex = 0;
         run.wrapped = 1;
     }
+    run.unsavedSamples = true;
     m_timeAcquisitionEventPending = 1;
     m_eventTimeStamp = run.elapsed;
 
@@ -671,6 +674,28 @@ void CHarluneSpectrumView::OnSaveTimeAcquisitionData()
     const std::string path = completeTim(chosen->paths.front(), "eAcquisition");
     if (m_document.ConfirmOverwrite(path) != 1)
         return;
+    const std::string text = timeAcquisitionDataText();
+    // The file is replaced whole, so a failed write leaves the one before as it was.
+    platform::win::FileStamp stamp;
+    if (const int error = platform::win::replaceFile(path, text, stamp); error != 0) {
+        m_window.showMessageBox("The time acquisition data could not be written to " + path +
+                                    ".\n" + fileWriteFailure(path, error),
+                                dialog.title, SpectrumDocWindow::Buttons::Ok);
+        return;
+    }
+    m_timeRun->unsavedSamples = false;
+}
+
+std::optional<std::string> CHarluneSpectrumView::unsavedTimeAcquisitionData() const
+{
+    const TimeAcquisitionRun& run = *m_timeRun;
+    if (!run.unsavedSamples || (run.sampleIndex == 0 && run.wrapped == 0))
+        return std::nullopt;
+    return timeAcquisitionDataText();
+}
+
+std::string CHarluneSpectrumView::timeAcquisitionDataText() const
+{
     const TimeAcquisitionRun& run = *m_timeRun;
     std::vector<int> columns;
     for (int k = 0; k < kTimeChannels; ++k)
@@ -696,12 +721,7 @@ void CHarluneSpectrumView::OnSaveTimeAcquisitionData()
             row(i);
     for (int i = 0; i < run.sampleIndex; ++i)
         row(i);
-    // The file is replaced whole, so a failed write leaves the one before as it was.
-    platform::win::FileStamp stamp;
-    if (const int error = platform::win::replaceFile(path, text, stamp); error != 0)
-        m_window.showMessageBox("The time acquisition data could not be written to " + path +
-                                    ".\n" + fileWriteFailure(path, error),
-                                dialog.title, SpectrumDocWindow::Buttons::Ok);
+    return text;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -37,6 +37,9 @@ public:
         YesNo,
         YesNoCancel,
         OkCancel,
+        // Yes and No where No drops something and Yes keeps everything: a box nobody answers
+        // takes Yes. (Every other box nobody answers removes and replaces nothing by itself.)
+        YesNoUnseenYes,
     };
 
     virtual ~SpectrumDocWindow() = default;

@@ -239,6 +239,8 @@ struct TimeAcquisitionRun
     // Every file of this run that could not be written, each a text naming the file and the
     // reason; the run stops at the sample that met the first, and Stop tells them all.
     std::vector<std::string> fileFailures;
+    // Samples were taken since the run started or its data were last saved (Save Data).
+    bool unsavedSamples = false;
 };
 
 } // namespace app::spectrum

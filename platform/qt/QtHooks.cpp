@@ -35,7 +35,7 @@ int showBox(void*, PWIN_HWND owner, const char* text, const char* caption, PWIN_
                                        caption != nullptr ? caption : "", type,
                                        handleWindow(static_cast<uint32_t>(owner)));
     } catch (...) {
-        return defaultMessageBoxAnswer(type);
+        return unseenMessageBoxAnswer(type);
     }
 }
 

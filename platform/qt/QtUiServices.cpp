@@ -133,8 +133,8 @@ int QtUiServices::messageBox(const std::string& text, const std::string& caption
     }
     box.exec();
     if (guard.isNull()) {
-        // Gone with its owner: unanswered, as a box closed without a button.
-        return escapeAnswer != 0 ? escapeAnswer : defaultAnswer;
+        // Gone with its owner: nobody answered it, and nobody's answer is made up for it.
+        return unseenMessageBoxAnswer(flags);
     }
     const auto found = answers.find(guard->clickedButton());
     const int clicked = found != answers.end() ? found->second : 0;
@@ -142,8 +142,9 @@ int QtUiServices::messageBox(const std::string& text, const std::string& caption
     if (clicked != 0) {
         return clicked;
     }
-    // Closed without a button (a Yes/No box cannot be escaped on Windows): the default answer.
-    return escapeAnswer != 0 ? escapeAnswer : defaultAnswer;
+    // Dismissed without a button (the desktop session ending): unanswered too. Its default
+    // button may be the one that removes or replaces something.
+    return unseenMessageBoxAnswer(flags);
 }
 
 std::optional<std::string> QtUiServices::inputBox(const InputBoxRequest& request)

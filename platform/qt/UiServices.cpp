@@ -88,6 +88,14 @@ int escapeMessageBoxAnswer(unsigned flags)
     return 0;
 }
 
+int unseenMessageBoxAnswer(unsigned flags)
+{
+    if ((flags & kMbUnseenTakesDefault) != 0) {
+        return defaultMessageBoxAnswer(flags);
+    }
+    return pwin_MessageBoxDeclinedAnswer(flags);
+}
+
 std::vector<std::string> qtNameFilters(const std::vector<FileFilter>& filters)
 {
     std::vector<std::string> result;
@@ -230,7 +238,7 @@ public:
     int messageBox(const std::string& text, const std::string&, unsigned flags, QWidget*) override
     {
         platform::win::NoteUnattended(text);
-        return pwin_MessageBoxDeclinedAnswer(flags);
+        return unseenMessageBoxAnswer(flags);
     }
     std::optional<std::string> inputBox(const InputBoxRequest& request) override
     {

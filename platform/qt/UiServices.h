@@ -33,6 +33,10 @@ constexpr unsigned kMbDefButton2 = 0x100;
 constexpr unsigned kMbDefButton3 = 0x200;
 constexpr unsigned kMbDefMask = 0xF00;
 constexpr unsigned kMbTaskModal = 0x2000;
+// Ours, not a Windows flag: the question's default button is the answer that loses nothing
+// (its No or Cancel would drop something, such as data left on the clipboard), so a box that
+// nobody answers takes the default button instead of declining.
+constexpr unsigned kMbUnseenTakesDefault = 0x80000000;
 
 constexpr int kIdOk = 1;
 constexpr int kIdCancel = 2;
@@ -49,6 +53,12 @@ int defaultMessageBoxAnswer(unsigned flags);
 // The answer when the box is dismissed with Escape or its close button: Cancel where the box
 // has one (IDCANCEL), OK for an OK box, none (0) for Yes/No and Abort/Retry/Ignore boxes.
 int escapeMessageBoxAnswer(unsigned flags);
+// The answer of a box that nobody answered: its window went, it was dismissed without a button
+// (the desktop session ending), or nobody is at the screen to see it. Whatever the default
+// button, it is the answer that removes, replaces and overwrites nothing: Cancel where the box
+// has it, No on a Yes/No box, Abort on an Abort/Retry/Ignore box, OK on an OK box; the default
+// button for a question flagged kMbUnseenTakesDefault.
+int unseenMessageBoxAnswer(unsigned flags);
 
 // One filter row of a file dialog: "Basic Macros (*.bas)" with "*.bas"; several patterns are
 // separated by ";".

@@ -28,6 +28,8 @@ SpectrumDocWindow::Answer SpectrumDocQuestions::messageBox(QWidget* owner, const
     unsigned flags = platform::qt::kMbOk;
     if (buttons == Buttons::YesNo)
         flags = platform::qt::kMbYesNo;
+    else if (buttons == Buttons::YesNoUnseenYes)
+        flags = platform::qt::kMbYesNo | platform::qt::kMbUnseenTakesDefault;
     else if (buttons == Buttons::YesNoCancel)
         flags = platform::qt::kMbYesNoCancel;
     else if (buttons == Buttons::OkCancel)

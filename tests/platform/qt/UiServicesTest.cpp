@@ -313,6 +313,45 @@ TEST(QtUiServicesTest, MessageBoxAnswersTheButtonPressed)
     }
 }
 
+TEST(QtUiServicesTest, ABoxNobodyAnsweredTakesTheAnswerThatRemovesNothing)
+{
+    uiServicesApplication();
+    struct Case
+    {
+        const char* name;
+        unsigned flags;
+        int expected;
+    };
+    const Case cases[] = {
+        {"yes/no, Yes the default", kMbYesNo, kIdNo},
+        {"yes/no, No the default", kMbYesNo | kMbDefButton2, kIdNo},
+        {"yes/no/cancel", kMbYesNoCancel, kIdCancel},
+        {"ok/cancel", kMbOkCancel, kIdCancel},
+        {"abort/retry/ignore, Retry the default", kMbAbortRetryIgnore | kMbDefButton2, kIdAbort},
+        {"ok alone", kMbOk, kIdOk},
+        {"yes/no whose No would drop something", kMbYesNo | kMbUnseenTakesDefault, kIdYes},
+    };
+    QtUiServices services;
+    for (const Case& c : cases) {
+        EXPECT_EQ(unseenMessageBoxAnswer(c.flags), c.expected) << c.name;
+        // Its window destroyed under it, and dismissed without a button (as at the end of the
+        // desktop session).
+        for (const bool destroyed : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (destroyed ? ", destroyed" : ", dismissed"));
+            bool shown = false;
+            onModal([&](QWidget* modal) {
+                shown = qobject_cast<QMessageBox*>(modal) != nullptr;
+                if (destroyed)
+                    delete modal;
+                else
+                    qobject_cast<QDialog*>(modal)->reject();
+            });
+            EXPECT_EQ(services.messageBox("Replace it?", "Caption", c.flags), c.expected);
+            EXPECT_TRUE(shown);
+        }
+    }
+}
+
 TEST(QtUiServicesTest, SaveDialogAppendsDefaultExtensionAndReportsFilter)
 {
     uiServicesApplication();
