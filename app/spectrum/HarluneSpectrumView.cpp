@@ -430,6 +430,8 @@ void CHarluneSpectrumView::OnDestroy()
         m_temperatureTimer = 0;
     }
     m_closing = 1;
+    // No script event of this window is fired from now on, nor one kept for it delivered.
+    m_frame.scriptWindowClosed(windowName());
 
     CINIFileSupport store(nullptr, 1);
     store.WriteInt(kAcquisitionSection, "IntegrationTime",

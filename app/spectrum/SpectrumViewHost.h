@@ -373,6 +373,8 @@ public:
     virtual void fireSpectrometerConfigChanged(const std::string& windowName) = 0;
     // Script event 6, Keystroke: the virtual-key code, the key message's flags, the window.
     virtual void fireKeystroke(int32_t keyCode, int32_t flags, const std::string& windowName) = 0;
+    // The window closes: the script events kept for it (while a handler waited) go with it.
+    virtual void scriptWindowClosed(const std::string& windowName) { (void)windowName; }
     // The main frame's Kick Start command.
     virtual void OnKickStart() = 0;
     // The active configuration's default dark and reference files (its "Morvel" family).
