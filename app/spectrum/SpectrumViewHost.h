@@ -230,8 +230,12 @@ public:
 
     // The clipboard: the chart as a picture, text (CF_TEXT), or nothing.
     virtual void copyChartToClipboard(platform::chart::XrtHandle chart) = 0;
-    virtual void setClipboardText(const std::string& text) = 0;
-    virtual void emptyClipboard() = 0;
+    // The text copy's name, for clipboardHolds and emptyClipboard.
+    virtual uint64_t setClipboardText(const std::string& text) = 0;
+    // True while the clipboard still holds that copy (no other program's data, no later copy).
+    virtual bool clipboardHolds(uint64_t copy) = 0;
+    // Empties the clipboard when it still holds that copy.
+    virtual void emptyClipboard(uint64_t copy) = 0;
 
     // The context menu: the view's top-left corner in screen coordinates, a screen point in
     // view coordinates, and popup n of menu resource 141 tracked at a screen point.
