@@ -414,6 +414,21 @@ bool CSaxBasicObj::CreateEngine()
                     basic->requestStop();
             },
             kStopKeyStatements);
+        // An event that comes while its handler waits is kept and answered once the handler
+        // has returned, the latest of each subject: of each window, of each timer (a script
+        // timer runs out once, so its tick never comes again), of each menu item, of each key.
+        // A window's scan alone brings its next one: the scan of the window the handler
+        // answers is let go, and the handler answers that window's next scan.
+        basic->setEventKeeping({
+            {"NewSpectraReady", {}, true},
+            {"TimerTick", {"timerid"}, false},
+            {"UserMenu", {"menuid"}, false},
+            {"Keystroke", {"keycode"}, false},
+            {"TimeAcquisition", {}, false},
+            {"SpectrometerConfigChanged", {}, false},
+            {"MacroBegin", {}, false},
+            {"MacroEnd", {}, false},
+        });
     }
     return true;
 }
@@ -443,6 +458,12 @@ void CSaxBasicObj::fire(DISPID event, const std::vector<Variant>& args)
     if (m_generator && hasEngine()) {
         m_generator->FireEvent(event, args);
     }
+}
+
+void CSaxBasicObj::windowClosed(const std::string& windowName)
+{
+    if (auto* basic = dynamic_cast<BasicEngine*>(engine().get()))
+        basic->windowClosed(windowName);
 }
 
 bool CSaxBasicObj::OpenScript(const std::string& path)

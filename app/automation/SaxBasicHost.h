@@ -220,6 +220,8 @@ public:
     platform::automation::CEventGenerator* eventGenerator() const { return m_generator; }
     // Fires an event of the generator (nothing without an engine).
     void fire(platform::automation::DISPID event, const std::vector<Variant>& args);
+    // A spectrum window closed: the events kept for it while a handler waited go with it.
+    void windowClosed(const std::string& windowName);
 
     void OnDoEvents() override { m_ui.doEvents(); }
     void OnErrorAlert() override;

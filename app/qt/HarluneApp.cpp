@@ -421,6 +421,8 @@ bool CHarluneApp::InitInstance(const std::vector<std::string>& arguments)
                     generator && script.hasEngine())
                     generator->FireKeystroke(key, flags, window);
             });
+        m_viewFrame->setScriptWindowClosed(
+            [&script](const std::string& window) { script.windowClosed(window); });
         m_viewFrame->setAutoRunScript([&frame] { frame.openAutoRunScript(); });
     }
     m_viewDriver = std::make_unique<DriverApiViewDriver>(m_driver);

@@ -45,8 +45,12 @@ public:
     void playSound(const std::string& file) override;
     void beginWaitCursor() override;
     void endWaitCursor() override;
-    void setClipboardText(const std::string& text) override { m_previous.setClipboardText(text); }
-    void emptyClipboard() override { m_previous.emptyClipboard(); }
+    uint64_t setClipboardText(const std::string& text) override
+    {
+        return m_previous.setClipboardText(text);
+    }
+    bool clipboardHolds(uint64_t copy) override { return m_previous.clipboardHolds(copy); }
+    void emptyClipboard(uint64_t copy) override { m_previous.emptyClipboard(copy); }
     bool openUrl(const QUrl& url) override { return m_previous.openUrl(url); }
 
     // True while nobody can answer (the answers are given here).

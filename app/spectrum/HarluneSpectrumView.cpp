@@ -118,13 +118,17 @@ void CHarluneSpectrumView::OnCloseDecided()
     // A client's close has nobody at the screen: the data stays where the user put it.
     if (platform::win::IsUnattended())
         return;
+    // Data another program (or a later copy) has put on the clipboard since is not ours to
+    // ask about, nor to empty.
+    if (!m_window.clipboardHolds(m_clipboardCopy))
+        return;
     if (m_window.showMessageBox(
             "You placed a large amount of data in the clipboard.  Data left in the clipboard "
             "uses memory, and could degrade system performance.  Do you want this data left in "
             "the clipboard to use with other applications?",
             "Harlune Clipboard Warning",
             SpectrumDocWindow::Buttons::YesNoUnseenYes) == SpectrumDocWindow::Answer::No)
-        m_window.emptyClipboard();
+        m_window.emptyClipboard(m_clipboardCopy);
 }
 
 CHarluneSpectrumView::~CHarluneSpectrumView()
@@ -430,6 +434,8 @@ void CHarluneSpectrumView::OnDestroy()
         m_temperatureTimer = 0;
     }
     m_closing = 1;
+    // No script event of this window is fired from now on, nor one kept for it delivered.
+    m_frame.scriptWindowClosed(windowName());
 
     CINIFileSupport store(nullptr, 1);
     store.WriteInt(kAcquisitionSection, "IntegrationTime",

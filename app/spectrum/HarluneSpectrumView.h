@@ -95,8 +95,9 @@ public:
     // Afterwards the view handles no more driver messages or commands.
     void OnDestroy();
     // The window's close was decided: the close's own question, whether to leave a large copy
-    // in the clipboard. Asked once, when the close is asked for; under a client's call nobody
-    // is asked and the clipboard keeps the data, as it does for a user who was not asked.
+    // in the clipboard. Asked once, when the close is asked for, and only while the clipboard
+    // still holds the window's copy; under a client's call nobody is asked and the clipboard
+    // keeps the data, as it does for a user who was not asked.
     void OnCloseDecided();
 
     // Driver messages.
@@ -838,6 +839,8 @@ private:
     std::array<int, 16> m_copySelection{};
     // Spectral data went to the clipboard: the close asks whether to leave it there.
     int m_largeClipboard = 0;
+    // The clipboard's name of that copy: the close asks only while the clipboard still holds it.
+    uint64_t m_clipboardCopy = 0;
     std::string m_displaySettingsFile = "default.display";
     std::string m_timeAcquisitionFile;
     // Script events are held (not fired) while set.

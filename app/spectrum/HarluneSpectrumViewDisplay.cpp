@@ -484,8 +484,9 @@ void CHarluneSpectrumView::copySpectralData(const std::array<int, 16>& columns)
     format.header = m_frame.viewPreferences().CopyIncludeHeader == 1;
     format.exponential = prefs.AlwaysExponential == 1;
     format.precision = prefs.DefaultSavePrecision;
-    m_window.setClipboardText(spectralDataText(columns, m_document.spectra(), m_document.overlays(),
-                                               m_configuration->GetPixelCount(), format));
+    m_clipboardCopy = m_window.setClipboardText(
+        spectralDataText(columns, m_document.spectra(), m_document.overlays(),
+                         m_configuration->GetPixelCount(), format));
     m_largeClipboard = 1;
 }
 

@@ -230,8 +230,12 @@ public:
 
     // The clipboard: the chart as a picture, text (CF_TEXT), or nothing.
     virtual void copyChartToClipboard(platform::chart::XrtHandle chart) = 0;
-    virtual void setClipboardText(const std::string& text) = 0;
-    virtual void emptyClipboard() = 0;
+    // The text copy's name, for clipboardHolds and emptyClipboard.
+    virtual uint64_t setClipboardText(const std::string& text) = 0;
+    // True while the clipboard still holds that copy (no other program's data, no later copy).
+    virtual bool clipboardHolds(uint64_t copy) = 0;
+    // Empties the clipboard when it still holds that copy.
+    virtual void emptyClipboard(uint64_t copy) = 0;
 
     // The context menu: the view's top-left corner in screen coordinates, a screen point in
     // view coordinates, and popup n of menu resource 141 tracked at a screen point.
@@ -376,6 +380,8 @@ public:
     virtual void fireSpectrometerConfigChanged(const std::string& windowName) = 0;
     // Script event 6, Keystroke: the virtual-key code, the key message's flags, the window.
     virtual void fireKeystroke(int32_t keyCode, int32_t flags, const std::string& windowName) = 0;
+    // The window closes: the script events kept for it (while a handler waited) go with it.
+    virtual void scriptWindowClosed(const std::string& windowName) { (void)windowName; }
     // The main frame's Kick Start command.
     virtual void OnKickStart() = 0;
     // The active configuration's default dark and reference files (its "Morvel" family).

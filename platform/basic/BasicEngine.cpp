@@ -1028,47 +1028,65 @@ void BasicEngine::objectEvent(const std::string& objectName, const Guid& eventIi
             return;
         }
         // The window an event is about is its argument "windowname" (NewSpectraReady,
-        // Keystroke, TimeAcquisition, SpectrometerConfigChanged).
+        // Keystroke, TimeAcquisition, SpectrometerConfigChanged); the host's rule may name
+        // more arguments that tell one subject of the event from another.
+        const auto rule =
+            std::find_if(m_eventKeeping.begin(), m_eventKeeping.end(), [&m](const EventKeeping& k) {
+                return automation::namesEqual(k.event, m.name);
+            });
         std::string window;
+        std::string subject;
         for (size_t i = 0; i < m.params.size() && i < args.size(); ++i) {
-            if (automation::namesEqual(m.params[i].name, "windowname")) {
+            const bool isWindow = automation::namesEqual(m.params[i].name, "windowname");
+            const bool inSubject =
+                rule != m_eventKeeping.end() &&
+                std::any_of(rule->subject.begin(), rule->subject.end(),
+                            [&](const std::string& name) {
+                                return automation::namesEqual(name, m.params[i].name);
+                            });
+            if (isWindow) {
                 window = args[i].toBstr().value;
             }
+            if (isWindow || inSubject) {
+                subject += args[i].toBstr().value;
+                subject += '\x1f';
+            }
         }
-        // A handler that waits (in a box, in DoEvents) lets the program's loop run, and the
-        // event that started it comes again with the next scan or tick. That replay is
-        // dropped rather than run the handler a second time on top of the first, or kept
-        // for later: events are answered as they happen, and the next one after the handler
-        // returned comes with fresh data. The same event of another window is no replay, and
-        // dropping it would lose that window's scan: the latest of each such window is kept
-        // and reaches the handler once it has returned.
+        // A handler that waits (in a box, in DoEvents) lets the program's loop run, and events
+        // come meanwhile. None is delivered into the handler on top of itself: it is kept, the
+        // latest of each subject, and reaches the handler once it has returned, for most
+        // events happen once (a timer's tick: the timer has run out; a menu item chosen; a key
+        // pressed). Only an event whose subject brings the next one by itself (a window's
+        // next scan) is let go when it is about the subject the handler answers now; the
+        // handler answers the next one, with fresh data.
         const auto running =
             std::find_if(m_runningHandlers.begin(), m_runningHandlers.end(),
                          [&handler](const RunningHandler& r) { return r.handler == handler; });
         if (running != m_runningHandlers.end()) {
-            if (!window.empty() && running->window != window) {
-                keepEvent({objectName, eventIid, dispid, handler, window,
+            const bool comesAgain = rule != m_eventKeeping.end() && rule->comesAgain;
+            if (!comesAgain || running->subject != subject) {
+                keepEvent({objectName, eventIid, dispid, handler, window, subject,
                            std::vector<Variant>(args.begin(), args.end())});
             }
             return;
         }
-        // An event kept for this window is older than this one, which answers for it.
+        // An event kept for this subject is older than this one, which answers for it.
         std::erase_if(m_keptEvents, [&](const KeptEvent& kept) {
-            return kept.handler == handler && kept.window == window;
+            return kept.handler == handler && kept.subject == subject;
         });
         const DispatchPtr keepAlive(this);
         if (m_interpreter.runDepth() == 0) {
             m_stopAsked = false;
         }
-        m_runningHandlers.push_back({handler, window});
+        m_runningHandlers.push_back({handler, subject});
         struct Leave
         {
             BasicEngine& engine;
             ~Leave()
             {
                 engine.m_runningHandlers.pop_back();
-                // What came for other windows meanwhile goes to the handler from the loop,
-                // once whatever raised this event has returned too.
+                // What came meanwhile goes to the handler from the loop, once whatever
+                // raised this event has returned too.
                 engine.postKeptEvents();
             }
         } leave{*this};
@@ -1100,12 +1118,19 @@ void BasicEngine::keepEvent(KeptEvent event)
             });
     }
     for (KeptEvent& kept : m_keptEvents) {
-        if (kept.handler == event.handler && kept.window == event.window) {
+        if (kept.handler == event.handler && kept.subject == event.subject) {
             kept.args = std::move(event.args);
             return;
         }
     }
     m_keptEvents.push_back(std::move(event));
+}
+
+void BasicEngine::windowClosed(const std::string& window)
+{
+    if (!window.empty()) {
+        std::erase_if(m_keptEvents, [&](const KeptEvent& kept) { return kept.window == window; });
+    }
 }
 
 bool BasicEngine::handlerRunning(const std::string& handler) const
@@ -1134,8 +1159,8 @@ void BasicEngine::deliverKeptEvents()
     const DispatchPtr keepAlive(this);
     // One at a time, each as it would have been delivered when it came: to a script that still
     // answers events, and not into its handler should that run again by now (then it is kept
-    // anew, or let go as that window's replay). A handler that waits meanwhile sees the next
-    // event of a window as the one kept for it.
+    // anew, or let go as the replay of the subject it answers). A handler that waits meanwhile
+    // sees the next event of a subject as the one kept for it.
     const auto free =
         std::find_if(m_keptEvents.begin(), m_keptEvents.end(),
                      [this](const KeptEvent& kept) { return !handlerRunning(kept.handler); });

@@ -160,6 +160,24 @@ public:
     // The window the host named as the editor's owner (WindowHandle), 0 for none.
     int32_t ownerWindow() const { return m_ownerWindow; }
 
+    // How an event that comes while its own handler runs (waiting in a box or in DoEvents) is
+    // treated. Such an event is kept and handed to the handler once it has returned: the
+    // latest of each handler and subject, in the order the subjects came. The subject is the
+    // event's window (its argument "windowname", none for an event of no window) and the
+    // arguments named here (a timer's or menu item's number).
+    struct EventKeeping
+    {
+        std::string event; // the event's name in its interface ("TimerTick")
+        std::vector<std::string> subject;
+        // The subject's next event comes by itself (a window's next scan): one of the subject
+        // the handler answers now is let go instead, not run after it.
+        bool comesAgain = false;
+    };
+    // The host's rules; an event without one is kept by its window alone.
+    void setEventKeeping(std::vector<EventKeeping> rules) { m_eventKeeping = std::move(rules); }
+    // A window closed: the events kept for it are dropped, never delivered.
+    void windowClosed(const std::string& window);
+
     // Called by the sinks on added objects and by function objects.
     void objectEvent(const std::string& objectName, const automation::Guid& eventIid,
                      automation::DISPID dispid, std::span<automation::Variant> args);
@@ -244,17 +262,18 @@ private:
     std::atomic<bool> m_armed{false};
     // A stop was asked for since the outermost run began (an End statement is no stop).
     std::atomic<bool> m_stopAsked{false};
-    // The event handlers on the stack now, outermost first, each with the window its event
-    // came from (empty for an event of no window): an event whose handler is among them is
-    // not delivered into it again.
+    std::vector<EventKeeping> m_eventKeeping;
+    // The event handlers on the stack now, outermost first, each with the subject of the event
+    // it answers (see EventKeeping): an event whose handler is among them is not delivered
+    // into it again.
     struct RunningHandler
     {
         std::string handler;
-        std::string window;
+        std::string subject;
     };
     std::vector<RunningHandler> m_runningHandlers;
-    // An event of another window that came while its handler ran for one window: the latest
-    // of each window and handler, delivered once the handler has returned.
+    // An event that came while its handler ran: the latest of each handler and subject,
+    // delivered once the handler has returned.
     struct KeptEvent
     {
         std::string objectName;
@@ -262,6 +281,7 @@ private:
         automation::DISPID dispid = 0;
         std::string handler;
         std::string window;
+        std::string subject;
         std::vector<automation::Variant> args;
     };
     std::vector<KeptEvent> m_keptEvents;

@@ -15,6 +15,7 @@
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPageSetupDialog>
 #include <QPointer>
 #include <QPrintDialog>
@@ -344,15 +345,46 @@ void QtUiServices::endWaitCursor()
     }
 }
 
-void QtUiServices::setClipboardText(const std::string& text)
+namespace {
+
+// Each text copy carries, beside its text, a format of ours that names the copy: this
+// process and a number of its own. Data another program (or a later copy) put on the
+// clipboard lacks it, so that what we ask about or empty is only ever our own copy.
+const QString kCopyFormat = QStringLiteral("application/x-harlune-copy");
+
+QByteArray copyMark(uint64_t copy)
 {
-    QGuiApplication::clipboard()->setText(
-        QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    return QByteArray::number(static_cast<qulonglong>(QCoreApplication::applicationPid())) + ':' +
+           QByteArray::number(static_cast<qulonglong>(copy));
 }
 
-void QtUiServices::emptyClipboard()
+} // namespace
+
+uint64_t QtUiServices::setClipboardText(const std::string& text)
 {
-    QGuiApplication::clipboard()->clear();
+    static uint64_t lastCopy = 0;
+    const uint64_t copy = ++lastCopy;
+    auto* data = new QMimeData;
+    data->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    data->setData(kCopyFormat, copyMark(copy));
+    // The clipboard takes the data over.
+    QGuiApplication::clipboard()->setMimeData(data);
+    return copy;
+}
+
+bool QtUiServices::clipboardHolds(uint64_t copy)
+{
+    if (copy == 0)
+        return false;
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    return data != nullptr && data->hasFormat(kCopyFormat) &&
+           data->data(kCopyFormat) == copyMark(copy);
+}
+
+void QtUiServices::emptyClipboard(uint64_t copy)
+{
+    if (clipboardHolds(copy))
+        QGuiApplication::clipboard()->clear();
 }
 
 bool QtUiServices::openUrl(const QUrl& url)

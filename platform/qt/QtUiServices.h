@@ -35,8 +35,9 @@ public:
     void playSound(const std::string& file) override;
     void beginWaitCursor() override;
     void endWaitCursor() override;
-    void setClipboardText(const std::string& text) override;
-    void emptyClipboard() override;
+    uint64_t setClipboardText(const std::string& text) override;
+    bool clipboardHolds(uint64_t copy) override;
+    void emptyClipboard(uint64_t copy) override;
     bool openUrl(const QUrl& url) override;
 
 private:

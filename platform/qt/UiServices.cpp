@@ -289,11 +289,12 @@ public:
     void playSound(const std::string& file) override { installedServices().playSound(file); }
     void beginWaitCursor() override { installedServices().beginWaitCursor(); }
     void endWaitCursor() override { installedServices().endWaitCursor(); }
-    void setClipboardText(const std::string& text) override
+    uint64_t setClipboardText(const std::string& text) override
     {
-        installedServices().setClipboardText(text);
+        return installedServices().setClipboardText(text);
     }
-    void emptyClipboard() override { installedServices().emptyClipboard(); }
+    bool clipboardHolds(uint64_t copy) override { return installedServices().clipboardHolds(copy); }
+    void emptyClipboard(uint64_t copy) override { installedServices().emptyClipboard(copy); }
     bool openUrl(const QUrl&) override
     {
         platform::win::NoteUnattended(notShown("The page"));

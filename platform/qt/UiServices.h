@@ -192,10 +192,14 @@ public:
     // Wait cursor, nested: shown from the first begin until the matching last end.
     virtual void beginWaitCursor() = 0;
     virtual void endWaitCursor() = 0;
-    // Puts text on the clipboard as plain text (CF_TEXT), replacing what was there.
-    virtual void setClipboardText(const std::string& text) = 0;
-    // Empties the clipboard.
-    virtual void emptyClipboard() = 0;
+    // Puts text on the clipboard as plain text (CF_TEXT), replacing what was there. The answer
+    // names this copy (never 0) for clipboardHolds and emptyClipboard.
+    virtual uint64_t setClipboardText(const std::string& text) = 0;
+    // True while the clipboard still holds the copy named: neither another program nor a later
+    // copy of this one has put its data there since.
+    virtual bool clipboardHolds(uint64_t copy) = 0;
+    // Empties the clipboard when it still holds the copy named; whatever else is there stays.
+    virtual void emptyClipboard(uint64_t copy) = 0;
     // Opens a page or file in the desktop's browser (or the program the desktop gives its
     // kind) and returns at once; false when it could not.
     virtual bool openUrl(const QUrl& url) = 0;

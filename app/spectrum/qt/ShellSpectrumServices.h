@@ -86,6 +86,11 @@ public:
     void setScriptEvents(NewSpectraReady newSpectraReady, TimeAcquisition timeAcquisition,
                          SpectrometerConfigChanged configChanged = nullptr,
                          Keystroke keystroke = nullptr);
+    // Where a closing window says that its kept script events go; unset, nowhere.
+    void setScriptWindowClosed(std::function<void(const std::string& windowName)> closed)
+    {
+        m_scriptWindowClosed = std::move(closed);
+    }
     // What opens the main frame's auto-run script at a window's first scan; unset, nothing.
     void setAutoRunScript(std::function<void()> openAutoRun)
     {
@@ -118,6 +123,11 @@ public:
     void fireTimeAcquisition(const std::string& windowName, double timeStamp) override;
     void fireSpectrometerConfigChanged(const std::string& windowName) override;
     void fireKeystroke(int32_t keyCode, int32_t flags, const std::string& windowName) override;
+    void scriptWindowClosed(const std::string& windowName) override
+    {
+        if (m_scriptWindowClosed)
+            m_scriptWindowClosed(windowName);
+    }
     void OnKickStart() override;
     void SetLastDarkFilename(const std::string& name) override;
     void SetLastReferenceFilename(const std::string& name) override;
@@ -145,5 +155,6 @@ private:
     TimeAcquisition m_timeAcquisition;
     SpectrometerConfigChanged m_configChanged;
     Keystroke m_keystroke;
+    std::function<void(const std::string&)> m_scriptWindowClosed;
     std::function<void()> m_openAutoRun;
 };

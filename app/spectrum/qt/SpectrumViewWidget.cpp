@@ -690,14 +690,19 @@ void SpectrumViewWidget::copyChartToClipboard(platform::chart::XrtHandle chart)
     platform::chart::XrtDrawToClipboard(chart, platform::chart::kXrtDrawPicture);
 }
 
-void SpectrumViewWidget::setClipboardText(const std::string& text)
+uint64_t SpectrumViewWidget::setClipboardText(const std::string& text)
 {
-    platform::qt::uiServices().setClipboardText(text);
+    return platform::qt::uiServices().setClipboardText(text);
 }
 
-void SpectrumViewWidget::emptyClipboard()
+bool SpectrumViewWidget::clipboardHolds(uint64_t copy)
 {
-    platform::qt::uiServices().emptyClipboard();
+    return platform::qt::uiServices().clipboardHolds(copy);
+}
+
+void SpectrumViewWidget::emptyClipboard(uint64_t copy)
+{
+    platform::qt::uiServices().emptyClipboard(copy);
 }
 
 std::array<int, 2> SpectrumViewWidget::viewScreenOrigin()

@@ -130,8 +130,9 @@ public:
     std::optional<std::string> chooseSaveFile(const std::string& title, const std::string& filters,
                                               const std::string& defaultExtension) override;
     void copyChartToClipboard(platform::chart::XrtHandle chart) override;
-    void setClipboardText(const std::string& text) override;
-    void emptyClipboard() override;
+    uint64_t setClipboardText(const std::string& text) override;
+    bool clipboardHolds(uint64_t copy) override;
+    void emptyClipboard(uint64_t copy) override;
     std::array<int, 2> viewScreenOrigin() override;
     std::array<int, 2> screenToView(int x, int y) override;
     void trackContextMenu(int popup, int x, int y) override;

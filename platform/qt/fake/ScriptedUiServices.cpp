@@ -22,6 +22,7 @@ void ScriptedUiServices::clear()
     m_sounds.clear();
     m_unscripted = 0;
     m_clipboard.reset();
+    m_clipboardCopy = 0;
     m_clipboardWrites = 0;
     m_clipboardEmptied = 0;
 }

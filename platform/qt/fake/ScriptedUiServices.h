@@ -101,14 +101,23 @@ public:
     const std::vector<std::string>& sounds() const { return m_sounds; }
     void beginWaitCursor() override;
     void endWaitCursor() override;
-    // The clipboard is a text field here: set, emptied (nothing), and counted.
-    void setClipboardText(const std::string& text) override
+    // The clipboard is a text field here: set, emptied (nothing), and counted; each copy has a
+    // number of its own.
+    uint64_t setClipboardText(const std::string& text) override
     {
         m_clipboard = text;
         ++m_clipboardWrites;
+        m_clipboardCopy = ++m_lastCopy;
+        return m_clipboardCopy;
     }
-    void emptyClipboard() override
+    bool clipboardHolds(uint64_t copy) override
     {
+        return copy != 0 && m_clipboard && copy == m_clipboardCopy;
+    }
+    void emptyClipboard(uint64_t copy) override
+    {
+        if (!clipboardHolds(copy))
+            return;
         m_clipboard.reset();
         ++m_clipboardEmptied;
     }
@@ -161,6 +170,8 @@ private:
     std::vector<QUrl> m_urls;
     bool m_urlsOpen = true;
     int m_clipboardWrites = 0;
+    uint64_t m_clipboardCopy = 0;
+    uint64_t m_lastCopy = 0;
     int m_clipboardEmptied = 0;
 };
 

@@ -8,6 +8,7 @@
 #include "app/automation/SaxBasicObjFrame.h"
 #include "platform/automation/ClassRegistry.h"
 #include "platform/basic/BasicEngine.h"
+#include "platform/win/Messages.h"
 #include "tests/app/automation/RecordingEngine.h"
 #include "toolkit/crypt/COXCryptFile.h"
 #include "toolkit/crypt/MemoryFile.h"
@@ -39,7 +40,12 @@ struct RecordingUi : ScriptUi
         boxes.push_back(caption + ": " + text);
         return box == Box::YesNo ? answerYes : true;
     }
-    void doEvents() override { ++doEventsCalls; }
+    void doEvents() override
+    {
+        ++doEventsCalls;
+        if (onDoEvents)
+            onDoEvents();
+    }
     void focusMainFrame() override { ++focusCalls; }
     void addRecentScript(const std::string& path) override { recent.push_back(path); }
     int32_t mainWindowHandle() override { return 42; }
@@ -59,6 +65,7 @@ struct RecordingUi : ScriptUi
     bool answerYes = false;
     int doEventsCalls = 0;
     int focusCalls = 0;
+    std::function<void()> onDoEvents;
 };
 
 // The script object with the engine's Debug.Print lines recorded.
@@ -308,6 +315,134 @@ TEST_F(ScriptHostTest, GeneratorEventsReachTheScript)
     script.OnMacroEnd("Main");
     EXPECT_EQ(script.prints, (std::vector<std::string>{"ready S1 2", "tick 5", "end"}))
         << (ui.boxes.empty() ? "" : ui.boxes[0]);
+}
+
+// Dispatches the messages waiting in this thread's queue, as the program's loop does.
+void dispatchWaitingMessages()
+{
+    platform::win::MSG msg{};
+    while (platform::win::PeekMessage(&msg, 0, 0, 0, platform::win::PM_REMOVE))
+        platform::win::DispatchMessage(&msg);
+}
+
+// The generator's events, each handled by a handler that waits in DoEvents: what comes
+// meanwhile is kept, the latest of each subject (window, timer, menu item, key), and reaches
+// the handler once it has returned, for such events do not come again. Only the window's own
+// next scan is let go: the scans after it come by themselves.
+const char* const kWaitingHandlers =
+    "Sub EventGenerator_TimerTick(timerid As Integer)\n"
+    "Debug.Print \"tick \" & timerid\nDoEvents\nEnd Sub\n"
+    "Sub EventGenerator_UserMenu(menuid As Long)\n"
+    "Debug.Print \"menu \" & menuid\nDoEvents\nEnd Sub\n"
+    "Sub EventGenerator_Keystroke(keycode As Long, flags As Long, windowname As String)\n"
+    "Debug.Print \"key \" & keycode & \" \" & flags & \" \" & windowname\nDoEvents\nEnd Sub\n"
+    "Sub EventGenerator_TimeAcquisition(windowname As String, timestamp As Double)\n"
+    "Debug.Print \"time \" & windowname & \" \" & timestamp\nDoEvents\nEnd Sub\n"
+    "Sub EventGenerator_SpectrometerConfigChanged(windowname As String)\n"
+    "Debug.Print \"config \" & windowname\nDoEvents\nEnd Sub\n"
+    "Sub EventGenerator_NewSpectraReady(windowname As String, channels As Integer)\n"
+    "Debug.Print \"ready \" & windowname & \" \" & channels\nDoEvents\nEnd Sub\n";
+
+TEST_F(ScriptHostTest, EventsThatComeWhileTheirHandlerWaitsAreKeptUnlessTheyComeAgain)
+{
+    PrintingScript script(registry, ui);
+    ASSERT_TRUE(script.CreateEngine());
+    arm(script, kWaitingHandlers);
+    using Event = std::pair<DISPID, std::vector<Variant>>;
+    const auto tick = [](int16_t id) { return Event{CEventGenerator::TimerTick, {Variant(id)}}; };
+    const auto menu = [](int32_t id) { return Event{CEventGenerator::UserMenu, {Variant(id)}}; };
+    const auto key = [](int32_t code, int32_t flags, const char* window) {
+        return Event{CEventGenerator::Keystroke, {Variant(code), Variant(flags), Variant(window)}};
+    };
+    const auto time = [](const char* window, double stamp) {
+        return Event{CEventGenerator::TimeAcquisition, {Variant(window), Variant(stamp)}};
+    };
+    const auto config = [](const char* window) {
+        return Event{CEventGenerator::SpectrometerConfigChanged, {Variant(window)}};
+    };
+    const auto ready = [](const char* window, int16_t channels) {
+        return Event{CEventGenerator::NewSpectraReady, {Variant(window), Variant(channels)}};
+    };
+    struct Case
+    {
+        const char* name;
+        Event first;
+        std::vector<Event> meanwhile;
+        std::vector<std::string> prints;
+    };
+    const std::vector<Case> cases = {
+        {"the tick of the timer the handler set again", tick(1), {tick(1)}, {"tick 1", "tick 1"}},
+        {"another timer's tick", tick(1), {tick(2)}, {"tick 1", "tick 2"}},
+        {"each timer's tick, in the order they came",
+         tick(3),
+         {tick(2), tick(1)},
+         {"tick 3", "tick 2", "tick 1"}},
+        {"the same menu item chosen again",
+         menu(47001),
+         {menu(47001)},
+         {"menu 47001", "menu 47001"}},
+        {"other menu items",
+         menu(47001),
+         {menu(47002), menu(47003)},
+         {"menu 47001", "menu 47002", "menu 47003"}},
+        {"a key pressed in the same window, the latest press of each key",
+         key(65, 0, "S1"),
+         {key(66, 0, "S1"), key(66, 1, "S1"), key(65, 0, "S1")},
+         {"key 65 0 S1", "key 66 1 S1", "key 65 0 S1"}},
+        {"the same window's time acquisition, its latest step",
+         time("S1", 1.5),
+         {time("S1", 2.5), time("S1", 3.5)},
+         {"time S1 1.5", "time S1 3.5"}},
+        {"the same window's configuration changed again",
+         config("S1"),
+         {config("S1")},
+         {"config S1", "config S1"}},
+        {"the same window's next scan is let go", ready("S1", 1), {ready("S1", 2)}, {"ready S1 1"}},
+        {"another window's scan, its latest",
+         ready("S1", 1),
+         {ready("S2", 1), ready("S2", 3)},
+         {"ready S1 1", "ready S2 3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        script.prints.clear();
+        bool waited = false;
+        ui.onDoEvents = [&] {
+            if (waited)
+                return;
+            waited = true;
+            for (const Event& e : c.meanwhile)
+                script.fire(e.first, e.second);
+        };
+        script.fire(c.first.first, c.first.second);
+        ASSERT_TRUE(waited);
+        dispatchWaitingMessages();
+        EXPECT_EQ(script.prints, c.prints);
+    }
+    ui.onDoEvents = nullptr;
+    EXPECT_TRUE(ui.boxes.empty()) << ui.boxes[0];
+}
+
+// A window's kept events go with the window: a window closed while its event waits for the
+// handler never reaches it; the other windows' kept events still do.
+TEST_F(ScriptHostTest, AClosedWindowsKeptEventsAreDropped)
+{
+    PrintingScript script(registry, ui);
+    ASSERT_TRUE(script.CreateEngine());
+    arm(script, kWaitingHandlers);
+    bool waited = false;
+    ui.onDoEvents = [&] {
+        if (waited)
+            return;
+        waited = true;
+        script.fire(CEventGenerator::NewSpectraReady, {Variant("S2"), Variant(int16_t{1})});
+        script.fire(CEventGenerator::NewSpectraReady, {Variant("S3"), Variant(int16_t{1})});
+        script.windowClosed("S2");
+    };
+    script.fire(CEventGenerator::NewSpectraReady, {Variant("S1"), Variant(int16_t{1})});
+    ui.onDoEvents = nullptr;
+    dispatchWaitingMessages();
+    EXPECT_EQ(script.prints, (std::vector<std::string>{"ready S1 1", "ready S3 1"}));
 }
 
 TEST_F(ScriptHostTest, CloseEngineRefusedWhileAMacroRuns)

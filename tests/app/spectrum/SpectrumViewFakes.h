@@ -156,10 +156,22 @@ public:
         saveExtensions.push_back(extension);
         return savedFile;
     }
-    void copyChartToClipboard(platform::chart::XrtHandle) override { ++chartCopies; }
-    void setClipboardText(const std::string& text) override { clipboard = text; }
-    void emptyClipboard() override
+    // A picture replaces the text copy on the clipboard.
+    void copyChartToClipboard(platform::chart::XrtHandle) override
     {
+        ++chartCopies;
+        ++clipboardCopy;
+    }
+    uint64_t setClipboardText(const std::string& text) override
+    {
+        clipboard = text;
+        return ++clipboardCopy;
+    }
+    bool clipboardHolds(uint64_t copy) override { return copy != 0 && copy == clipboardCopy; }
+    void emptyClipboard(uint64_t copy) override
+    {
+        if (!clipboardHolds(copy))
+            return;
         clipboard.reset();
         ++clipboardEmptied;
     }
@@ -305,6 +317,7 @@ public:
     int chartCopies = 0;
     std::optional<std::string> clipboard;
     int clipboardEmptied = 0;
+    uint64_t clipboardCopy = 0;
     std::array<int, 2> screenOrigin{100, 200};
     struct ContextMenu
     {

@@ -18,11 +18,14 @@
 #include "tests/app/shell/ShellFakes.h"
 #include "tests/app/spectrum/SpectrumViewFakes.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 
@@ -269,6 +272,72 @@ TEST(SpectrumViewWidget, CopiesGoThroughTheUiServicesClipboard)
     EXPECT_EQ(ui.messageBoxes().back().flags & platform::qt::kMbTypeMask, platform::qt::kMbYesNo);
     EXPECT_EQ(ui.clipboardEmptied(), 1);
     EXPECT_FALSE(ui.clipboardText().has_value());
+}
+
+// The close's clipboard question is about the window's own copy, on the real clipboard: it is
+// asked only while the clipboard still holds that copy, and No empties only that copy. Text
+// another program put there since, or another window's copy, is neither asked about nor
+// emptied: it reads back after the close as it was.
+TEST(SpectrumViewWidget, TheClipboardQuestionIsOnlyAboutTheWindowsOwnCopy)
+{
+    QClipboard& clipboard = *QGuiApplication::clipboard();
+    struct Case
+    {
+        const char* name;
+        // What happens between the window's copy and its close; other is a second window.
+        std::function<void(WidgetWindow& other)> meanwhile;
+        bool asked;
+    };
+    const std::vector<Case> cases = {
+        {"the window's copy is still there", [](WidgetWindow&) {}, true},
+        {"another program's text replaced it",
+         [&](WidgetWindow&) { clipboard.setText(QStringLiteral("another program's text")); },
+         false},
+        {"another window copied its data since",
+         [](WidgetWindow& other) {
+             other.document->spectra().processed[0].fill(7.25);
+             EXPECT_TRUE(other.widget->OnCmdMsg(app::res::ID_COPY_DATA_ALL, nullptr));
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clipboard.clear();
+        WidgetWindow w;
+        WidgetWindow other;
+        w.document->spectra().processed[0].fill(2.5);
+        EXPECT_TRUE(w.widget->OnCmdMsg(app::res::ID_COPY_DATA_ALL, nullptr));
+        ASSERT_NE(clipboard.text().indexOf(QStringLiteral("\t2.500\t")), -1);
+        c.meanwhile(other);
+        const QString before = clipboard.text();
+        // Each box that comes is answered No from inside its own loop.
+        std::vector<QString> captions;
+        QTimer answer;
+        answer.setInterval(5);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr)
+                return;
+            captions.push_back(box->windowTitle());
+            for (QAbstractButton* button : box->buttons())
+                if (button->text().remove('&') == QStringLiteral("No")) {
+                    button->click();
+                    return;
+                }
+            box->reject();
+        });
+        answer.start();
+        w.widget->OnCloseDecided();
+        answer.stop();
+        if (c.asked) {
+            ASSERT_EQ(captions.size(), 1u);
+            EXPECT_EQ(captions[0], QStringLiteral("Harlune Clipboard Warning"));
+            EXPECT_TRUE(clipboard.text().isEmpty()) << "No left the window's copy";
+        } else {
+            EXPECT_TRUE(captions.empty()) << "asked about data that is not the window's";
+            EXPECT_EQ(clipboard.text(), before) << "the close emptied data that was not ours";
+        }
+    }
 }
 
 TEST(SpectrumViewWidget, MouseOnTheChartMovesTheCursorAndNotes)

@@ -440,13 +440,16 @@ void dispatchWaitingMessages()
 }
 
 // A handler that lets the loop run (DoEvents here, a MsgBox in the program) is not entered
-// again by its own event meanwhile. The replay of its own window's event (or of an event of no
-// window) is dropped; another window's event is kept, the latest of each window, and reaches
-// the handler from the loop once the handler has returned. Other handlers answer theirs
-// meanwhile, and a fresh event of a window answers in place of the one kept for it.
+// again by its own event meanwhile. The replay of its own window's scan is dropped, as the
+// host's rule says; another window's event is kept, the latest of each window, and so is a
+// timer's tick, the latest of each timer, and each reaches the handler from the loop once the
+// handler has returned. Other handlers answer theirs meanwhile, and a fresh event of a subject
+// answers in place of the one kept for it. A closed window's kept event is dropped.
 TEST_F(EngineTest, AnEventIsNotDeliveredIntoItsOwnRunningHandler)
 {
     auto generator = addEventGenerator();
+    auto& basic = dynamic_cast<BasicEngine&>(*engine);
+    basic.setEventKeeping({{"NewSpectraReady", {}, true}, {"TimerTick", {"timerid"}, false}});
     load("Sub EventGenerator_TimerTick(id As Integer)\n"
          "  Debug.Print \"tick\"; id\n"
          "  If id = 1 Then DoEvents\n"
@@ -513,14 +516,31 @@ TEST_F(EngineTest, AnEventIsNotDeliveredIntoItsOwnRunningHandler)
         all.insert(all.end(), c.fromLoop.begin(), c.fromLoop.end());
         EXPECT_EQ(sink->prints(), all);
     }
-    // An event of no window is dropped while its handler waits, and answered afterwards.
+    // A timer's tick while the handler waits is kept, the latest of each timer, and answered
+    // afterwards: a timer runs out once, so no tick of it would come again.
     sink->events.clear();
-    sink->onDoEvents = [&] { generator->FireEvent(CEventGenerator::TimerTick, {2}); };
+    sink->onDoEvents = [&] {
+        generator->FireEvent(CEventGenerator::TimerTick, {2});
+        generator->FireEvent(CEventGenerator::TimerTick, {1});
+        generator->FireEvent(CEventGenerator::TimerTick, {2});
+    };
     generator->FireEvent(CEventGenerator::TimerTick, {1});
     sink->onDoEvents = nullptr;
+    EXPECT_EQ(sink->prints(), (std::vector<std::string>{"tick 1"}));
     dispatchWaitingMessages();
-    generator->FireEvent(CEventGenerator::TimerTick, {2});
-    EXPECT_EQ(sink->prints(), (std::vector<std::string>{"tick 1", "tick 2"}));
+    EXPECT_EQ(sink->prints(), (std::vector<std::string>{"tick 1", "tick 2", "tick 1"}));
+    // A window that closes takes its kept events along.
+    sink->events.clear();
+    sink->onDoEvents = [&] {
+        ready("Spectrum2", 1);
+        ready("Spectrum3", 1);
+        basic.windowClosed("Spectrum2");
+    };
+    ready("Spectrum1", 1);
+    sink->onDoEvents = nullptr;
+    dispatchWaitingMessages();
+    EXPECT_EQ(sink->prints(), (std::vector<std::string>{"begin Spectrum1 1", "end Spectrum1",
+                                                        "begin Spectrum3 1", "end Spectrum3"}));
     // A kept event goes with the script's stop.
     sink->events.clear();
     sink->onDoEvents = [&] {
