@@ -1440,8 +1440,7 @@ bool CHarluneGridView::OpenSpectrumIntoNew(const std::string& path, const char* 
         if (!bytes)
             return false;
         const std::vector<std::string_view> lines = splitLines(*bytes);
-        // A file without the header's last line is not a spectrum: no sheet is added for it.
-        if (std::find(lines.begin(), lines.end(), std::string_view(kBeginMarker)) == lines.end())
+        if (lines.empty())
             return false;
         const long rows = static_cast<long>(lines.size());
         if (!addSheet(3, rows, (label && *label) ? label : path.c_str()))

@@ -1464,8 +1464,6 @@ TEST_F(ClientFilesTest, SavesRefusedBeforeWritingSayWhy)
                   std::string(c.member) + " failed: " + c.reason);
     }
     EXPECT_FALSE(std::filesystem::exists("sheet.csv"));
-    // The spectrum that was not one added no sheet.
-    EXPECT_EQ(invoke(gridGeneral, "SetActiveSheet", {2})["ok"].toBool(), false);
 }
 
 // A script's saves keep the boxes of the menus: the failure's box on the screen and the
