@@ -26,6 +26,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -281,17 +282,24 @@ public:
             o.insert("call", call);
         return add(o);
     }
-    // The replies by request id; every request must have succeeded.
-    std::map<int, QJsonObject> run() const
+    // The replies by request id; every request must have succeeded, but those named in
+    // `refused`, which must have failed with the member's reason.
+    std::map<int, QJsonObject> run(const std::set<int>& refused = {}) const
     {
         std::map<int, QJsonObject> replies;
         const ClientRun run = client({"--session"}, m_lines);
-        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.exitCode, refused.empty() ? 0 : 1) << run.err;
         for (const std::string& line : lines(run.out)) {
             const QJsonObject reply =
                 QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
-            EXPECT_EQ(reply.value("ok"), QJsonValue(true)) << line;
-            replies[reply.value("id").toInt()] = reply;
+            const int id = reply.value("id").toInt();
+            const bool isRefused = refused.count(id) != 0;
+            EXPECT_EQ(reply.value("ok"), QJsonValue(!isRefused)) << line;
+            if (isRefused) {
+                EXPECT_EQ(reply.value("error").toString(), "member-failed") << line;
+                EXPECT_FALSE(reply.value("text").toString().isEmpty()) << line;
+            }
+            replies[id] = reply;
         }
         EXPECT_EQ(replies.size(), static_cast<size_t>(m_id)) << run.out;
         return replies;
@@ -335,7 +343,7 @@ Sheet readSheet(int cols, int rows)
 
 // Script copies take exactly the cells they name, whatever was current or selected before, and a
 // paste lands with its first value in the cell it names; a paste or copy out of the sheet answers
-// FALSE and changes nothing.
+// FALSE with its reason and changes nothing.
 TEST_F(AutomationClientTest, GridCopiesTakeTheirCellsAndPastesLandWhereTheyAreAsked)
 {
     startProgram({"/none"});
@@ -414,17 +422,25 @@ TEST_F(AutomationClientTest, GridCopiesTakeTheirCellsAndPastesLandWhereTheyAreAs
         Session s;
         const int handles[] = {0, s.create("Harlune.GridClipboard"),
                                s.create("Harlune.GridGeneral")};
+        // A call that answers FALSE fails with its reason (a client sees why), and one that
+        // answers TRUE succeeds with that result.
         std::vector<std::pair<int, bool>> answers;
-        for (const Call& call : step.calls)
+        std::set<int> refused;
+        for (const Call& call : step.calls) {
             answers.emplace_back(s.invoke(handles[call.object], call.member, call.args),
                                  call.answer);
-        const std::map<int, QJsonObject> replies = s.run();
+            if (!call.answer)
+                refused.insert(answers.back().first);
+        }
+        const std::map<int, QJsonObject> replies = s.run(refused);
         for (size_t i = 0; i < answers.size(); ++i) {
             const auto reply = replies.find(answers[i].first);
             ASSERT_NE(reply, replies.end());
+            if (!answers[i].second)
+                continue;
             const QJsonValue result = reply->second.value("result");
             EXPECT_TRUE(result.isBool()) << step.calls[i].member;
-            EXPECT_EQ(result.toBool(), answers[i].second) << step.calls[i].member;
+            EXPECT_TRUE(result.toBool()) << step.calls[i].member;
         }
         for (const auto& [col, row, text] : step.changes)
             sheet[static_cast<size_t>(row - 1)][static_cast<size_t>(col - 1)] = text;
