@@ -1,5 +1,7 @@
 #include "app/automation/I_SpecDataDisplay.h"
 
+#include "platform/automation/FailureReports.h"
+
 using platform::automation::DispatchBinder;
 using platform::automation::DispatchTable;
 using View = CHarluneSpectrumView;
@@ -49,7 +51,15 @@ bool I_SpecDataDisplay::GetSnapshotMode()
 
 void I_SpecDataDisplay::SetSnapshotMode(bool value)
 {
-    withView([&](View& v) { v.setSnapshotState(value ? 1 : 0); });
+    withView([&](View& v) {
+        if (!value) {
+            v.setSnapshotState(0);
+            return;
+        }
+        // A window whose time acquisition runs stays live, and the client is told why.
+        if (const std::string refusal = v.freezeDisplay(); !refusal.empty())
+            platform::automation::FailureReports::add(refusal);
+    });
 }
 
 bool I_SpecDataDisplay::GetSuspendGraphUpdate()

@@ -356,6 +356,16 @@ bool I_SpecSpectrumFiles::openKind(int16_t channel, const std::string& file, Kin
     return onView(
         false,
         [&](CHarluneSpectrumView& view) {
+            // Showing a sample file freezes the window: not under a running time acquisition,
+            // which samples from the scans the window shows.
+            if (kind == Kind::Sample) {
+                const std::string refusal =
+                    view.freezeRefusal("Nothing was read: showing the file freezes the window");
+                if (!refusal.empty()) {
+                    view.showStatusText(refusal);
+                    return platform::automation::FailureReports::refuse(refusal);
+                }
+            }
             SpectrumFilesWaitCursor wait(view.window());
             auto wavelengths = std::make_unique<SpectrumArray>();
             auto values = std::make_unique<SpectrumArray>();

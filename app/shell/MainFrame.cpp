@@ -1122,6 +1122,27 @@ void CMainFrame::OnGlobalSnapshot()
         return;
     m_snapshotOn = m_snapshotOn ? 0 : 1;
     m_window.sendSpectrumCommand(2, m_snapshotOn);
+    if (m_snapshotOn == 0)
+        return;
+    // A window whose time acquisition runs stays live (it samples from the scans it shows),
+    // and the status line says which.
+    std::string live;
+    for (const uint32_t frame : m_window.childWindows()) {
+        try {
+            if (m_window.childKind(frame) == MainFrameWindow::ChildKind::Spectrum &&
+                m_window.timeAcquisitionRunning(frame))
+                live +=
+                    (live.empty() ? "\"" : ", \"") + windowName(m_window.windowTitle(frame)) + "\"";
+        } catch (const std::exception&) {
+            if (m_errorLog)
+                m_errorLog->LogException(nullptr, "MainFrame", __LINE__);
+        }
+    }
+    if (!live.empty())
+        m_window.setStatusText("Global Snapshot froze the other windows and left live the "
+                               "window of a running time acquisition (it samples from the "
+                               "scans the window shows): " +
+                               live + "; pause or stop the time acquisition to freeze it.");
 }
 
 void CMainFrame::OnGlobalEmergencyReset()

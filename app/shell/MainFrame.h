@@ -120,6 +120,8 @@ public:
     bool SuspendAndStartNextScan(std::string* refusal = nullptr);
     // Why acquisition may not halt now (a window's time acquisition runs); empty when it may.
     std::string haltRefusal();
+    // Says a text on the status line (a window's refusal of a command, and why).
+    void showStatusText(const std::string& text) { m_window.setStatusText(text); }
     // A window's time acquisition starts or resumes: it samples only from the scans it is
     // given, so a halt (a client's, a request's, a dialog's) ends and acquisition resumes.
     void timeRunNeedsScans();

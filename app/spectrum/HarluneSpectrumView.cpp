@@ -1161,8 +1161,27 @@ void CHarluneSpectrumView::OnSnapshot()
         m_snapshotState = 0;
         m_frame.StartNextScan();
     } else {
-        m_snapshotState = 1;
+        freezeDisplay();
     }
+}
+
+std::string CHarluneSpectrumView::freezeRefusal(const std::string& outcome)
+{
+    if (!timeAcquisitionActive())
+        return {};
+    return outcome + ": the time acquisition of \"" + windowName() +
+           "\" is running, and it takes no sample while its window is frozen: pause or stop "
+           "the time acquisition first.";
+}
+
+std::string CHarluneSpectrumView::freezeDisplay()
+{
+    std::string refusal = freezeRefusal();
+    if (refusal.empty())
+        m_snapshotState = 1;
+    else
+        m_frame.showStatusText(refusal);
+    return refusal;
 }
 
 void CHarluneSpectrumView::OnAutoscale()

@@ -474,6 +474,15 @@ public:
     ProcessingMode processingMode() const { return m_processingMode; }
     int snapshotState() const { return m_snapshotState; }
     void setSnapshotState(int state) { m_snapshotState = state; }
+    // Why the display may not freeze now: the window's time acquisition runs, and it samples
+    // only from the scans the window shows, so it would stand still while it reads running.
+    // Empty when it may; else it begins with outcome (what the command did instead).
+    std::string freezeRefusal(const std::string& outcome = "The window was not frozen");
+    // Freezes the display (Snapshot), or says on the status line why it may not
+    // (freezeRefusal) and leaves it live; the refusal, empty when frozen.
+    std::string freezeDisplay();
+    // Says a text on the main window's status line.
+    void showStatusText(const std::string& text) { m_frame.showStatusText(text); }
     // What the frozen window shows, for the status line in place of "Now acquiring data"
     // ("shows the file ..." after Open Sample or Open Processed, "is frozen" after Snapshot);
     // empty while the window shows its scans.
@@ -699,6 +708,8 @@ private:
     void saveProcessedChannel(const std::string& base, int channel, SpectrumFileHeader& header,
                               int format);
     void releaseTimeSlots();
+    // A run starts or resumes: the window shows its scans again and acquisition resumes.
+    void sampleFromScans();
     // Stops the run; tellFailures shows the files it could not write in one box.
     void endTimeRun(bool tellFailures);
     // The text of the time acquisition data file: the header row, then the samples in time order.

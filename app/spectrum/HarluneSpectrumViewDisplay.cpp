@@ -355,10 +355,17 @@ int CHarluneSpectrumView::OnSpectrumCommand(uintptr_t wParam, intptr_t lParam)
         break;
     case 1:
         OnStoreReference();
-        m_snapshotState = static_cast<int>(lParam);
+        if (lParam == 0)
+            m_snapshotState = 0;
+        else
+            freezeDisplay();
         break;
     case 2:
-        m_snapshotState = static_cast<int>(lParam);
+        // Global Snapshot: a window whose time acquisition runs stays live (freezeDisplay).
+        if (lParam == 0)
+            m_snapshotState = 0;
+        else
+            freezeDisplay();
         break;
     case 3:
         OnEmergencyReset();

@@ -178,6 +178,14 @@ CHarluneSpectrumView::CommandState CHarluneSpectrumView::timeCommandState(unsign
 // ---------------------------------------------------------------------------------------
 // The run
 
+void CHarluneSpectrumView::sampleFromScans()
+{
+    // The run samples from the scans the window shows: a frozen display shows them again,
+    // and a halted acquisition resumes.
+    m_snapshotState = 0;
+    m_frame.timeRunNeedsScans();
+}
+
 void CHarluneSpectrumView::StartTimeAcquisition()
 {
     if (m_timeAcquisitionStarted == kViewTimeRunRunning)
@@ -186,7 +194,7 @@ void CHarluneSpectrumView::StartTimeAcquisition()
         // Resume: the run goes on with its files, columns and spectrum file numbers, and
         // with scans to sample from.
         m_timeAcquisitionStarted = kViewTimeRunRunning;
-        m_frame.timeRunNeedsScans();
+        sampleFromScans();
         return;
     }
     TimeAcquisitionRun& run = *m_timeRun;
@@ -333,7 +341,7 @@ void CHarluneSpectrumView::StartTimeAcquisition()
     run.lastTickNs = clockNs();
     run.nextSampleNs = run.lastTickNs + msToNs(timeUnitToMs(s.InitialDelay, s.InitialDelayUnit));
     // The run samples from the scans it is given: a halted acquisition resumes.
-    m_frame.timeRunNeedsScans();
+    sampleFromScans();
 }
 
 void CHarluneSpectrumView::StopTimeAcquisition()
@@ -383,7 +391,7 @@ void CHarluneSpectrumView::OnPauseTimeAcquisition()
         m_timeAcquisitionStarted = kViewTimeRunPaused;
     } else if (m_timeAcquisitionStarted == kViewTimeRunPaused) {
         m_timeAcquisitionStarted = kViewTimeRunRunning;
-        m_frame.timeRunNeedsScans();
+        sampleFromScans();
     }
 }
 

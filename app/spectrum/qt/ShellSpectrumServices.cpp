@@ -462,6 +462,11 @@ void MainFrameViewFrame::timeRunNeedsScans()
     m_mainFrame.timeRunNeedsScans();
 }
 
+void MainFrameViewFrame::showStatusText(const std::string& text)
+{
+    m_mainFrame.showStatusText(text);
+}
+
 void MainFrameViewFrame::resumeAcquisition()
 {
     m_mainFrame.SetAcquisitionSuspended(0);

@@ -17,6 +17,8 @@
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QStatusBar>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -60,6 +62,8 @@ struct Program
     AutomationSocketClient& client;
     SpectrumViewWidget* timed;
     SpectrumViewWidget* other;
+    // A sample spectrum file of the timed window, for a client to show.
+    std::string sampleFile;
 };
 
 std::string titleOf(SpectrumViewWidget* view)
@@ -71,9 +75,12 @@ std::string titleOf(SpectrumViewWidget* view)
 struct Road
 {
     const char* name;
-    // Whether the road halts acquisition (refused while the run is running).
+    // Whether the road halts acquisition or freezes the timed window (refused while the run
+    // is running, said on the status line).
     bool halts;
     std::function<QJsonObject(Program&)> take;
+    // Whether its refusal is said on the status line too.
+    bool saysOnStatusLine = false;
 };
 
 QJsonObject acquisitionCall(Program& p, const char* member, const QJsonArray& args = {})
@@ -84,6 +91,13 @@ QJsonObject acquisitionCall(Program& p, const char* member, const QJsonArray& ar
 int sampleIndex(SpectrumViewWidget* view)
 {
     return view->core().timeRun().sampleIndex;
+}
+
+// A client's call on the timed window (the active one, where a new object starts).
+QJsonObject timedWindowCall(Program& p, const std::function<QJsonObject()>& call)
+{
+    p.timed->GetParentFrame()->MDIActivate();
+    return call();
 }
 
 TEST(TimeAcquisitionRoadsTest, NoRoadLeavesARunReadingRunningWithoutSamples)
@@ -100,8 +114,18 @@ TEST(TimeAcquisitionRoadsTest, NoRoadLeavesARunReadingRunningWithoutSamples)
     MainFrameWidget& main = *app.mainFrameWidget();
     CMainFrame& core = main.core();
     AutomationSocketClient client(app);
-    Program program{app, client, views[0], views[1]};
+    QTemporaryDir files;
+    ASSERT_TRUE(files.isValid());
+    Program program{app, client, views[0], views[1], files.filePath("sample.dat").toStdString()};
     ASSERT_TRUE(everyChannelScansTwice(views));
+    ASSERT_TRUE(timedWindowCall(program,
+                                [&] {
+                                    return client.call(
+                                        "Harlune.SpecSpectrumFiles", "SaveSample",
+                                        {0, QString::fromStdString(program.sampleFile)});
+                                })
+                    .value("ok")
+                    .toBool());
 
     // Every scan of the window is a sample, from the first one on, until stopped.
     CHarluneSpectrumView& timed = views[0]->core();
@@ -136,6 +160,42 @@ TEST(TimeAcquisitionRoadsTest, NoRoadLeavesARunReadingRunningWithoutSamples)
              p.app.mainFrameWidget()->core().OnKickStart();
              return QJsonObject{};
          }},
+        {"the timed window's Snapshot", true,
+         [](Program& p) {
+             p.timed->core().OnCommand(ID_SNAPSHOT);
+             return QJsonObject{};
+         },
+         true},
+        {"the freeze every window is sent", true,
+         [](Program& p) {
+             p.app.mainFrameWidget()->sendSpectrumCommand(2, 1);
+             // The other windows freeze, whatever the timed window's run does.
+             EXPECT_EQ(p.other->core().snapshotState(), 1);
+             return QJsonObject{};
+         },
+         true},
+        {"Global Snapshot", true,
+         [](Program& p) {
+             p.app.mainFrameWidget()->core().OnGlobalSnapshot();
+             // The other windows freeze, whatever the timed window's run does.
+             EXPECT_EQ(p.other->core().snapshotState(), 1);
+             return QJsonObject{};
+         },
+         true},
+        {"a client's SnapshotMode", true,
+         [](Program& p) {
+             return timedWindowCall(
+                 p, [&] { return p.client.put("Harlune.SpecDataDisplay", "SnapshotMode", true); });
+         },
+         true},
+        {"a client's OpenSample", true,
+         [](Program& p) {
+             return timedWindowCall(p, [&] {
+                 return p.client.call("Harlune.SpecSpectrumFiles", "OpenSample",
+                                      {0, QString::fromStdString(p.sampleFile)});
+             });
+         },
+         true},
     };
     const RunState states[] = {RunState::Running, RunState::Paused, RunState::Stopped,
                                RunState::StartedWhileWaiting};
@@ -165,6 +225,10 @@ TEST(TimeAcquisitionRoadsTest, NoRoadLeavesARunReadingRunningWithoutSamples)
             } else if (!reply.isEmpty()) {
                 EXPECT_FALSE(refused) << reply.value("text").toString().toStdString();
             }
+            if (road.saysOnStatusLine && state == RunState::Running) {
+                const std::string status = main.statusBar()->currentMessage().toStdString();
+                EXPECT_NE(status.find("time acquisition"), std::string::npos) << status;
+            }
 
             if (state == RunState::StartedWhileWaiting) {
                 timed.OnCommand(ID_TIME_START);
@@ -185,6 +249,9 @@ TEST(TimeAcquisitionRoadsTest, NoRoadLeavesARunReadingRunningWithoutSamples)
 
             // The next row starts from a stopped run and a running round-robin.
             timed.OnCommand(ID_TIME_STOP);
+            for (SpectrumViewWidget* view : views)
+                view->core().setSnapshotState(0);
+            core.followSnapshots();
             core.SetAcquisitionSuspended(0);
             core.OnKickStart();
             ASSERT_TRUE(everyChannelScansTwice(views));
