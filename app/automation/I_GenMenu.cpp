@@ -3,9 +3,11 @@
 #include "app/automation/AutomationFrame.h"
 #include "platform/automation/ClassInfo.h"
 #include "platform/automation/DispatchBinder.h"
+#include "platform/automation/FailureReports.h"
 #include "platform/framework/Menu.h"
 
 #include <optional>
+#include <string>
 
 using platform::automation::DispatchBinder;
 using platform::automation::DispatchTable;
@@ -24,10 +26,19 @@ constexpr unsigned kItemFlags = fw::MF_GRAYED | fw::MF_DISABLED | fw::MF_CHECKED
                                 fw::MF_BYPOSITION | fw::MF_SEPARATOR;
 constexpr unsigned kNotAMenuItem = 0xFFFFFFFF;
 
+// The checks below name nothing, with why (a client's call fails with it, a script gets the
+// plain answer), for a handle, flags or an item the member cannot take.
+bool menuRefuse(const std::string& why)
+{
+    return platform::automation::FailureReports::refuse("Nothing was done: " + why);
+}
+
 std::optional<fw::HMENU> menuOf(int32_t hmenu)
 {
-    if (hmenu <= 0 || !fw::IsMenu(static_cast<fw::HMENU>(hmenu)))
+    if (hmenu <= 0 || !fw::IsMenu(static_cast<fw::HMENU>(hmenu))) {
+        menuRefuse(std::to_string(hmenu) + " is not a menu.");
         return std::nullopt;
+    }
     return static_cast<fw::HMENU>(hmenu);
 }
 
@@ -35,8 +46,10 @@ std::optional<fw::HMENU> menuOf(int32_t hmenu)
 std::optional<unsigned> flagsOf(int32_t flags, unsigned allowed)
 {
     const auto bits = static_cast<unsigned>(flags);
-    if ((bits & ~allowed) != 0)
+    if ((bits & ~allowed) != 0) {
+        menuRefuse("the flags " + std::to_string(flags) + " hold bits the member does not take.");
         return std::nullopt;
+    }
     return bits;
 }
 
@@ -44,10 +57,14 @@ std::optional<unsigned> flagsOf(int32_t flags, unsigned allowed)
 // position past the last item, names none.
 std::optional<unsigned> itemOf(fw::HMENU menu, int32_t item, unsigned flags)
 {
-    if (item < 0)
+    const bool byPosition = (flags & fw::MF_BYPOSITION) != 0;
+    const int count = fw::GetMenuItemCount(menu);
+    if (item < 0 || (byPosition && item >= count)) {
+        menuRefuse(byPosition ? "the menu's items are at 0 to " + std::to_string(count - 1) +
+                                    ", not " + std::to_string(item) + "."
+                              : std::to_string(item) + " is not a command id.");
         return std::nullopt;
-    if ((flags & fw::MF_BYPOSITION) != 0 && item >= fw::GetMenuItemCount(menu))
-        return std::nullopt;
+    }
     return static_cast<unsigned>(item);
 }
 
@@ -97,7 +114,7 @@ bool reloadTemplateMenu(ChildKind kind, unsigned resourceId)
 {
     const fw::HMENU menu = requireAutomationFrame().loadMenu(resourceId);
     if (!fw::IsMenu(menu))
-        return false;
+        return menuRefuse("the program's menu could not be loaded.");
     return setTemplateMenu(kind, static_cast<int32_t>(menu));
 }
 
@@ -114,16 +131,24 @@ std::optional<ItemChange> itemChange(int32_t hmenu, int32_t pos, int32_t flags,
 {
     const auto menu = menuOf(hmenu);
     const auto bits = flagsOf(flags, kItemFlags);
-    if (!menu || !bits || text.size() > I_GenMenu::kMaxItemText)
+    if (!menu || !bits)
         return std::nullopt;
+    if (text.size() > I_GenMenu::kMaxItemText) {
+        menuRefuse("an item's text holds at most " + std::to_string(I_GenMenu::kMaxItemText) +
+                   " bytes.");
+        return std::nullopt;
+    }
     if (appending)
         return ItemChange{*menu, 0, *bits & ~fw::MF_BYPOSITION};
-    if (pos < 0)
-        return std::nullopt;
     // Inserting by position may name the place after the last item.
     const int count = fw::GetMenuItemCount(*menu);
-    if ((*bits & fw::MF_BYPOSITION) != 0 && pos > count)
+    if (pos < 0 || ((*bits & fw::MF_BYPOSITION) != 0 && pos > count)) {
+        menuRefuse((*bits & fw::MF_BYPOSITION) != 0
+                       ? "the menu's places are 0 to " + std::to_string(count) + ", not " +
+                             std::to_string(pos) + "."
+                       : std::to_string(pos) + " is not a command id.");
         return std::nullopt;
+    }
     return ItemChange{*menu, static_cast<unsigned>(pos), *bits};
 }
 
@@ -241,8 +266,11 @@ bool I_GenMenu::CheckMenuRadioItem(int32_t hmenu, int32_t first, int32_t last, i
 {
     const auto menu = menuOf(hmenu);
     const auto bits = flagsOf(flags, fw::MF_BYPOSITION);
-    if (!menu || !bits || first < 0 || last < 0 || check < 0)
+    if (!menu || !bits)
         return false;
+    if (first < 0 || last < 0 || check < 0)
+        return menuRefuse("the items " + std::to_string(first) + ", " + std::to_string(last) +
+                          " and " + std::to_string(check) + " are not all 0 or more.");
     return fw::CheckMenuRadioItem(*menu, static_cast<unsigned>(first), static_cast<unsigned>(last),
                                   static_cast<unsigned>(check), *bits);
 }
@@ -275,7 +303,7 @@ bool I_GenMenu::DestroyMenu(int32_t hmenu)
     // A menu that a template or a window holds would leave them with a dead handle.
     for (fw::HMENU held : requireAutomationFrame().menusInUse())
         if (fw::menuContains(held, *menu))
-            return false;
+            return menuRefuse("the menu is in use by the program's windows.");
     return fw::DestroyMenu(*menu);
 }
 

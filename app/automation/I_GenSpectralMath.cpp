@@ -64,7 +64,14 @@ bool runNumerics(F&& body, std::source_location where = std::source_location::cu
     return true;
 }
 
+bool spectralMathRefuse(const std::string& why)
+{
+    return platform::automation::FailureReports::refuse("Nothing was done: " + why);
+}
+
 // The first count elements of an array when it holds that many and all are finite; else null.
+// A short or non-finite array gets the neutral result with no reason, for a client as for a
+// script.
 const double* finiteInput(const Array& array, size_t count)
 {
     const double* values = array.take(count);
@@ -92,7 +99,7 @@ template <class F> bool withConstant(size_t count, const Array& a, double consta
     if (count == 0)
         return true;
     if (!std::isfinite(constant))
-        return false;
+        return spectralMathRefuse("the constant is not a number.");
     return elementWise(count, a, a, out, [&](double x, double) { return f(x, constant); });
 }
 
@@ -405,7 +412,8 @@ bool I_GenSpectralMath::Interpolate(Array wlin, Array datain, int16_t numpointsi
                                     Array dataout)
 {
     if (numpointsin < 1 || numpointsout < 1)
-        return false;
+        return spectralMathRefuse("the point counts are " + std::to_string(numpointsin) + " and " +
+                                  std::to_string(numpointsout) + ", not both 1 or more.");
     const size_t ndata = static_cast<size_t>(numpointsin);
     const size_t count = static_cast<size_t>(numpointsout);
     const double* x = finiteInput(wlin, ndata);
@@ -427,7 +435,10 @@ bool I_GenSpectralMath::PolynomialRegression(int32_t numpoints, Array xdata, Arr
                                              int32_t order, Array coefs, Array stats)
 {
     if (order < 0 || int64_t{numpoints} < int64_t{order} + 2)
-        return false;
+        return spectralMathRefuse("a fit of order " + std::to_string(order) +
+                                  " takes an order of 0 or more and at least order + 2 points, "
+                                  "not " +
+                                  std::to_string(numpoints) + ".");
     const size_t nobs = static_cast<size_t>(numpoints);
     const size_t terms = static_cast<size_t>(order) + 1;
     const double* x = finiteInput(xdata, nobs);

@@ -1,10 +1,62 @@
 #include "app/automation/I_GraphData.h"
 
 #include "app/windows/HarluneGraphView.h"
+#include "platform/automation/FailureReports.h"
+
+#include <cmath>
+#include <string>
 
 using platform::automation::DispatchBinder;
 using platform::automation::DispatchTable;
 using View = CHarluneGraphView;
+
+namespace {
+
+bool graphRefuse(const std::string& why)
+{
+    return platform::automation::FailureReports::refuse("Nothing was done: " + why);
+}
+
+std::string graphRange(int first, int last)
+{
+    return last < first ? std::string("none")
+                        : std::to_string(first) + " to " + std::to_string(last);
+}
+
+// The checks a trace's data members make before the view is called, each answering FALSE
+// with why: the trace, the points from startpoint on, the script's array and its values.
+bool hasTrace(const View& v, int32_t trace)
+{
+    if (trace >= 0 && trace < v.traces())
+        return true;
+    return graphRefuse("the graph's traces are " + graphRange(0, v.traces() - 1) + ", not " +
+                       std::to_string(trace) + ".");
+}
+
+bool hasPoints(const View& v, int32_t count, int32_t first)
+{
+    if (count >= 0 && first >= 0 && first <= v.points() && count <= v.points() - first)
+        return true;
+    return graphRefuse("the trace's points are " + graphRange(0, v.points() - 1) + ", and " +
+                       std::to_string(count) + " from " + std::to_string(first) +
+                       " are not all among them.");
+}
+
+bool holds(const double* values, int32_t count)
+{
+    return values != nullptr || count <= 0 ||
+           graphRefuse("the array holds fewer than " + std::to_string(count) + " values.");
+}
+
+bool allNumbers(const double* values, int32_t count)
+{
+    for (int32_t i = 0; values != nullptr && i < count; ++i)
+        if (!std::isfinite(values[i]))
+            return graphRefuse("the array holds a value that is not a number.");
+    return true;
+}
+
+} // namespace
 
 const DispatchTable& I_GraphData::table()
 {
@@ -66,7 +118,9 @@ bool I_GraphData::SetXData(int32_t trace, DoubleArray xvals, int32_t numpoints, 
 {
     return onView(false, [&](View& v) {
         double* values = nullptr;
-        return elements(xvals, numpoints, values) &&
+        elements(xvals, numpoints, values);
+        return (sameforall || hasTrace(v, trace)) && hasPoints(v, numpoints, startpoint) &&
+               holds(values, numpoints) && allNumbers(values, numpoints) &&
                v.SetXData(trace, values, numpoints, sameforall, startpoint);
     });
 }
@@ -75,7 +129,10 @@ bool I_GraphData::GetXData(int32_t trace, DoubleArray xvals, int32_t numpoints, 
 {
     return onView(false, [&](View& v) {
         double* values = nullptr;
-        return elements(xvals, numpoints, values) &&
+        elements(xvals, numpoints, values);
+        return hasTrace(v, trace) &&
+               (numpoints < 1 ||
+                (hasPoints(v, numpoints, startpoint) && holds(values, numpoints))) &&
                v.GetXData(trace, values, numpoints, startpoint);
     });
 }
@@ -84,7 +141,9 @@ bool I_GraphData::SetYData(int32_t trace, DoubleArray yvals, int32_t numpoints, 
 {
     return onView(false, [&](View& v) {
         double* values = nullptr;
-        return elements(yvals, numpoints, values) &&
+        elements(yvals, numpoints, values);
+        return hasTrace(v, trace) && hasPoints(v, numpoints, startpoint) &&
+               holds(values, numpoints) && allNumbers(values, numpoints) &&
                v.SetYData(trace, values, numpoints, startpoint);
     });
 }
@@ -93,14 +152,17 @@ bool I_GraphData::GetYData(int32_t trace, DoubleArray yvals, int32_t numpoints, 
 {
     return onView(false, [&](View& v) {
         double* values = nullptr;
-        return elements(yvals, numpoints, values) &&
+        elements(yvals, numpoints, values);
+        return hasTrace(v, trace) &&
+               (numpoints < 1 ||
+                (hasPoints(v, numpoints, startpoint) && holds(values, numpoints))) &&
                v.GetYData(trace, values, numpoints, startpoint);
     });
 }
 
 bool I_GraphData::ClearTrace(int32_t trace)
 {
-    return onView(false, [&](View& v) { return v.ClearTrace(trace); });
+    return onView(false, [&](View& v) { return hasTrace(v, trace) && v.ClearTrace(trace); });
 }
 
 double I_GraphData::GetXElement(int32_t trace, int32_t point)

@@ -96,6 +96,22 @@ I_SpecAnalogOutput::I_SpecAnalogOutput(View* runView)
     m_voltageMaximum = 5.0;
 }
 
+bool I_SpecAnalogOutput::validChannel(int16_t channel)
+{
+    if (channel >= 0 && channel < kChannels)
+        return true;
+    return platform::automation::FailureReports::refuse(
+        "Nothing was done: the analog outputs are 0 to " + std::to_string(kChannels - 1) +
+        ", not " + std::to_string(channel) + ".");
+}
+
+bool I_SpecAnalogOutput::hasConverter() const
+{
+    return m_kind != kNoConverter ||
+           platform::automation::FailureReports::refuse(
+               "Nothing was written: the window's spectrometer has no analog output.");
+}
+
 int32_t I_SpecAnalogOutput::countsOf(double quotient)
 {
     // A zero gain makes the quotient infinite or NaN: nothing sensible to write but 0.
@@ -113,11 +129,8 @@ int32_t I_SpecAnalogOutput::countsOf(double quotient)
 bool I_SpecAnalogOutput::SetRawValue(int16_t channel, int32_t counts)
 {
     // Without a converter there is nothing to write to: say so.
-    if (m_kind == kNoConverter) {
-        platform::automation::FailureReports::add(
-            "Nothing was written: the window's spectrometer has no analog output.");
+    if (!hasConverter())
         return false;
-    }
     const int32_t limit = static_cast<int32_t>(m_fullScale);
     if (counts > limit)
         counts = limit;
@@ -140,8 +153,11 @@ bool I_SpecAnalogOutput::SetRawValue(int16_t channel, int32_t counts)
 
 bool I_SpecAnalogOutput::SetRange(int16_t channel, double low, double high)
 {
-    if (!validChannel(channel) || !std::isfinite(low) || !std::isfinite(high))
+    if (!validChannel(channel))
         return false;
+    if (!std::isfinite(low) || !std::isfinite(high))
+        return platform::automation::FailureReports::refuse(
+            "Nothing was done: the range's ends are not both numbers.");
     m_offset[channel] = low;
     m_gain[channel] = (high - low) / (m_fullScale + 1.0);
     return true;
@@ -149,14 +165,14 @@ bool I_SpecAnalogOutput::SetRange(int16_t channel, double low, double high)
 
 bool I_SpecAnalogOutput::SetValue(int16_t channel, double value)
 {
-    if (!validChannel(channel) || m_kind == kNoConverter)
+    if (!validChannel(channel) || !hasConverter())
         return false;
     return SetRawValue(channel, countsOf((value - m_offset[channel]) / m_gain[channel]));
 }
 
 bool I_SpecAnalogOutput::SetVoltage(int16_t channel, double volts)
 {
-    if (!validChannel(channel) || m_kind == kNoConverter)
+    if (!validChannel(channel) || !hasConverter())
         return false;
     if (volts > m_voltageMaximum)
         volts = m_voltageMaximum;
@@ -173,8 +189,12 @@ double I_SpecAnalogOutput::GetGain(int16_t channel)
 
 void I_SpecAnalogOutput::SetGain(int16_t channel, double gain)
 {
-    if (validChannel(channel) && std::isfinite(gain))
+    if (!validChannel(channel))
+        return;
+    if (std::isfinite(gain))
         m_gain[channel] = gain;
+    else
+        platform::automation::FailureReports::add("Nothing was done: the gain is not a number.");
 }
 
 double I_SpecAnalogOutput::GetOffset(int16_t channel)
@@ -184,6 +204,10 @@ double I_SpecAnalogOutput::GetOffset(int16_t channel)
 
 void I_SpecAnalogOutput::SetOffset(int16_t channel, double offset)
 {
-    if (validChannel(channel) && std::isfinite(offset))
+    if (!validChannel(channel))
+        return;
+    if (std::isfinite(offset))
         m_offset[channel] = offset;
+    else
+        platform::automation::FailureReports::add("Nothing was done: the offset is not a number.");
 }

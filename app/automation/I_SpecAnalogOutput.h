@@ -52,7 +52,10 @@ private:
     // Counts of a quotient: a non-finite one is 0, a huge one the nearest long; else
     // truncated toward zero.
     static int32_t countsOf(double quotient);
-    static bool validChannel(int16_t channel) { return channel >= 0 && channel < kChannels; }
+    // A channel outside 0 to 7 answers FALSE with why.
+    static bool validChannel(int16_t channel);
+    // FALSE with why when the window's spectrometer has no analog output.
+    bool hasConverter() const;
 
     CHarluneSpectrumView* m_runView;
     std::array<double, kChannels> m_gain;

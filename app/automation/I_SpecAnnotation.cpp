@@ -1,9 +1,11 @@
 #include "app/automation/I_SpecAnnotation.h"
 
 #include "app/spectrum/WindowsPaths.h"
+#include "platform/automation/FailureReports.h"
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 using platform::automation::DispatchBinder;
 using platform::automation::DispatchTable;
@@ -16,15 +18,30 @@ namespace {
 constexpr const char* kFreeText = "Enter your annotation here";
 constexpr const char* kDefaultFace = "Arial";
 
+bool annotationRefuse(const std::string& why)
+{
+    return platform::automation::FailureReports::refuse("Nothing was done: " + why);
+}
+
+// The checks below answer FALSE with why.
 bool validIndex(int index)
 {
-    return index >= 0 && index < I_SpecAnnotation::kRecords;
+    if (index >= 0 && index < I_SpecAnnotation::kRecords)
+        return true;
+    return annotationRefuse("the annotations are 0 to " +
+                            std::to_string(I_SpecAnnotation::kRecords - 1) + ", not " +
+                            std::to_string(index) + ".");
 }
 
 bool validPlacement(int fontSize, double x, double y)
 {
-    return fontSize >= 1 && fontSize <= SpectrumChartObject::kMaxFontHeight && std::isfinite(x) &&
-           std::isfinite(y);
+    if (fontSize < 1 || fontSize > SpectrumChartObject::kMaxFontHeight)
+        return annotationRefuse("a font size is 1 to " +
+                                std::to_string(SpectrumChartObject::kMaxFontHeight) + ", not " +
+                                std::to_string(fontSize) + ".");
+    if (!std::isfinite(x) || !std::isfinite(y))
+        return annotationRefuse("the position is not a number.");
+    return true;
 }
 
 template <std::size_t N> void setField(char (&field)[N], const std::string& text)
@@ -118,8 +135,11 @@ int16_t I_SpecAnnotation::AddAnnotation(const std::string& text, const std::stri
         int index = 0;
         while (index < kRecords && v.annotationRecord(index).inUse != 0)
             ++index;
-        if (index == kRecords)
+        if (index == kRecords) {
+            annotationRefuse("the window holds " + std::to_string(kRecords) +
+                             " annotations already.");
             return -1;
+        }
         Record& r = v.annotationRecord(index);
         // A record keeps its text area once made: a cleared note's area is only hidden.
         if (r.textArea == 0)
@@ -142,7 +162,7 @@ bool I_SpecAnnotation::ModifyAnnotation(int16_t index, const std::string& text,
     return onView(false, [&](View& v) {
         Record& r = v.annotationRecord(index);
         if (r.inUse == 0)
-            return false;
+            return annotationRefuse("annotation " + std::to_string(index) + " is not in use.");
         if (r.textArea == 0)
             r.textArea = XrtTextAreaCreate(v.chart());
         if (r.textArea == 0)

@@ -1,8 +1,10 @@
 #include "app/automation/I_SpecOverlay.h"
 
 #include "app/spectrum/HarluneSpectrumDoc.h"
+#include "platform/automation/FailureReports.h"
 
 #include <algorithm>
+#include <string>
 
 using platform::automation::ByRef;
 using platform::automation::DispatchBinder;
@@ -13,16 +15,31 @@ static_assert(I_SpecOverlay::kOverlayPoints == kSpectrumPoints);
 
 namespace {
 
+bool overlayRefuse(const std::string& why)
+{
+    return platform::automation::FailureReports::refuse("Nothing was done: " + why);
+}
+
+// A slot outside 0 to 7 answers FALSE with why.
 bool validSlot(int slot)
 {
-    return slot >= 0 && slot < kOverlaySlots;
+    if (slot >= 0 && slot < kOverlaySlots)
+        return true;
+    return overlayRefuse("the overlays are 0 to " + std::to_string(kOverlaySlots - 1) + ", not " +
+                         std::to_string(slot) + ".");
+}
+
+bool shortOverlayArray()
+{
+    return overlayRefuse("the array holds fewer than " +
+                         std::to_string(I_SpecOverlay::kOverlayPoints) + " values.");
 }
 
 bool copyIn(SpectrumArray& slot, ByRef<double> values)
 {
     const double* in = values.take(I_SpecOverlay::kOverlayPoints);
     if (in == nullptr)
-        return false;
+        return shortOverlayArray();
     std::copy_n(in, I_SpecOverlay::kOverlayPoints, slot.begin());
     return true;
 }
@@ -31,7 +48,7 @@ bool copyOut(const SpectrumArray& slot, ByRef<double> values)
 {
     double* out = values.take(I_SpecOverlay::kOverlayPoints);
     if (out == nullptr)
-        return false;
+        return shortOverlayArray();
     std::copy_n(slot.begin(), I_SpecOverlay::kOverlayPoints, out);
     return true;
 }
@@ -63,8 +80,8 @@ const DispatchTable& I_SpecOverlay::table()
     return t;
 }
 
-// The target document's slots for the unguarded members: none, without a log line, for a
-// slot outside 0 to 7 or no target window.
+// The target document's slots for the unguarded members: none for a slot outside 0 to 7 (with
+// why) or no target window (without a log line).
 OverlaySlots* I_SpecOverlay::overlays(int16_t slot)
 {
     if (!validSlot(slot))
@@ -137,6 +154,10 @@ std::string I_SpecOverlay::GetFilename(int16_t slot)
 void I_SpecOverlay::SetFilename(int16_t slot, const std::string& value)
 {
     // A path cut to fit would name another file.
-    if (validSlot(slot) && value.size() <= kMaxPathBytes)
+    if (value.size() > kMaxPathBytes) {
+        overlayRefuse("a file name holds at most " + std::to_string(kMaxPathBytes) + " bytes.");
+        return;
+    }
+    if (validSlot(slot))
         withView([&](View& v) { v.document().overlays().fileNames[slot] = value; });
 }

@@ -4,19 +4,35 @@
 #include "app/spectrum/HarluneSpectrumDoc.h"
 #include "app/spectrum/HarluneSpectrumView.h"
 #include "app/spectrum/SpectrumProcessing.h"
+#include "platform/automation/FailureReports.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
 
 using platform::automation::DispatchBinder;
 using platform::automation::DispatchTable;
 
 namespace {
 
+bool spectralDataRefuse(const std::string& why)
+{
+    return platform::automation::FailureReports::refuse("Nothing was done: " + why);
+}
+
+// A channel outside 0 to 7 answers FALSE with why.
 bool spectralDataValidChannel(int16_t channel)
 {
-    return channel >= 0 && channel < kSpectrumChannels;
+    if (channel >= 0 && channel < kSpectrumChannels)
+        return true;
+    return spectralDataRefuse("the channels are 0 to " + std::to_string(kSpectrumChannels - 1) +
+                              ", not " + std::to_string(channel) + ".");
+}
+
+bool spectralDataShortArray(size_t count)
+{
+    return spectralDataRefuse("the array holds fewer than " + std::to_string(count) + " values.");
 }
 
 // The spectrometer's pixel count as the copies take it, never beyond the document's arrays.
@@ -118,8 +134,10 @@ void I_SpecSpectralData::SetReferenceColorTemperature(double kelvin)
 {
     // The curve divides by the temperature's fifth power: 0, negatives and non-finite values
     // would write meaningless factors into every active channel.
-    if (!std::isfinite(kelvin) || !(kelvin > 0.0))
+    if (!std::isfinite(kelvin) || !(kelvin > 0.0)) {
+        spectralDataRefuse("a colour temperature is a number of kelvin above 0.");
         return;
+    }
     onView(false, [&](CHarluneSpectrumView& view) {
         CHarluneSpectrumDoc& document = view.document();
         document.setColorTemperature(kelvin);
@@ -144,7 +162,7 @@ bool I_SpecSpectralData::copyOut(int16_t channel, ChannelArrays ChannelSpectra::
             const size_t n = spectralDataPixelCount(view);
             double* target = out.take(n);
             if (target == nullptr)
-                return false;
+                return spectralDataShortArray(n);
             const SpectrumArray& source = (view.document().spectra().*kind)[channel];
             std::copy_n(source.begin(), n, target);
             return true;
@@ -163,7 +181,7 @@ bool I_SpecSpectralData::copyIn(int16_t channel, ChannelArrays ChannelSpectra::*
             const size_t n = spectralDataPixelCount(view);
             const double* source = in.take(n);
             if (source == nullptr)
-                return false;
+                return spectralDataShortArray(n);
             ChannelSpectra& spectra = view.document().spectra();
             std::copy_n(source, n, (spectra.*kind)[channel].begin());
             if (stored != nullptr)

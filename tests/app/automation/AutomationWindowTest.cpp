@@ -1327,6 +1327,14 @@ TEST_F(ClientFilesTest, SavesRefusedBeforeWritingSayWhy)
     const QJsonValue gridFormat = handleOf("Harlune.GridFormat");
     for (const QJsonValue& handle : {grid, gridGeneral, gridData, gridClipboard, gridFormat})
         ASSERT_EQ(invoke(handle, "SetGridByName", {"Numbers"})["result"], QJsonValue(true));
+    const QJsonValue graphData = handleOf("Harlune.GraphData");
+    ASSERT_EQ(invoke(graphData, "SetGraphByName", {"Plot"})["result"], QJsonValue(true));
+    const QJsonValue menus = handleOf("Harlune.GenMenu");
+    const QJsonValue math = handleOf("Harlune.GenSpectralMath");
+    const QJsonValue spectra = handleOf("Harlune.SpecSpectralData");
+    const QJsonValue overlay = handleOf("Harlune.SpecOverlay");
+    const QJsonValue analog = handleOf("Harlune.SpecAnalogOutput");
+    const QJsonValue notes = handleOf("Harlune.SpecAnnotation");
     // A file that is no spectrum.
     std::filesystem::create_directories(folder);
     const std::string shopping = (folder / "shopping.txt").string();
@@ -1455,6 +1463,37 @@ TEST_F(ClientFilesTest, SavesRefusedBeforeWritingSayWhy)
          grid,
          {QString::fromStdString(shopping), "Spectrum"},
          notSpectrum.c_str()},
+        // The graph "Plot": 2 traces of 10 points.
+        {"SetYData",
+         graphData,
+         {9, QJsonArray{1.0}, 1, 0},
+         "Nothing was done: the graph's traces are 0 to 1, not 9."},
+        {"GetXData",
+         graphData,
+         {0, QJsonArray{0.0, 0.0}, 2, 9},
+         "Nothing was done: the trace's points are 0 to 9, and 2 from 9 are not all among them."},
+        {"DeleteMenu", menus, {0, 0, 0}, "Nothing was done: 0 is not a menu."},
+        {"Interpolate",
+         math,
+         {QJsonArray{0.0}, QJsonArray{0.0}, 0, 0, QJsonArray{0.0}, 1, QJsonArray{0.0}},
+         "Nothing was done: the point counts are 0 and 1, not both 1 or more."},
+        {"GetDarkSpectrum",
+         spectra,
+         {8, QJsonArray{0.0}},
+         "Nothing was done: the channels are 0 to 7, not 8."},
+        {"ClearOverlay", overlay, {8}, "Nothing was done: the overlays are 0 to 7, not 8."},
+        {"SetRange",
+         analog,
+         {9, 0.0, 1.0},
+         "Nothing was done: the analog outputs are 0 to 7, not 9."},
+        {"SetVoltage",
+         analog,
+         {0, 1.0},
+         "Nothing was written: the window's spectrometer has no analog output."},
+        {"ModifyAnnotation",
+         notes,
+         {0, "x", "Arial", 12, 0, 1.0, 1.0},
+         "Nothing was done: annotation 0 is not in use."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.member);
