@@ -78,6 +78,7 @@ list(APPEND app_core_sources
 # The grid classes drive the grid window's view, which lives in app_grid with the grid control:
 # they are registered by registerGridAutomation.
 list(APPEND app_grid_sources
+    ${CMAKE_CURRENT_LIST_DIR}/GridAutomationChecks.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GridAutomationClasses.cpp
     ${CMAKE_CURRENT_LIST_DIR}/I_GridData.cpp
     ${CMAKE_CURRENT_LIST_DIR}/I_GridFile.cpp
