@@ -225,7 +225,10 @@ TEST(TimeAcquisitionRoadsTest, NoRoadLeavesARunReadingRunningWithoutSamples)
             } else if (!reply.isEmpty()) {
                 EXPECT_FALSE(refused) << reply.value("text").toString().toStdString();
             }
-            if (road.saysOnStatusLine && state == RunState::Running) {
+            // A client's reply carries the reason (above); while the client waits for it the
+            // next scan may already have written the status line, so the line is read only
+            // after the roads that refuse at once, without a reply.
+            if (road.saysOnStatusLine && state == RunState::Running && reply.isEmpty()) {
                 const std::string status = main.statusBar()->currentMessage().toStdString();
                 EXPECT_NE(status.find("time acquisition"), std::string::npos) << status;
             }
