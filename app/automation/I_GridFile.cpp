@@ -109,15 +109,27 @@ bool I_GridFile::OpenAllSheetsIntoNew(const std::string& filename)
     });
 }
 
+namespace {
+
+// A grid that already holds as many sheets as it can takes no new one.
+bool hasRoomForSheet(CHarluneGridView& view)
+{
+    constexpr int kMax = gridctrl::model::CGridControl::kMaxSheets;
+    return view.grid().GetNumberSheets() < kMax ||
+           platform::automation::FailureReports::refuse("Nothing was done: the grid holds " +
+                                                        std::to_string(kMax) +
+                                                        " sheets, the most it can.");
+}
+
+} // namespace
+
 bool I_GridFile::OpenSheetIntoNew(const std::string& filename, const std::string& title)
 {
     return onView(false, [&](View& v) {
         if (!fitsPath(filename) || !gridFileReadable(filename))
             return false;
-        if (v.grid().GetNumberSheets() >= gridctrl::model::CGridControl::kMaxSheets)
-            return done(false, "the grid holds " +
-                                   std::to_string(gridctrl::model::CGridControl::kMaxSheets) +
-                                   " sheets, the most it can.");
+        if (!hasRoomForSheet(v))
+            return false;
         return done(v.OpenSheetIntoNew(filename, title.c_str()),
                     "the file " + filename + " holds no sheet the grid can read.");
     });
@@ -128,10 +140,8 @@ bool I_GridFile::OpenSpectrumIntoNew(const std::string& filename, const std::str
     return onView(false, [&](View& v) {
         if (!fitsPath(filename) || !gridFileReadable(filename))
             return false;
-        if (v.grid().GetNumberSheets() >= gridctrl::model::CGridControl::kMaxSheets)
-            return done(false, "the grid holds " +
-                                   std::to_string(gridctrl::model::CGridControl::kMaxSheets) +
-                                   " sheets, the most it can.");
+        if (!hasRoomForSheet(v))
+            return false;
         return done(v.OpenSpectrumIntoNew(filename, title.c_str()),
                     "the file " + filename + " is not a spectrum data file with a header.");
     });
