@@ -128,6 +128,7 @@ void applyDataAcquisitionSettings(
 
     // 1. The acquisition values into the view.
     RegistrationRecord& record = view.record();
+    const int32_t triggerModeBefore = record.triggerMode;
     record.microsecondFlag = s.microsecondFlag;
     record.microsecondIntegrationTime = static_cast<int32_t>(s.integrationUs);
     record.integration = static_cast<uint16_t>(s.integrationMs);
@@ -140,14 +141,26 @@ void applyDataAcquisitionSettings(
     // 2. and 3. Long integration times run one scan at a time from snapshots: entering the
     // mode suspends idle scanning, leaving it resumes scanning.
     if (record.triggerMode == kLongIntTimeMode) {
-        // A running time acquisition would take no sample while acquisition is halted: the
-        // others keep scanning, and the window takes its exposures in its own turns.
-        if (const std::string refusal = mainFrame.haltRefusal(); !refusal.empty())
-            warn("Acquisition is not halted for the long integration time mode: " + refusal + ".",
-                 "Harlune Warning");
-        else
-            mainFrame.SetAcquisitionSuspended(2);
-        view.setSnapshotState(1);
+        // The window's own running time acquisition samples from the scans it shows: the
+        // window keeps the trigger mode it had and stays live.
+        if (const std::string frozen = view.freezeRefusal(
+                "The window was not frozen for the long integration time mode, and keeps its "
+                "trigger mode");
+            !frozen.empty()) {
+            record.triggerMode = triggerModeBefore;
+            warn(frozen, "Harlune Warning");
+        } else {
+            // Another window's running time acquisition would take no sample while
+            // acquisition is halted: the others keep scanning, and the window takes its
+            // exposures in its own turns.
+            if (const std::string refusal = mainFrame.haltRefusal(); !refusal.empty())
+                warn("Acquisition is not halted for the long integration time mode: " + refusal +
+                         ".",
+                     "Harlune Warning");
+            else
+                mainFrame.SetAcquisitionSuspended(2);
+            view.setSnapshotState(1);
+        }
     }
     if (openedInLongIntMode && record.triggerMode != kLongIntTimeMode) {
         view.setSnapshotState(0);

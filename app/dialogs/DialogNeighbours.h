@@ -71,6 +71,13 @@ public:
     // 1 = snapshot mode.
     virtual int snapshotState() = 0;
     virtual void setSnapshotState(int state) = 0;
+    // Why the window may not freeze now (its time acquisition runs), beginning with outcome;
+    // empty when it may.
+    virtual std::string freezeRefusal(const std::string& outcome)
+    {
+        (void)outcome;
+        return {};
+    }
     // Refills the acquisition bar, clamping the integration time to the view's limits.
     virtual void UpdateAcquisitionBar() = 0;
     virtual DialogConfiguration& configuration() = 0;

@@ -49,6 +49,11 @@ int SpectrumViewDialogAdapter::snapshotState()
     return m_view.snapshotState();
 }
 
+std::string SpectrumViewDialogAdapter::freezeRefusal(const std::string& outcome)
+{
+    return m_view.freezeRefusal(outcome);
+}
+
 void SpectrumViewDialogAdapter::setSnapshotState(int state)
 {
     m_view.setSnapshotState(state);

@@ -23,6 +23,7 @@ public:
     void setMavrinModulation(int value) override;
     int snapshotState() override;
     void setSnapshotState(int state) override;
+    std::string freezeRefusal(const std::string& outcome) override;
     void UpdateAcquisitionBar() override;
     DialogConfiguration& configuration() override { return m_configuration; }
     DialogMainFrame& mainFrame() override { return m_mainFrame; }

@@ -246,6 +246,47 @@ TEST_F(DataAcquisitionSheetTest, TriggerModesSuspendAndResumeAcquisition)
     }
 }
 
+// Under the window's own running time acquisition the long integration time mode is refused:
+// nothing is halted or frozen, the window keeps its trigger mode (also when it was in the mode
+// before the run made it live), and a warning says why, at Apply as at OK.
+TEST_F(DataAcquisitionSheetTest, TheLongModeIsRefusedUnderTheWindowsRunningTimeAcquisition)
+{
+    const struct
+    {
+        const char* name;
+        int opened;
+        bool apply;
+        size_t warnings;
+    } cases[] = {
+        {"entering with OK", 0, false, 1},
+        {"entering from a hardware trigger with Apply, then OK", 3, true, 2},
+        {"staying in the mode with OK", 4, false, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.clear();
+        view.config.adcType = VYK_ADC_ULMARADC;
+        view.timeRunRunning = true;
+        view.rec.triggerMode = c.opened;
+        view.snapshot = 0;
+        view.main.suspensions.clear();
+        open(1);
+        choose(1171, 4);
+        if (c.apply)
+            sheet->pressApply();
+        sheet->pressOk();
+        EXPECT_TRUE(view.main.suspensions.empty());
+        EXPECT_EQ(view.snapshot, 0);
+        EXPECT_EQ(view.rec.triggerMode, c.opened);
+        size_t warnings = 0;
+        for (const auto& box : ui.messageBoxes())
+            if (box.caption == "Harlune Warning" &&
+                box.text.find("the time acquisition runs") != std::string::npos)
+                ++warnings;
+        EXPECT_EQ(warnings, c.warnings);
+    }
+}
+
 TEST_F(DataAcquisitionSheetTest, TriggerListHasFourModesExceptForUlmarAdc)
 {
     view.config.adcType = VYK_ADC_PAVIK;

@@ -116,6 +116,10 @@ public:
         log.push_back("setSnapshotState(" + std::to_string(state) + ")");
         snapshot = state;
     }
+    std::string freezeRefusal(const std::string& outcome) override
+    {
+        return timeRunRunning ? outcome + ": the time acquisition runs" : std::string();
+    }
     void UpdateAcquisitionBar() override
     {
         log.push_back("UpdateAcquisitionBar");
@@ -133,6 +137,8 @@ public:
     int strobe = 0;
     int modulation = 0;
     int snapshot = 0;
+    // The view's own time acquisition runs: its window may not freeze.
+    bool timeRunRunning = false;
 };
 
 } // namespace app::dialogs::test
