@@ -2,6 +2,7 @@
 
 #include "app/res/ResourceIds.h"
 #include "app/spectrum/HarluneSpectrumView.h"
+#include "platform/automation/FailureReports.h"
 
 using platform::automation::DispatchBinder;
 using platform::automation::DispatchTable;
@@ -43,22 +44,37 @@ const DispatchTable& I_SpecTimeAcquisition::table()
     return t;
 }
 
+// A run whose window gets no scan (its scans fail and wait for Kick Start) takes no sample:
+// it reads False, with the reason for a client.
 bool I_SpecTimeAcquisition::GetRunning()
 {
     return onView(false, [](View& v) {
-        return v.timeAcquisitionMode() == 1 && v.timeRunState() == kTimeAutomationRunRunning;
+        if (v.timeAcquisitionMode() != 1 || v.timeRunState() != kTimeAutomationRunRunning)
+            return false;
+        if (const std::string standstill = v.sampleStandstill(); !standstill.empty())
+            return platform::automation::FailureReports::refuse("The run is started, but " +
+                                                                standstill);
+        return true;
     });
 }
 
 // 1 starts a run, any other value stops it (2 too); both as the menu's Start and Stop. For an
 // outside client nobody answers the start's question about the files of an earlier run: it is
 // declined, and the question, like any failure to open the run's files, goes to the reply.
+// A start while no scan of the window comes is refused with the reason: the run would take
+// no sample.
 void I_SpecTimeAcquisition::SetRunning(platform::automation::BoolValue value)
 {
     onView(false, [&](View& v) {
-        if (value.value == 1)
+        if (value.value == 1) {
+            if (const std::string standstill = v.sampleStandstill(); !standstill.empty()) {
+                const bool running =
+                    v.timeAcquisitionMode() == 1 && v.timeRunState() == kTimeAutomationRunRunning;
+                return platform::automation::FailureReports::refuse(
+                    (running ? "The run is started, but " : "Nothing was started: ") + standstill);
+            }
             v.OnCommand(ID_TIME_START);
-        else if (v.commandState(ID_TIME_STOP).enabled)
+        } else if (v.commandState(ID_TIME_STOP).enabled)
             // The menu offers Stop only when the script's VerifyMenu allows it.
             v.OnCommand(ID_TIME_STOP);
         return true;

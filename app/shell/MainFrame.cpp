@@ -934,6 +934,19 @@ std::string CMainFrame::scanProblem(uint32_t window) const
     return {};
 }
 
+std::string CMainFrame::scanWaitReason(uint32_t window) const
+{
+    if (std::string problem = scanProblem(window); !problem.empty())
+        return problem;
+    if (!m_failedWaiting)
+        return {};
+    // Another window's scan failed: no window scans until Kick Start.
+    for (const auto& [problemWindow, text] : m_scanProblems)
+        if (m_window.isWindow(problemWindow))
+            return text;
+    return std::string("Acquisition waits for Kick Start after a failed scan.");
+}
+
 void CMainFrame::setScanProblem(uint32_t window, std::string text)
 {
     if (window == 0)

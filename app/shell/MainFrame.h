@@ -142,6 +142,10 @@ public:
     // The text the status line shows for the window instead of "Now acquiring data" while its
     // scans fail or never come back; empty when its scans come.
     std::string scanProblem(uint32_t window) const;
+    // Why no scan of the window comes now: its own scans fail, were refused or never came back,
+    // or another window's scan failed and acquisition waits for Kick Start. Empty while its
+    // scans come (or one is on its way).
+    std::string scanWaitReason(uint32_t window) const;
     bool scanPending() const { return m_scanPending != 0; }
     // True while the scan handed over last has not yet been answered by a message at its
     // window.

@@ -1184,6 +1184,15 @@ std::string CHarluneSpectrumView::freezeDisplay()
     return refusal;
 }
 
+std::string CHarluneSpectrumView::sampleStandstill()
+{
+    const std::string why = m_frame.scanWaitReason(m_record.window);
+    if (why.empty())
+        return {};
+    return "the time acquisition of \"" + windowName() +
+           "\" takes no sample, for no scan of its window comes: " + why;
+}
+
 void CHarluneSpectrumView::OnAutoscale()
 {
     if (!verify(mvSpecViewSpectrumScaleAutoscale))

@@ -481,6 +481,10 @@ public:
     // Freezes the display (Snapshot), or says on the status line why it may not
     // (freezeRefusal) and leaves it live; the refusal, empty when frozen.
     std::string freezeDisplay();
+    // Why the window's time acquisition takes no sample although it runs: no scan of the window
+    // comes (its scans fail and wait for Kick Start, or never came back). Empty while they
+    // come.
+    std::string sampleStandstill();
     // Says a text on the main window's status line.
     void showStatusText(const std::string& text) { m_frame.showStatusText(text); }
     // What the frozen window shows, for the status line in place of "Now acquiring data"

@@ -363,6 +363,13 @@ public:
     // The view's time acquisition starts or resumes: it samples only from the scans it is
     // given, so a halt of acquisition ends.
     virtual void timeRunNeedsScans() {}
+    // Why no scan of the window comes now (its scans fail and wait for Kick Start, or never
+    // came back); empty while they come.
+    virtual std::string scanWaitReason(uint32_t window)
+    {
+        (void)window;
+        return {};
+    }
     // Says a text on the main window's status line (a command the view refused, and why).
     virtual void showStatusText(const std::string& text) { (void)text; }
     // Ends a halt (a client's or script's) and starts the next scan: Emergency Reset's start.

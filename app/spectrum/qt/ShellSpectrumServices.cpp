@@ -462,6 +462,11 @@ void MainFrameViewFrame::timeRunNeedsScans()
     m_mainFrame.timeRunNeedsScans();
 }
 
+std::string MainFrameViewFrame::scanWaitReason(uint32_t window)
+{
+    return m_mainFrame.scanWaitReason(window);
+}
+
 void MainFrameViewFrame::showStatusText(const std::string& text)
 {
     m_mainFrame.showStatusText(text);

@@ -105,6 +105,7 @@ public:
     int VerifyCommand(int menuVerify) override;
     void StartNextScan() override;
     void timeRunNeedsScans() override;
+    std::string scanWaitReason(uint32_t window) override;
     void showStatusText(const std::string& text) override;
     void SuspendAndStartNextScan() override;
     void clearScanPending(uint32_t window) override;

@@ -597,6 +597,85 @@ TEST_F(WindowHardwareTest, ASilentSerialConverterIsSaidNotToAnswer)
     EXPECT_EQ(status().find("aborted"), std::string::npos) << status();
 }
 
+// A time acquisition on a serial converter that never answers takes no sample, and a client
+// learns why: the run reads not running with the reason once the scan failed, again after Kick
+// Start's scan failed; a start while the scans wait for Kick Start is refused with the reason,
+// whether the run was started before the failure, or stopped meanwhile.
+TEST_F(WindowHardwareTest, ARunWhoseScansFailTellsAClientWhyNoSampleComes)
+{
+    SilentPort port;
+    ASSERT_FALSE(port.path().empty());
+    writeDriverSetup("SpectrometerType=Istrel\r\nADCType=SERIALADC\r\nInitialized=1\r\n"
+                     "EnableMessages=0\r\nSerialPort=1\r\nSerialDevice1=" +
+                     port.path() + "\r\n");
+    const std::string spec = writeSpectrometerFile(
+        "Silent.spec", "SpectrometerType=Istrel\r\nADCType=SERIALADC\r\nSerialPort=1\r\n"
+                       "Initialized=1\r\n");
+    CINIFileSupport store(nullptr, 1);
+    store.WriteString("Preferences", "DefaultSpectrometer", spec.c_str());
+    store.WriteString("Preferences", "SingleThread", "0");
+    store.WriteInt("DefaultAcquisitionParameters", "IntegrationTime", 10);
+    DriverLibrary library("libVYKDRV32.so", [](const std::string&) {});
+    CHarluneApp app(library);
+    ASSERT_TRUE(app.InitInstance({}));
+    MainFrameWidget& frame = *app.mainFrameWidget();
+    const std::vector<SpectrumViewWidget*> views = spectrumViews(frame);
+    ASSERT_EQ(views.size(), 1u);
+    CHarluneSpectrumView& view = views[0]->core();
+    app::spectrum::TimeAcquisitionSettings& settings = view.timeParameters().settings;
+    settings.StreamDataToDisk = 0;
+    settings.SaveFullSpectrum = 0;
+    settings.SaveEveryAcquisition = 1;
+    settings.ContinueUntilManuallyStopped = 1;
+    settings.InitialDelay = 0;
+    view.OnCommand(app::res::ID_TIME_ACTIVATE);
+    ASSERT_EQ(view.timeAcquisitionMode(), 1);
+    AutomationSocketClient client(app);
+    const char* kRun = "Harlune.SpecTimeAcquisition";
+    const auto failed = [&] { return !frame.core().scanProblem(view.record().window).empty(); };
+    const auto toldWhy = [](const QJsonObject& reply) {
+        const std::string text = reply.value("text").toString().toStdString();
+        EXPECT_FALSE(reply.value("ok").toBool()) << "no reason given";
+        EXPECT_NE(text.find("takes no sample"), std::string::npos) << text;
+        EXPECT_NE(text.find("did not answer"), std::string::npos) << text;
+        EXPECT_NE(text.find("Kick Start"), std::string::npos) << text;
+    };
+
+    // Started while the first scan waits for its answer.
+    view.OnCommand(app::res::ID_TIME_START);
+    ASSERT_TRUE(runUntil(failed, 60000));
+    EXPECT_EQ(view.timeRun().sampleIndex, 0);
+    {
+        SCOPED_TRACE("started before the scan failed, read");
+        toldWhy(client.get(kRun, "Running"));
+    }
+    {
+        SCOPED_TRACE("started again while the scans wait for Kick Start");
+        toldWhy(client.put(kRun, "Running", true));
+    }
+    {
+        SCOPED_TRACE("stopped, then started while the scans wait for Kick Start");
+        EXPECT_TRUE(client.put(kRun, "Running", false).value("ok").toBool());
+        const QJsonObject start = client.put(kRun, "Running", true);
+        toldWhy(start);
+        EXPECT_NE(start.value("text").toString().toStdString().find("Nothing was started"),
+                  std::string::npos);
+        EXPECT_FALSE(view.timeAcquisitionActive());
+        const QJsonObject read = client.get(kRun, "Running");
+        EXPECT_FALSE(read.value("result").toBool());
+    }
+    {
+        SCOPED_TRACE("started, then Kick Start, whose scan failed again");
+        view.OnCommand(app::res::ID_TIME_START);
+        ASSERT_TRUE(view.timeAcquisitionActive());
+        triggerMenuItem(frame, app::res::ID_KICK_START);
+        ASSERT_FALSE(failed());
+        ASSERT_TRUE(runUntil(failed, 60000));
+        EXPECT_EQ(view.timeRun().sampleIndex, 0);
+        toldWhy(client.get(kRun, "Running"));
+    }
+}
+
 // A client's IntegrationTime, in ms, on windows whose bars count in ms, usec and sec: the
 // window takes it in its own unit where it fits (whole seconds in sec), else in ms; the status
 // line shows it in the unit taken, the member reads it back in ms, GetActualIntegrationTime
