@@ -360,7 +360,7 @@ bool I_SpecSpectrumFiles::openKind(int16_t channel, const std::string& file, Kin
             // which samples from the scans the window shows.
             if (kind == Kind::Sample) {
                 const std::string refusal =
-                    view.freezeRefusal("Nothing was read: showing the file freezes the window");
+                    view.freezeRefusal(CHarluneSpectrumView::kShowingAFileFreezes);
                 if (!refusal.empty()) {
                     view.showStatusText(refusal);
                     return platform::automation::FailureReports::refuse(refusal);

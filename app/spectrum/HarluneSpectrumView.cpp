@@ -7,6 +7,7 @@
 #include "app/spectrum/HarluneSpectrumDoc.h"
 #include "app/spectrum/ProcessingSetupFromConfiguration.h"
 #include "app/spectrum/SpectrumCursor.h"
+#include "platform/automation/FailureReports.h"
 #include "platform/chart/Xrt.h"
 #include "platform/win/Clock.h"
 #include "platform/win/System.h"
@@ -1182,6 +1183,20 @@ std::string CHarluneSpectrumView::freezeDisplay()
     else
         m_frame.showStatusText(refusal);
     return refusal;
+}
+
+bool CHarluneSpectrumView::freezeRefused(const std::string& outcome, bool askInABox)
+{
+    const std::string refusal = freezeRefusal(outcome);
+    if (refusal.empty())
+        return false;
+    m_frame.showStatusText(refusal);
+    // A client's call gets the reason in its reply; nobody at the screen waits for a box.
+    if (platform::automation::FailureReports::gathering())
+        platform::automation::FailureReports::add(refusal);
+    else if (askInABox)
+        m_window.showMessageBox(refusal, "Harlune Warning", SpectrumDocWindow::Buttons::Ok);
+    return true;
 }
 
 std::string CHarluneSpectrumView::sampleStandstill()

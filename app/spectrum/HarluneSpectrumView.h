@@ -478,9 +478,16 @@ public:
     // only from the scans the window shows, so it would stand still while it reads running.
     // Empty when it may; else it begins with outcome (what the command did instead).
     std::string freezeRefusal(const std::string& outcome = "The window was not frozen");
+    // The outcome of an opener refused so: a sample or processed file is shown frozen.
+    static constexpr const char* kShowingAFileFreezes =
+        "Nothing was read: showing the file freezes the window";
     // Freezes the display (Snapshot), or says on the status line why it may not
     // (freezeRefusal) and leaves it live; the refusal, empty when frozen.
     std::string freezeDisplay();
+    // A command that would freeze the window (outcome: what it does instead) is refused while
+    // the window's time acquisition runs: the status line says why, and so does the reply of a
+    // client's call, or else a box when askInABox. True when refused.
+    bool freezeRefused(const std::string& outcome, bool askInABox);
     // Why the window's time acquisition takes no sample although it runs: no scan of the window
     // comes (its scans fail and wait for Kick Start, or never came back). Empty while they
     // come.

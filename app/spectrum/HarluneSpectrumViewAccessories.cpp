@@ -171,6 +171,9 @@ void CHarluneSpectrumView::OnSingleExposure()
 {
     if (!verify(mvSpecSpectrumSingleExposure))
         return;
+    // The window freezes after its one scan: not while its time acquisition runs.
+    if (freezeRefused("No single exposure was taken: the window freezes after it", false))
+        return;
     m_snapshotState = 99;
     if (m_record.triggerMode == kLongIntegrationTrigger)
         m_frame.SuspendAndStartNextScan();

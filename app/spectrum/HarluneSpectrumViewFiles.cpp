@@ -857,6 +857,14 @@ void CHarluneSpectrumView::openSpectra(const OpenMember& member)
         return;
     const bool spcDefault =
         member.offersSpc && m_frame.viewPreferences().DefaultFileFormat == kSpcXy;
+    // Showing a sample file freezes the window: not under its running time acquisition, which
+    // samples from the scans the window shows. Asked again once the dialog is answered, since
+    // the run may have started meanwhile.
+    const auto freezeRefusedNow = [&] {
+        return member.kind == SpectrumKind::Sample && freezeRefused(kShowingAFileFreezes, true);
+    };
+    if (freezeRefusedNow())
+        return;
     SpectrumFileDialogRequest dialog;
     dialog.open = true;
     dialog.multiSelect = true;
@@ -866,7 +874,7 @@ void CHarluneSpectrumView::openSpectra(const OpenMember& member)
     dialog.filterIndex = spcDefault ? 2 : 1;
     dialog.defaultExtension = spcDefault ? "spc" : member.extension;
     const auto chosen = m_window.runFileDialog(dialog);
-    if (!chosen)
+    if (!chosen || freezeRefusedNow())
         return;
 
     m_window.beginWaitCursor();
@@ -934,6 +942,9 @@ void CHarluneSpectrumView::OnOpenProcessed()
 {
     if (!verify(mvSpecFileOpenProcessed))
         return;
+    // Showing a processed file freezes the window (see openSpectra).
+    if (freezeRefused(kShowingAFileFreezes, true))
+        return;
     const bool spcDefault = m_frame.viewPreferences().DefaultFileFormat == kSpcXy;
     SpectrumFileDialogRequest dialog;
     dialog.open = true;
@@ -943,7 +954,7 @@ void CHarluneSpectrumView::OnOpenProcessed()
     dialog.filterIndex = spcDefault ? 2 : 1;
     dialog.defaultExtension = spcDefault ? "spc" : "scope";
     const auto chosen = m_window.runFileDialog(dialog);
-    if (!chosen)
+    if (!chosen || freezeRefused(kShowingAFileFreezes, true))
         return;
     m_window.beginWaitCursor();
     for (const std::string& path : chosen->paths)

@@ -61,12 +61,16 @@ std::optional<std::string> ScriptedUiServices::inputBox(const InputBoxRequest& r
 std::optional<FileDialogResult> ScriptedUiServices::fileDialog(const FileDialogRequest& request)
 {
     m_fileDialogs.push_back(request);
-    if (m_fileAnswers.empty()) {
+    std::optional<FileDialogResult> answer;
+    if (!m_fileAnswers.empty()) {
+        answer = std::move(m_fileAnswers.front());
+        m_fileAnswers.pop_front();
+    } else if (m_fileHandler) {
+        answer = m_fileHandler(request);
+    } else {
         ++m_unscripted;
         return std::nullopt;
     }
-    std::optional<FileDialogResult> answer = std::move(m_fileAnswers.front());
-    m_fileAnswers.pop_front();
     if (answer) {
         if (answer->paths.empty()) {
             return std::nullopt;

@@ -55,6 +55,13 @@ public:
     {
         m_fileAnswers.push_back(FileDialogResult{std::move(paths), filterIndex});
     }
+    // Answers every file dialog that has no queued answer by calling the handler (which may do
+    // what a user's program does while a real dialog is up); empty: none.
+    void setFileDialogHandler(
+        std::function<std::optional<FileDialogResult>(const FileDialogRequest&)> handler)
+    {
+        m_fileHandler = std::move(handler);
+    }
     void answerColorDialog(std::optional<uint32_t> color) { m_colorAnswers.push_back(color); }
     void answerFontDialog(std::optional<FontDialogResult> font) { m_fontAnswers.push_back(font); }
     // Queues the next print dialog: OK with a page range (0, 0: all pages), or cancelled.
@@ -145,6 +152,7 @@ private:
     std::function<int(const MessageBoxCall&)> m_boxHandler;
     std::deque<std::optional<std::string>> m_inputAnswers;
     std::function<std::optional<std::string>(const InputBoxRequest&)> m_inputHandler;
+    std::function<std::optional<FileDialogResult>(const FileDialogRequest&)> m_fileHandler;
     std::vector<InputBoxRequest> m_inputBoxes;
     std::deque<std::optional<FileDialogResult>> m_fileAnswers;
     std::deque<std::optional<uint32_t>> m_colorAnswers;

@@ -1,16 +1,22 @@
-// Every road that halts or takes over acquisition, against a window's time acquisition in each
-// of its states, offscreen on the real driver library without hardware: a run that reads
-// running keeps taking samples afterwards. A road that would stop its sampling is refused with
-// the reason; a run that starts or resumes while acquisition is halted resumes acquisition.
+// Every road that halts or takes over acquisition, or freezes a window, against a window's time
+// acquisition in each of its states, offscreen on the real driver library without hardware: a
+// run that reads running keeps taking samples afterwards. A road that would stop its sampling is
+// refused with the reason; a run that starts or resumes while acquisition is halted resumes
+// acquisition, and shows its frozen window's scans again.
+#include "app/dialogs/DataAcquisitionSettings.h"
+#include "app/dialogs/MainFrameDialogAdapter.h"
+#include "app/dialogs/SpectrumViewDialogAdapter.h"
 #include "app/qt/HarluneApp.h"
 #include "app/qt/MainFrameWidget.h"
 #include "app/res/ResourceIds.h"
 #include "app/shell/DriverLibrary.h"
 #include "app/shell/MainFrame.h"
 #include "app/spectrum/qt/SpectrumViewWidget.h"
+#include "platform/automation/ClassRegistry.h"
 #include "platform/framework/ChildFrame.h"
 #include "platform/qt/QtHooks.h"
 #include "platform/qt/fake/ScriptedUiServices.h"
+#include "tests/app/automation/AutomationCall.h"
 #include "tests/app/qt/NoHardwareProgram.h"
 #include "tests/app/qt/RunUntil.h"
 
@@ -22,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -64,6 +71,13 @@ struct Program
     SpectrumViewWidget* other;
     // A sample spectrum file of the timed window, for a client to show.
     std::string sampleFile;
+    // A processed spectrum file of the timed window, in Scope mode.
+    std::string processedFile = {};
+    platform::qt::ScriptedUiServices* ui = nullptr;
+    // The run's state when the road is taken.
+    RunState state = RunState::Running;
+    // The warnings a dialog's apply gave.
+    std::vector<std::string> warnings = {};
 };
 
 std::string titleOf(SpectrumViewWidget* view)
@@ -81,6 +95,11 @@ struct Road
     std::function<QJsonObject(Program&)> take;
     // Whether its refusal is said on the status line too.
     bool saysOnStatusLine = false;
+    // Whether the user at the screen is told in a box (or a dialog's warning) too.
+    bool saysInABox = false;
+    // Whether a run started while the road waits starts while its file dialog is up: the
+    // road is then refused as under a running run.
+    bool startsInItsDialog = false;
 };
 
 QJsonObject acquisitionCall(Program& p, const char* member, const QJsonArray& args = {})
@@ -100,6 +119,78 @@ QJsonObject timedWindowCall(Program& p, const std::function<QJsonObject()>& call
     return call();
 }
 
+// Answers the road's file dialog by the file. Started while the road waits, the run starts
+// while the dialog is up, as a client's or the user's start would.
+class FileDialogAnswer
+{
+public:
+    FileDialogAnswer(Program& p, const std::string& file) : m_ui(*p.ui)
+    {
+        if (p.state != RunState::StartedWhileWaiting) {
+            m_ui.answerFileDialog(std::vector<std::string>{file});
+            return;
+        }
+        m_ui.setFileDialogHandler([&p, file](const platform::qt::FileDialogRequest&) {
+            p.timed->core().OnCommand(ID_TIME_START);
+            return std::optional<platform::qt::FileDialogResult>(
+                platform::qt::FileDialogResult{{file}, 1});
+        });
+    }
+    ~FileDialogAnswer() { m_ui.setFileDialogHandler({}); }
+    FileDialogAnswer(const FileDialogAnswer&) = delete;
+    FileDialogAnswer& operator=(const FileDialogAnswer&) = delete;
+
+private:
+    platform::qt::ScriptedUiServices& m_ui;
+};
+
+// A menu item of the timed window, its file dialog answered by the file.
+QJsonObject openFromTheMenu(Program& p, unsigned id, const std::string& file)
+{
+    p.timed->GetParentFrame()->MDIActivate();
+    const FileDialogAnswer answer(p, file);
+    triggerMenuItem(*p.app.mainFrameWidget(), id);
+    return {};
+}
+
+// A script's member that shows the timed window's file dialog, answered by the file. (A
+// client's call shows no dialog: nobody at the screen answers it.)
+QJsonObject openThroughTheDialogMember(Program& p, const char* member, const std::string& file)
+{
+    using namespace platform::automation;
+    p.timed->GetParentFrame()->MDIActivate();
+    const FileDialogAnswer answer(p, file);
+    DispatchPtr files;
+    EXPECT_EQ(ClassRegistry::instance().CreateInstance("Harlune.SpecSpectrumFiles", files), S_OK);
+    if (files)
+        call(*files, member);
+    return {};
+}
+
+// Configure Data Acquisition's apply on the timed window with the long integration time mode
+// chosen (the mode the sheet offers for the UlmarADC, on the program's own view and main frame).
+// Under the running run the window keeps its trigger mode.
+QJsonObject applyTheLongIntegrationMode(Program& p)
+{
+    constexpr int32_t kLongIntegrationMode = 4;
+    MainFrameWidget& main = *p.app.mainFrameWidget();
+    app::dialogs::MainFrameDialogAdapter frame(main.core(), main.allPreferences());
+    app::dialogs::SpectrumViewDialogAdapter view(p.timed->core(), frame);
+    const auto warn = [&](const std::string& text, const std::string&) {
+        p.warnings.push_back(text);
+    };
+    app::dialogs::DataAcquisitionSettings settings =
+        app::dialogs::DataAcquisitionSettings::load(view);
+    const int32_t before = settings.triggerMode;
+    settings.triggerMode = kLongIntegrationMode;
+    bool openedInLongIntMode = before == kLongIntegrationMode;
+    app::dialogs::applyDataAcquisitionSettings(settings, view, openedInLongIntMode, warn);
+    if (p.state == RunState::Running) {
+        EXPECT_EQ(view.record().triggerMode, before) << "the mode was entered under the run";
+    }
+    return {};
+}
+
 TEST(TimeAcquisitionRoadsTest, NoRoadLeavesARunReadingRunningWithoutSamples)
 {
     CHarluneApp::useScanCountViews(false);
@@ -117,12 +208,22 @@ TEST(TimeAcquisitionRoadsTest, NoRoadLeavesARunReadingRunningWithoutSamples)
     QTemporaryDir files;
     ASSERT_TRUE(files.isValid());
     Program program{app, client, views[0], views[1], files.filePath("sample.dat").toStdString()};
+    program.processedFile = files.filePath("processed.Scope").toStdString();
+    program.ui = &ui;
     ASSERT_TRUE(everyChannelScansTwice(views));
     ASSERT_TRUE(timedWindowCall(program,
                                 [&] {
                                     return client.call(
                                         "Harlune.SpecSpectrumFiles", "SaveSample",
                                         {0, QString::fromStdString(program.sampleFile)});
+                                })
+                    .value("ok")
+                    .toBool());
+    ASSERT_TRUE(timedWindowCall(program,
+                                [&] {
+                                    return client.call(
+                                        "Harlune.SpecSpectrumFiles", "SaveProcessed",
+                                        {0, QString::fromStdString(program.processedFile)});
                                 })
                     .value("ok")
                     .toBool());
@@ -196,6 +297,22 @@ TEST(TimeAcquisitionRoadsTest, NoRoadLeavesARunReadingRunningWithoutSamples)
              });
          },
          true},
+        {"File > Open > Sample...", true,
+         [](Program& p) { return openFromTheMenu(p, ID_OPEN_SAMPLE, p.sampleFile); }, true, true,
+         true},
+        {"File > Open > Processed...", true,
+         [](Program& p) { return openFromTheMenu(p, ID_OPEN_PROCESSED, p.processedFile); }, true,
+         true, true},
+        {"a script's OpenSampleDialog", true,
+         [](Program& p) { return openThroughTheDialogMember(p, "OpenSampleDialog", p.sampleFile); },
+         true, true, true},
+        {"a script's OpenProcessedDialog", true,
+         [](Program& p) {
+             return openThroughTheDialogMember(p, "OpenProcessedDialog", p.processedFile);
+         },
+         true, true, true},
+        {"Configure Data Acquisition's long integration time mode", true,
+         applyTheLongIntegrationMode, false, true},
     };
     const RunState states[] = {RunState::Running, RunState::Paused, RunState::Stopped,
                                RunState::StartedWhileWaiting};
@@ -215,6 +332,9 @@ TEST(TimeAcquisitionRoadsTest, NoRoadLeavesARunReadingRunningWithoutSamples)
                     timed.OnCommand(ID_TIME_PAUSE);
             }
 
+            ui.clear();
+            program.warnings.clear();
+            program.state = state;
             const QJsonObject reply = road.take(program);
             const bool refused = !reply.isEmpty() && !reply.value("ok").toBool();
             if (road.halts && state == RunState::Running && !reply.isEmpty()) {
@@ -231,6 +351,18 @@ TEST(TimeAcquisitionRoadsTest, NoRoadLeavesARunReadingRunningWithoutSamples)
             if (road.saysOnStatusLine && state == RunState::Running && reply.isEmpty()) {
                 const std::string status = main.statusBar()->currentMessage().toStdString();
                 EXPECT_NE(status.find("time acquisition"), std::string::npos) << status;
+            }
+            // The user at the screen is told in a box; a client only in its reply.
+            if (road.saysInABox) {
+                std::vector<std::string> told = program.warnings;
+                for (const auto& box : ui.messageBoxes())
+                    told.push_back(box.text);
+                const bool saysWhy = std::any_of(told.begin(), told.end(), [](const auto& text) {
+                    return text.find("time acquisition") != std::string::npos;
+                });
+                EXPECT_EQ(saysWhy,
+                          state == RunState::Running ||
+                              (road.startsInItsDialog && state == RunState::StartedWhileWaiting));
             }
 
             if (state == RunState::StartedWhileWaiting) {
@@ -252,8 +384,10 @@ TEST(TimeAcquisitionRoadsTest, NoRoadLeavesARunReadingRunningWithoutSamples)
 
             // The next row starts from a stopped run and a running round-robin.
             timed.OnCommand(ID_TIME_STOP);
-            for (SpectrumViewWidget* view : views)
+            for (SpectrumViewWidget* view : views) {
                 view->core().setSnapshotState(0);
+                view->core().record().triggerMode = 0;
+            }
             core.followSnapshots();
             core.SetAcquisitionSuspended(0);
             core.OnKickStart();
