@@ -194,17 +194,17 @@ void breakTarget(Fault fault, const Target& target)
     }
 }
 
+// Ends the loop run by the session's end and lets the next loops run.
+void settleAfterTheEnd()
+{
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+}
+
 class CloseSaveTest : public ::testing::TestWithParam<std::tuple<Save, Fault, Road>>
 {
 protected:
     CloseSaveTest() { CHarluneApp::useScanCountViews(false); }
-
-    // Ends the loop run by the session's end and lets the next loops run.
-    static void settleAfterTheEnd()
-    {
-        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
-        QCoreApplication::exec();
-    }
 
     platform::qt::QtHooks hooks;
     RealBoxes dialogs;
@@ -424,6 +424,175 @@ INSTANTIATE_TEST_SUITE_P(
         }
         return out;
     });
+
+// The hard points of the close's writes: a recovery copy whose name, or the name of one of its
+// files, a user's file holds already; and a program exit refused after one window's writes were
+// made, whose later close must make them again.
+class CloseSaveHardPointTest : public CloseSaveTest
+{};
+
+class CloseSaveExitTest : public ::testing::Test
+{
+protected:
+    CloseSaveExitTest() { CHarluneApp::useScanCountViews(false); }
+
+    platform::qt::QtHooks hooks;
+    RealBoxes dialogs;
+    ui::ScopedUiServices scopedUi{dialogs};
+};
+
+// Starts the program with the close's writes the preferences ask for.
+bool startProgram(CHarluneApp& app, bool experiment, bool displaySettings)
+{
+    seedNoHardwareSpectrometer();
+    {
+        CINIFileSupport store(nullptr, 1);
+        store.WriteString("Configuration", "ActiveConfiguration", "Standard");
+        store.WriteInt("Preferences", "AlwaysSaveExperiment", experiment ? 1 : 0);
+        store.WriteInt("Preferences", "AlwaysSaveDisplaySettings", displaySettings ? 1 : 0);
+        store.WriteInt("Preferences", "AlwaysSaveTimeParameters", 0);
+        store.WriteInt("Preferences", "FileOverwriteWarning", 0);
+        store.WriteString("Preferences", "DefaultDisplaySettingsFile", "default.display");
+    }
+    if (!app.InitInstance({"/none"}))
+        return false;
+    return everyChannelScansTwice(spectrumViews(*app.mainFrameWidget()));
+}
+
+void endTheSession(MainFrameWidget& main)
+{
+    bool ended = false;
+    QMetaObject::invokeMethod(
+        qApp,
+        [&] {
+            main.endWithSession();
+            ended = true;
+        },
+        Qt::QueuedConnection);
+    EXPECT_TRUE(runUntil([&] { return ended; }, 30000));
+    EXPECT_TRUE(runUntil([&] { return !main.isVisible(); }, 30000));
+}
+
+TEST_P(CloseSaveHardPointTest, ARecoveryCopyNeverGoesOverAUsersFile)
+{
+    // Which of the copy's names the user's file holds.
+    const bool experiment = std::get<0>(GetParam()) == Save::Experiment;
+    const std::vector<std::string> taken =
+        experiment ? std::vector<std::string>{"c (unsaved changes).Master.Dark"}
+                   : std::vector<std::string>{"Spectrum1 (unsaved changes).display"};
+    emptyTestDir();
+    DriverLibrary library("libVYKDRV32.so", [](const std::string&) {});
+    CHarluneApp app(library);
+    ASSERT_TRUE(startProgram(app, experiment, !experiment));
+    MainFrameWidget& main = *app.mainFrameWidget();
+    SpectrumViewWidget* view = activeView(main);
+    ASSERT_NE(view, nullptr);
+    const std::string folder = testDir();
+    std::string failing;
+    if (experiment) {
+        triggerMenuItem(main, ID_STORE_DARK);
+        dialogs.answerFileDialog(std::vector<std::string>{folder + "/c.experiment"});
+        triggerMenuItem(main, ID_SAVE_EXPERIMENT);
+        ASSERT_EQ(view->core().experimentFile(), folder + "/c.experiment");
+        failing = folder + "/c.Master.Dark";
+    } else {
+        failing = folder + "/kept.display";
+        view->core().setDisplaySettingsFile(failing);
+    }
+    breakTarget(Fault::ReadOnlyFile, {folder, failing});
+    for (const std::string& name : taken)
+        std::ofstream(folder + "/" + name, std::ios::binary) << "the user's own\n";
+    endTheSession(main);
+    settleAfterTheEnd();
+
+    for (const std::string& name : taken)
+        EXPECT_EQ(readFile(folder + "/" + name), "the user's own\n") << name;
+    // The whole set takes the next free number: the copy of the experiment names its own dark.
+    const std::string kept = experiment ? folder + "/c (unsaved changes 2).experiment"
+                                        : folder + "/Spectrum1 (unsaved changes 2).display";
+    const std::string text = readFile(kept);
+    EXPECT_NE(text.find('['), std::string::npos) << kept << ": " << text;
+    if (experiment) {
+        EXPECT_NE(text.find(folder + "/c (unsaved changes 2).Master.Dark"), std::string::npos)
+            << text;
+        EXPECT_EQ(readFile(folder + "/c (unsaved changes).experiment"), "(no file)");
+    }
+    const std::string log = readFile(app.errorLog().logFilePath());
+    EXPECT_NE(log.find(kept), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(ExperimentAndDisplaySettings, CloseSaveHardPointTest,
+                         ::testing::Values(std::make_tuple(Save::Experiment, Fault::ReadOnlyFile,
+                                                           Road::SessionEnd),
+                                           std::make_tuple(Save::DisplaySettings,
+                                                           Fault::ReadOnlyFile, Road::SessionEnd)),
+                         [](const ::testing::TestParamInfo<std::tuple<Save, Fault, Road>>& info) {
+                             return std::get<0>(info.param) == Save::Experiment
+                                        ? std::string("Experiment")
+                                        : std::string("DisplaySettings");
+                         });
+
+// File > Exit with two windows: the first one's writes are made, the second one's fail and its
+// question goes unanswered, so the program stays. The first window's writes were not its close:
+// when the session ends later with its file read-only, its close makes them again, and keeps
+// the copy.
+TEST_F(CloseSaveExitTest, AnExitThatDidNotComeLeavesEveryWindowsWritesToItsClose)
+{
+    emptyTestDir();
+    DriverLibrary library("libVYKDRV32.so", [](const std::string&) {});
+    CHarluneApp app(library);
+    ASSERT_TRUE(startProgram(app, false, true));
+    MainFrameWidget& main = *app.mainFrameWidget();
+    ASSERT_TRUE(app.NewSpectrumWindow());
+    std::vector<SpectrumViewWidget*> views = spectrumViews(main);
+    ASSERT_EQ(views.size(), 2u);
+    // The exit asks the windows in the order they were made.
+    if (views[0]->core().windowName() != "Spectrum1")
+        std::swap(views[0], views[1]);
+    ASSERT_EQ(views[0]->core().windowName(), "Spectrum1");
+    const std::string first = testDir() + "/first.display";
+    const std::string second = testDir() + "/second.display";
+    views[0]->core().setDisplaySettingsFile(first);
+    views[1]->core().setDisplaySettingsFile(second);
+    breakTarget(Fault::FolderInItsPlace, {testDir(), second});
+    int asked = 0;
+    QTimer watch;
+    watch.setInterval(2);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible())
+            return;
+        ++asked;
+        EXPECT_NE(box->text().toStdString().find(second), std::string::npos)
+            << box->text().toStdString();
+        delete box;
+    });
+    watch.start();
+    bool done = false;
+    QMetaObject::invokeMethod(
+        qApp,
+        [&] {
+            triggerMenuItem(main, fw::ID_APP_EXIT);
+            done = true;
+        },
+        Qt::QueuedConnection);
+    ASSERT_TRUE(runUntil([&] { return done; }, 30000));
+    EXPECT_EQ(asked, 1);
+    ASSERT_TRUE(main.isVisible());
+    ASSERT_EQ(spectrumViews(main).size(), 2u);
+    ASSERT_NE(readFile(first), "(no file)") << "the exit made the first window's writes";
+    watch.stop();
+
+    breakTarget(Fault::ReadOnlyFile, {testDir(), first});
+    endTheSession(main);
+    settleAfterTheEnd();
+    const QStringList kept = QDir(QString::fromStdString(testDir()))
+                                 .entryList({"* (unsaved changes*.display"}, QDir::Files);
+    EXPECT_EQ(kept.size(), 2) << kept.join(", ").toStdString();
+    const std::string log = readFile(app.errorLog().logFilePath());
+    EXPECT_NE(log.find(first), std::string::npos) << log;
+    EXPECT_NE(log.find(second), std::string::npos) << log;
+}
 
 } // namespace
 
