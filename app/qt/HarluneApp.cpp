@@ -28,6 +28,7 @@
 #include "platform/automation/Registration.h"
 #include "platform/basic/BasicEngine.h"
 #include "platform/basic/ide/BasicEditorWindow.h"
+#include "platform/framework/ChildFrame.h"
 #include "platform/framework/CommandIds.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Document.h"
@@ -98,6 +99,11 @@ public:
         const auto failed = spectrum->core().makeCloseSaves();
         if (failed.empty())
             return Document::SaveModified();
+        // The question runs a loop of its own, in which a client may close the window: it
+        // goes once the question has been answered, not under it.
+        const std::vector<ChildFrame*> shown = frames();
+        const ChildFrame::Hold hold(shown.empty() ? nullptr : shown.front());
+        const QPointer<SpectrumViewWidget> view(spectrum);
         const std::string title = GetTitle().empty() ? std::string("Spectrum") : GetTitle();
         std::string text;
         for (const CHarluneSpectrumView::CloseSaveFailure& failure : failed)
@@ -108,10 +114,14 @@ public:
             text, "Harlune Warning",
             platform::qt::kMbYesNo | platform::qt::kMbIconWarning | platform::qt::kMbDefButton2,
             spectrum);
+        if (view.isNull())
+            return answer == platform::qt::kIdYes;
         if (answer != platform::qt::kIdYes) {
-            spectrum->core().closeSavesUndone();
+            view->core().closeSavesUndone();
             return false;
         }
+        // A client's close tried while the question was up may have undone them.
+        view->core().closeWithoutFailedSaves();
         return Document::SaveModified();
     }
 

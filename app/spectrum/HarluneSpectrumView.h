@@ -122,6 +122,8 @@ public:
     // error log.
     std::vector<CloseSaveFailure> makeCloseSaves();
     void closeSavesUndone() { m_closeSavesMade = false; }
+    // The user chose to close without what failed: the close does not try it again.
+    void closeWithoutFailedSaves() { m_closeSavesMade = true; }
 
     // Driver messages.
     int OnScanReady(uint32_t channel);

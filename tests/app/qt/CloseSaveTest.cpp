@@ -594,6 +594,66 @@ TEST_F(CloseSaveExitTest, AnExitThatDidNotComeLeavesEveryWindowsWritesToItsClose
     EXPECT_NE(log.find(second), std::string::npos) << log;
 }
 
+// Two closes at once: a client's close while the user's question is up is refused with the
+// same reason and takes nothing from the question: Yes then closes the window without the
+// write, and keeps no copy of it (the user chose to close without it).
+TEST_F(CloseSaveExitTest, AClientsCloseWhileTheQuestionIsUpLeavesTheAnswerToTheUser)
+{
+    emptyTestDir();
+    const QString settingsFolder = QString::fromStdString(app::settings::configurationFolder());
+    for (const QString& name : QDir(settingsFolder).entryList({"* (unsaved changes*"}, QDir::Files))
+        QDir(settingsFolder).remove(name);
+    DriverLibrary library("libVYKDRV32.so", [](const std::string&) {});
+    CHarluneApp app(library);
+    ASSERT_TRUE(startProgram(app, false, true));
+    MainFrameWidget& main = *app.mainFrameWidget();
+    QPointer<fw::ChildFrame> frame = main.MDIGetActive();
+    SpectrumViewWidget* view = activeView(main);
+    ASSERT_NE(view, nullptr);
+    const std::string file = testDir() + "/kept.display";
+    view->core().setDisplaySettingsFile(file);
+    breakTarget(Fault::ReadOnlyFile, {testDir(), file});
+    AutomationSocketClient client(app);
+    const QString title = QString::fromStdString(view->core().windowName());
+    int asked = 0;
+    QJsonObject reply;
+    QTimer watch;
+    watch.setInterval(2);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible() || asked++ > 0)
+            return;
+        // The client's call is served inside the question's own loop.
+        reply = client.call("Harlune.GenWindows", "CloseSpectrumWindow", {title});
+        EXPECT_FALSE(frame.isNull());
+        for (QAbstractButton* button : box->buttons())
+            if (button->text() == QStringLiteral("&Yes"))
+                button->click();
+    });
+    watch.start();
+    bool done = false;
+    QMetaObject::invokeMethod(
+        qApp,
+        [&] {
+            frame->MDIActivate();
+            triggerMenuItem(main, fw::ID_FILE_CLOSE);
+            done = true;
+        },
+        Qt::QueuedConnection);
+    ASSERT_TRUE(runUntil([&] { return done; }, 30000));
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(reply["ok"].toBool());
+    EXPECT_NE(reply["text"].toString().toStdString().find(file), std::string::npos)
+        << reply["text"].toString().toStdString();
+    EXPECT_TRUE(runUntil([&] { return frame.isNull(); }, 30000)) << "Yes did not close";
+    watch.stop();
+    EXPECT_TRUE(QDir(QString::fromStdString(testDir()))
+                    .entryList({"* (unsaved changes*"}, QDir::Files)
+                    .isEmpty());
+    EXPECT_TRUE(QDir(settingsFolder).entryList({"* (unsaved changes*"}, QDir::Files).isEmpty());
+    EXPECT_EQ(readFile(file), "earlier\n");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
