@@ -70,6 +70,14 @@ public:
     virtual void setFrameTitle(uint32_t frame, const std::string& title) = 0;
     // Destroys a child frame at once, without asking to save.
     virtual void destroyFrame(uint32_t frame) = 0;
+    // Makes the writes a spectrum window's close makes (what its preferences save at the
+    // close) before it is destroyed: empty when they were all made (or there are none), else
+    // why each that failed failed; the window's close is then to be refused.
+    virtual std::string makeCloseSaves(uint32_t frame)
+    {
+        (void)frame;
+        return {};
+    }
     // Cascades the children that are enabled; a disabled child keeps its place.
     virtual void cascadeEnabledChildren() = 0;
     // Tiles the children one above the other (horizontal) or side by side.

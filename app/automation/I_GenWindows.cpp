@@ -59,6 +59,11 @@ bool closeWindow(ChildKind kind, const std::string& title)
     const uint32_t window = findWindow(kind, title);
     if (window == 0)
         return FailureReports::refuse("Nothing was closed: " + noWindowTitled(kind, title));
+    // What the close writes is written first: a write that fails keeps the window, with the
+    // data it would have lost.
+    if (kind == ChildKind::Spectrum)
+        if (const std::string failed = frame.makeCloseSaves(window); !failed.empty())
+            return FailureReports::refuse("Nothing was closed: " + failed);
     frame.destroyFrame(window);
     return true;
 }

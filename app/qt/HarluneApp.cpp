@@ -28,6 +28,7 @@
 #include "platform/automation/Registration.h"
 #include "platform/basic/BasicEngine.h"
 #include "platform/basic/ide/BasicEditorWindow.h"
+#include "platform/framework/ChildFrame.h"
 #include "platform/framework/CommandIds.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Document.h"
@@ -86,6 +87,44 @@ public:
     }
     CHarluneSpectrumDoc& spectrum() { return *m_document; }
 
+    // The writes the window's close makes (the experiment, display settings and time
+    // parameters its preferences save) are made before it goes: one that fails says why and
+    // asks whether to close without it. No, or a box nobody answered, keeps the window with
+    // its data, and its next close writes them again.
+    bool SaveModified() override
+    {
+        SpectrumViewWidget* spectrum = readyView();
+        if (spectrum == nullptr)
+            return Document::SaveModified();
+        const auto failed = spectrum->core().makeCloseSaves();
+        if (failed.empty())
+            return Document::SaveModified();
+        // The question runs a loop of its own, in which a client may close the window: it
+        // goes once the question has been answered, not under it.
+        const std::vector<ChildFrame*> shown = frames();
+        const ChildFrame::Hold hold(shown.empty() ? nullptr : shown.front());
+        const QPointer<SpectrumViewWidget> view(spectrum);
+        const std::string title = GetTitle().empty() ? std::string("Spectrum") : GetTitle();
+        std::string text;
+        for (const CHarluneSpectrumView::CloseSaveFailure& failure : failed)
+            text += failure.reason + "\n\n";
+        text += failed.size() == 1 ? "Close " + title + " without saving it?"
+                                   : "Close " + title + " without saving them?";
+        const int answer = platform::qt::uiServices().messageBox(
+            text, "Harlune Warning",
+            platform::qt::kMbYesNo | platform::qt::kMbIconWarning | platform::qt::kMbDefButton2,
+            spectrum);
+        if (view.isNull())
+            return answer == platform::qt::kIdYes;
+        if (answer != platform::qt::kIdYes) {
+            view->core().closeSavesUndone();
+            return false;
+        }
+        // A client's close tried while the question was up may have undone them.
+        view->core().closeWithoutFailedSaves();
+        return Document::SaveModified();
+    }
+
     // Where nobody can be asked: the time acquisition's samples that no Save Data has written
     // go to "<title> (unsaved changes).TimeAcquisition" in untitledFolder (a spectrum window
     // has no file of its own), written as Save Data writes them. The rest of the window (its
@@ -94,14 +133,9 @@ public:
     std::optional<KeptChanges> KeepChangesUnasked(const std::string& untitledFolder) override
     {
         std::vector<win::RecoveryPart> parts;
-        for (View* view : views()) {
-            auto* spectrum = dynamic_cast<SpectrumViewWidget*>(view);
-            if (spectrum == nullptr || !spectrum->isReady())
-                continue;
+        if (SpectrumViewWidget* spectrum = readyView())
             if (std::optional<std::string> data = spectrum->core().unsavedTimeAcquisitionData())
                 parts.push_back({".TimeAcquisition", std::move(*data)});
-            break;
-        }
         // Asked again (the session's save phase, then its end): samples already kept are
         // nothing new to keep.
         if (parts.empty() || m_kept.holds(parts))
@@ -116,6 +150,14 @@ public:
     }
 
 private:
+    SpectrumViewWidget* readyView()
+    {
+        for (View* view : views())
+            if (auto* spectrum = dynamic_cast<SpectrumViewWidget*>(view))
+                return spectrum->isReady() ? spectrum : nullptr;
+        return nullptr;
+    }
+
     SpectrumDocQuestions m_questions;
     std::unique_ptr<CHarluneSpectrumDoc> m_document;
     // The samples last kept that way.

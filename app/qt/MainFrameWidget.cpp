@@ -865,6 +865,7 @@ void MainFrameWidget::closeEvent(QCloseEvent* event)
     const bool mayClose =
         (harlune != nullptr && harlune->unattended()) || settleUnsavedWork(!m_endingWithSession);
     if (!mayClose) {
+        closeSavesUndone();
         event->ignore();
         return;
     }
@@ -873,6 +874,7 @@ void MainFrameWidget::closeEvent(QCloseEvent* event)
     auto* settings = new CloseSettingsBatch(this);
     if (!m_core->OnClose()) {
         delete settings;
+        closeSavesUndone();
         event->ignore();
         return;
     }
@@ -882,11 +884,13 @@ void MainFrameWidget::closeEvent(QCloseEvent* event)
         break;
     case CSaxBasicObjFrame::CloseVerdict::RetryLater:
         delete settings;
+        closeSavesUndone();
         SetTimer(CSaxBasicObjFrame::kCloseRetryTimer, CSaxBasicObjFrame::kCloseRetryMs);
         event->ignore();
         return;
     case CSaxBasicObjFrame::CloseVerdict::Refuse:
         delete settings;
+        closeSavesUndone();
         event->ignore();
         return;
     }
@@ -902,11 +906,36 @@ void MainFrameWidget::closeEvent(QCloseEvent* event)
     m_scriptFrame.afterClose(!(app && app->startsHidden()));
     if (!event->isAccepted()) {
         delete settings;
+        closeSavesUndone();
         return;
     }
     m_closed = true;
     // Deleted after the child windows the close took down (deferred deletions go in order).
     settings->deleteLater();
+}
+
+void MainFrameWidget::closeSavesUndone()
+{
+    // The spectrum windows' close saves were made while the program's close was decided; it
+    // did not come, so their own close makes them again.
+    for (ChildFrame* frame : childFrames())
+        if (auto* view = dynamic_cast<SpectrumViewWidget*>(frame->GetActiveView());
+            view != nullptr && view->isReady() && !frame->isDestroying())
+            view->core().closeSavesUndone();
+}
+
+std::string MainFrameWidget::makeCloseSaves(uint32_t handle)
+{
+    ChildFrame* frame = frameOf(handle);
+    auto* view = frame ? dynamic_cast<SpectrumViewWidget*>(frame->GetActiveView()) : nullptr;
+    if (view == nullptr || !view->isReady())
+        return {};
+    std::string reasons;
+    for (const CHarluneSpectrumView::CloseSaveFailure& failure : view->core().makeCloseSaves())
+        reasons += (reasons.empty() ? "" : "\n") + failure.reason;
+    if (!reasons.empty())
+        view->core().closeSavesUndone();
+    return reasons;
 }
 
 bool MainFrameWidget::eventFilter(QObject* watched, QEvent* event)

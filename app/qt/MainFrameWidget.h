@@ -165,6 +165,7 @@ public:
     CHarluneGraphView* graphView(uint32_t frame) override;
     void setFrameTitle(uint32_t frame, const std::string& title) override;
     void destroyFrame(uint32_t frame) override;
+    std::string makeCloseSaves(uint32_t frame) override;
     void cascadeEnabledChildren() override;
     void tileChildren(bool horizontal) override;
     std::optional<bool> controlBarVisible(unsigned id) override;
@@ -285,6 +286,8 @@ private:
     static constexpr int kSessionEndAttempts = 200;
     // Rejects every dialog shown and closes every menu open.
     static void dismissOpenBoxes();
+    // Every spectrum window's close saves are to be made again at its close.
+    void closeSavesUndone();
     // The rest of endWithSession, from the event loop: try number attempt.
     void finishWithSession(int attempt);
     // Messages of the program's queue that a script's DoEvents dispatches at most.

@@ -3,21 +3,28 @@
 #include "app/res/MenuVerify.h"
 #include "app/res/ResourceIds.h"
 #include "app/shell/INIFileSupport.h"
+#include "app/shell/SettingsBackend.h"
 #include "app/shell/SpectrometerConfiguration.h"
 #include "app/spectrum/HarluneSpectrumDoc.h"
 #include "app/spectrum/ProcessingSetupFromConfiguration.h"
 #include "app/spectrum/SpectrumCursor.h"
+#include "app/spectrum/WindowsPaths.h"
 #include "platform/automation/FailureReports.h"
 #include "platform/chart/Xrt.h"
 #include "platform/win/Clock.h"
+#include "platform/win/FileUtil.h"
+#include "platform/win/RecoveryCopy.h"
 #include "platform/win/System.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <sys/stat.h>
 
 using namespace platform::chart;
 using namespace app::spectrum;
@@ -455,20 +462,17 @@ void CHarluneSpectrumView::OnDestroy()
         store.WriteDouble(kGraphScaleSection, "StoredXMin", chartValue(kXrtXMin));
         store.WriteDouble(kGraphScaleSection, "StoredYMin", chartValue(kXrtYMin));
         store.WriteDouble(kGraphScaleSection, "StoredYMax", chartValue(kXrtYMax));
-        // The experiment last saved or opened is written again, with its data files.
-        if (m_frame.viewPreferences().AlwaysSaveExperiment == 1 && !m_experimentFile.empty())
-            (void)writeExperiment(m_experimentFile);
-        // A failed write is noted in the diagnostic log by the settings store; the window
-        // closes all the same.
-        if (m_frame.viewPreferences().AlwaysSaveDisplaySettings == 1)
-            (void)WriteDisplaySettings(m_displaySettingsFile);
     }
+    // The close's writes, unless they were made while the close was decided (and a failure
+    // was put to the user or the client then). Here nobody was asked: what could not be
+    // written is kept beside it, never lost without a word.
+    if (!m_closeSavesMade)
+        for (const CloseSaveFailure& failure : makeCloseSaves())
+            keepCloseSaveUnasked(failure);
     store.WriteString(kPreferencesSection, "DefaultDisplaySettingsFile",
                       m_displaySettingsFile.c_str());
     store.WriteString(kPreferencesSection, "DefaultTimeAcquisitionFile",
                       m_timeParametersFile.c_str());
-    if (m_frame.viewPreferences().AlwaysSaveTimeParameters == 1)
-        (void)WriteTimeAcquisitionParameters(m_timeParametersFile);
     // A run still going writes the rows it holds and closes its stream file; a file it could
     // not write is in the error log already, as no box is shown while the window closes.
     endTimeRun(false);
@@ -485,6 +489,154 @@ void CHarluneSpectrumView::OnDestroy()
         m_record.integration = 100;
     m_driver.VYK_ParamSet(&m_record);
     m_frame.StartNextScan();
+}
+
+std::vector<CHarluneSpectrumView::CloseSaveFailure> CHarluneSpectrumView::makeCloseSaves()
+{
+    m_closeSavesMade = true;
+    std::vector<CloseSaveFailure> failed;
+    const SpectrumViewPreferences& preferences = m_frame.viewPreferences();
+    // A window whose chart never came has no spectra or display settings to write.
+    if (m_chart != 0) {
+        if (preferences.AlwaysSaveExperiment == 1 && !m_experimentFile.empty()) {
+            // The experiment last saved or opened is written again over its own data files,
+            // which nobody is asked about replacing.
+            int error = 0;
+            std::string failedFile;
+            if (writeExperiment(m_experimentFile, &error, &failedFile, ExperimentQuestion::Asked) !=
+                0)
+                failed.push_back({CloseSave::Experiment,
+                                  experimentSaveFailureText(m_experimentFile, failedFile, error)});
+        }
+        if (preferences.AlwaysSaveDisplaySettings == 1) {
+            int error = 0;
+            if (!WriteDisplaySettings(m_displaySettingsFile, &error))
+                failed.push_back({CloseSave::DisplaySettings,
+                                  saveFailureText(SavedFile::DisplaySettings,
+                                                  m_displaySettingsFile.empty()
+                                                      ? std::string("the settings store")
+                                                      : m_displaySettingsFile,
+                                                  error)});
+        }
+    }
+    if (preferences.AlwaysSaveTimeParameters == 1 && !m_timeParametersFile.empty()) {
+        int error = 0;
+        if (WriteTimeAcquisitionParameters(m_timeParametersFile, &error) == 0)
+            failed.push_back(
+                {CloseSave::TimeParameters,
+                 saveFailureText(SavedFile::TimeParameters, m_timeParametersFile, error)});
+    }
+    return failed;
+}
+
+namespace {
+
+// Whether anything, a dangling link too, has that name.
+bool nameTaken(const std::string& path)
+{
+    struct stat entry
+    {};
+    return ::lstat(path.c_str(), &entry) == 0;
+}
+
+} // namespace
+
+std::vector<std::string> CHarluneSpectrumView::keepExperimentCopy(const std::string& folder,
+                                                                  const std::string& base,
+                                                                  int& error)
+{
+    // The experiment names its data files by path, so its copy is written whole under a name
+    // none of whose files is taken: it then names its own copies of the data files.
+    constexpr int kMaxCopies = 100;
+    for (int n = 1; n <= kMaxCopies; ++n) {
+        const std::string stem = folder + "/" + base +
+                                 (n == 1 ? std::string(" (unsaved changes)")
+                                         : " (unsaved changes " + std::to_string(n) + ")");
+        const std::string target = stem + ".experiment";
+        const std::vector<std::string> files = experimentFiles(target);
+        if (std::any_of(files.begin(), files.end(), nameTaken))
+            continue;
+        std::string failed;
+        if (writeExperiment(target, &error, &failed, ExperimentQuestion::Asked) != 0) {
+            if (error == 0)
+                error = EIO;
+            return {};
+        }
+        return files;
+    }
+    error = EEXIST;
+    return {};
+}
+
+void CHarluneSpectrumView::keepCloseSaveUnasked(const CloseSaveFailure& failure)
+{
+    std::string file;
+    std::string what;
+    std::string suffix;
+    switch (failure.save) {
+    case CloseSave::Experiment:
+        file = m_experimentFile;
+        what = "the experiment";
+        break;
+    case CloseSave::DisplaySettings:
+        file = m_displaySettingsFile;
+        what = "the display settings";
+        suffix = ".display";
+        break;
+    case CloseSave::TimeParameters:
+        file = m_timeParametersFile;
+        what = "the time acquisition parameters";
+        suffix = ".time";
+        break;
+    }
+    // The copy keeps the file's own extension.
+    if (const std::string extension = fileExtension(file);
+        failure.save != CloseSave::Experiment && !extension.empty())
+        suffix = "." + extension;
+    // The window's name up to its first dot: a window titled "c.experiment" keeps
+    // "c (unsaved changes).experiment".
+    std::string title = windowName();
+    std::string base = title.substr(0, title.find('.'));
+    std::replace(base.begin(), base.end(), '/', '_');
+    if (base.empty())
+        base = "Spectrum";
+    // Beside the file, where its folder is there; else (or when it takes no file) in the
+    // settings folder. A folder that is gone is not made again for a copy.
+    std::vector<std::string> folders;
+    std::error_code ignored;
+    if (const std::string folder = platform::win::folderOf(file);
+        !folder.empty() && std::filesystem::is_directory(folder, ignored))
+        folders.push_back(folder);
+    folders.push_back(app::settings::configurationFolder());
+    std::vector<std::string> kept;
+    int error = 0;
+    for (const std::string& folder : folders) {
+        if (failure.save == CloseSave::Experiment) {
+            std::filesystem::create_directories(folder, ignored);
+            kept = keepExperimentCopy(folder, base, error);
+        } else {
+            CINIFileSupport copy{CINIFileSupport::InMemory{}};
+            if (failure.save == CloseSave::DisplaySettings)
+                (void)writeDisplaySettingsTo(copy);
+            else
+                (void)writeTimeParameters(copy, m_timeParameters);
+            kept = platform::win::keepRecoveryCopy(folder, base, {{suffix, copy.text()}}, error);
+        }
+        if (!kept.empty())
+            break;
+    }
+    std::string text = failure.reason;
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    if (kept.empty()) {
+        text += " The unsaved changes to " + what + " of " + title +
+                " could not be kept: " + std::strerror(error) + ".";
+    } else {
+        std::string files;
+        for (const std::string& path : kept)
+            files += (files.empty() ? "" : ", ") + path;
+        text += " The unsaved changes to " + what + " of " + title + " were kept in " + files + ".";
+    }
+    m_frame.logMessage(text);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -99,6 +99,31 @@ public:
     // still holds the window's copy; under a client's call nobody is asked and the clipboard
     // keeps the data, as it does for a user who was not asked.
     void OnCloseDecided();
+    // The writes the window's close makes, as the preferences ask: the experiment last saved
+    // or opened with its data files (AlwaysSaveExperiment), the display settings
+    // (AlwaysSaveDisplaySettings) and the time acquisition parameters (AlwaysSaveTimeParameters).
+    enum class CloseSave
+    {
+        Experiment,
+        DisplaySettings,
+        TimeParameters,
+    };
+    struct CloseSaveFailure
+    {
+        CloseSave save;
+        // Which file could not be written and why, as the save's own box says it.
+        std::string reason;
+    };
+    // Makes the close's writes now, while the close can still be refused, and answers those
+    // that failed. The close that follows does not make them again; a caller that refuses the
+    // close after all calls closeSavesUndone, so that a later close makes them anew. A close
+    // that comes without this (nobody could be asked: the desktop session's end, a hidden
+    // program ending) makes them itself and keeps what failed as recovery copies, named in the
+    // error log.
+    std::vector<CloseSaveFailure> makeCloseSaves();
+    void closeSavesUndone() { m_closeSavesMade = false; }
+    // The user chose to close without what failed: the close does not try it again.
+    void closeWithoutFailedSaves() { m_closeSavesMade = true; }
 
     // Driver messages.
     int OnScanReady(uint32_t channel);
@@ -678,6 +703,12 @@ private:
     void setBackgroundBitmapProperty();
     void readDisplaySettingsFrom(CINIFileSupport& store, const std::string& namingFile);
     bool writeDisplaySettingsTo(CINIFileSupport& store, int* error = nullptr);
+    // Keeps what a close's write could not store, where nobody was asked: a recovery copy
+    // beside the file that failed, or in the settings folder when that folder takes no file;
+    // the error log names it (or says why nothing could be kept).
+    void keepCloseSaveUnasked(const CloseSaveFailure& failure);
+    std::vector<std::string> keepExperimentCopy(const std::string& folder, const std::string& base,
+                                                int& error);
     void askDefaultDisplaySettings(const std::string& name, const std::string& previous);
     bool cursorCommand(unsigned id);
     CommandState cursorCommandState(unsigned id) const;
@@ -760,6 +791,8 @@ private:
     int m_acquisitionBarArmed = 0;
     // OnDestroy has run: the document may be gone.
     int m_destroyed = 0;
+    // makeCloseSaves ran for the close under way.
+    bool m_closeSavesMade = false;
     // The document calls OnDestroy before it goes.
     int m_documentHook = 0;
     int m_firstScanPending = 1;
