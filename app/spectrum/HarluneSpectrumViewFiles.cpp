@@ -1007,7 +1007,12 @@ void CHarluneSpectrumView::OnOpenExperiment()
         return;
     }
     m_window.beginWaitCursor();
-    (void)readExperiment(path);
+    // An experiment refused (a data file it names was cut short) has said why and changed
+    // nothing.
+    if (readExperiment(path) != 0) {
+        m_window.endWaitCursor();
+        return;
+    }
     // Each mode command sets its axis; Relative Irradiance asks for a colour temperature
     // when none is known.
     switch (m_processingMode) {
@@ -1340,12 +1345,52 @@ std::vector<std::string> CHarluneSpectrumView::experimentFiles(const std::string
     return files;
 }
 
+std::string CHarluneSpectrumView::experimentDataFileCutShort(CINIFileSupport& store,
+                                                             const std::string& fileName)
+{
+    // The data files readExperiment reads, under the same conditions. A file cut short would
+    // leave its spectrum as it was beside settings that no longer match it, so the whole
+    // experiment is refused before anything changes; a file that is missing or unreadable is
+    // only passed over, as before.
+    const auto named = [](const std::string& name) { return !name.empty() && name != "0"; };
+    std::vector<std::string> names;
+    for (int k = 0; k < kSpectrumChannels; ++k) {
+        const std::string section = "Channel" + std::to_string(k);
+        const char* s = section.c_str();
+        if (readClamped(store, s, "Enabled", 0, INT16_MIN, INT16_MAX) != 0)
+            names.push_back(store.GetStringDefault(s, "Sample Filename", "0"));
+        if (readClamped(store, s, "Dark Stored", 0, 0, 1) != 0)
+            names.push_back(store.GetStringDefault(s, "Dark Filename", "0"));
+        if (readClamped(store, s, "Reference Stored", 0, 0, 1) != 0)
+            names.push_back(store.GetStringDefault(s, "Reference Filename", "0"));
+        if (readClamped(store, s, "Sample Dark Stored", 0, 0, 1) != 0)
+            names.push_back(store.GetStringDefault(s, "Sample Dark Filename", "0"));
+    }
+    for (int slot = 0; slot < kOverlaySlots; ++slot) {
+        const std::string section = "Overlay" + std::to_string(slot);
+        if (readClamped(store, section.c_str(), "Active", 0, 0, 1) != 0)
+            names.push_back(store.GetStringDefault(section.c_str(), "Filename", "0"));
+    }
+    for (const std::string& name : names)
+        if (named(name))
+            if (std::string cut =
+                    app::spectrum::dataFileCutShort(resolveStoredPath(name, fileName));
+                !cut.empty())
+                return cut;
+    return {};
+}
+
 int CHarluneSpectrumView::readExperiment(const std::string& fileName)
 {
     // A file of another kind (or none) would only reset the window to the defaults.
     if (fileName.empty() || !settingsFileRefusal(fileName, SettingsFileKind::Experiment).empty())
         return 1;
     CINIFileSupport store(fileName.c_str(), 0);
+    if (const std::string cut = experimentDataFileCutShort(store, fileName); !cut.empty()) {
+        m_window.showMessageBox("The experiment file " + fileName + " was not opened.\n" + cut,
+                                "Harlune Error", SpectrumDocWindow::Buttons::Ok);
+        return 1;
+    }
     const char* acquisition = "Acquisition Parameters";
     // Values that do not fit their fields are clamped to the fields' ranges; an
     // integration time of 0 would stop every scan.

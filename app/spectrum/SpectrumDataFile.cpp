@@ -227,6 +227,7 @@ public:
         if (end == std::string_view::npos)
             end = m_text.size();
         const std::string_view line = m_text.substr(m_position, end - m_position);
+        m_lineEnded = end < m_text.size();
         m_position = end + 1;
         if (end < m_text.size() && m_text[end] == '\r' && m_position < m_text.size() &&
             m_text[m_position] == '\n')
@@ -234,9 +235,13 @@ public:
         return line;
     }
 
+    // Whether the line next() gave last ended with a line end, not with the text.
+    bool lineEnded() const { return m_lineEnded; }
+
 private:
     std::string_view m_text;
     std::size_t m_position = 0;
+    bool m_lineEnded = false;
 };
 
 bool dataFileIsBlank(char c)
@@ -547,10 +552,17 @@ void parseHeaderFile(std::string_view bytes, ParsedDataFile& out)
     double wavelength = 0.0;
     double value = 0.0;
     bool anyRow = false;
+    bool endMarked = false;
+    bool lastRowEnded = true;
     for (int32_t i = 0; i < expectedPoints; ++i) {
         const std::optional<std::string_view> line = lines.next();
-        if (!line || *line == kEndMarker)
+        if (!line)
             break;
+        if (*line == kEndMarker) {
+            endMarked = true;
+            break;
+        }
+        lastRowEnded = lines.lineEnded();
         // A row that does not parse keeps its place, so later pixels stay where they are.
         if (parseRow(*line, wavelength, value))
             anyRow = true;
@@ -564,6 +576,17 @@ void parseHeaderFile(std::string_view bytes, ParsedDataFile& out)
     if (!anyRow)
         return;
     header.numberOfPoints = static_cast<int32_t>(out.values.size());
+    // A file that ends before the count its header gives, without its end marker, was cut
+    // short (a copy broken off, a full disk): the points it lacks would read as zeros. Without
+    // the marker, a last row the file ends inside (no line end) may be cut too, and counts as
+    // missing.
+    const int32_t whole = header.numberOfPoints - (!endMarked && !lastRowEnded ? 1 : 0);
+    if (!endMarked && whole < expectedPoints) {
+        out.pointsRead = whole;
+        out.pointsCounted = expectedPoints;
+        out.content = DataFileContent::CutShort;
+        return;
+    }
     out.content = DataFileContent::HeaderFile;
 }
 
@@ -712,6 +735,25 @@ std::string fileWriteFailure(const std::string& path, int error)
     if (error == 0)
         return "The disk may be full.";
     return fileErrorText(error);
+}
+
+std::string cutShortText(const std::string& path, int32_t pointsRead, int32_t pointsCounted)
+{
+    const std::string counted =
+        pointsCounted > 0 ? " of its " + std::to_string(pointsCounted) + " points" : " points";
+    return "The file " + path + " ends after " + std::to_string(pointsRead) + counted +
+           ", without its end marker: it was cut short, and it was not read.";
+}
+
+std::string dataFileCutShort(const std::string& path)
+{
+    std::string bytes;
+    if (!readWholeFile(path, bytes).empty())
+        return {};
+    const ParsedDataFile parsed = parseDataFile(bytes);
+    if (parsed.content != DataFileContent::CutShort)
+        return {};
+    return cutShortText(path, parsed.pointsRead, parsed.pointsCounted);
 }
 
 std::string fileOpenFailure(const std::string& path)
@@ -957,7 +999,8 @@ ParsedDataFile parseDataFile(std::string_view bytes)
         parseTable(bytes, out);
     }
     if (out.content == DataFileContent::NoSpectralData ||
-        out.content == DataFileContent::BadChannel || out.content == DataFileContent::ForeignSpc) {
+        out.content == DataFileContent::BadChannel || out.content == DataFileContent::ForeignSpc ||
+        out.content == DataFileContent::CutShort) {
         out.wavelengths.clear();
         out.values.clear();
         out.header.numberOfPoints = 0;
@@ -1074,6 +1117,11 @@ int readDataFile(DataFileContext& context, const std::string& path, SpectrumFile
         showError(context, "The file " + path +
                                " names a spectrometer channel other than Master and Slave1 "
                                "to Slave7.");
+        return kDataFileFailed;
+    case DataFileContent::CutShort:
+        // Its header still tells its acquisition parameters, as for a file without data.
+        header = parsed.header;
+        showError(context, cutShortText(path, parsed.pointsRead, parsed.pointsCounted));
         return kDataFileFailed;
     case DataFileContent::Table:
         if (context.preferences.NoFileHeaderWarning == 1 &&

@@ -114,6 +114,9 @@ enum class DataFileContent
     NoSpectralData,
     // A header naming a channel outside Master and Slave1 to Slave7.
     BadChannel,
+    // A header file that ends before its point count and before its end marker: a file cut
+    // short, whose missing points would read as zeros.
+    CutShort,
 };
 
 struct ParsedDataFile
@@ -123,6 +126,9 @@ struct ParsedDataFile
     // At most kSpectrumPoints each; header.numberOfPoints is their size.
     std::vector<double> wavelengths;
     std::vector<double> values;
+    // For CutShort: the rows the file holds and the points its header counts.
+    int32_t pointsRead = 0;
+    int32_t pointsCounted = 0;
 };
 
 // Parses a data file's bytes: never reads past them, never yields more than kSpectrumPoints
@@ -189,6 +195,15 @@ enum class SettingsFileKind
     SpectrometerConfiguration,
     TimeParameters,
 };
+
+// Why the data file at path, which ends after pointsRead of the pointsCounted points its
+// header gives (0: no count known) and has no end marker, is not read (a sentence for the
+// user).
+std::string cutShortText(const std::string& path, int32_t pointsRead, int32_t pointsCounted);
+
+// The text of cutShortText when the data file at path is a header file cut short; empty for
+// any other file (whole, unreadable or not a data file at all).
+std::string dataFileCutShort(const std::string& path);
 
 // Why path cannot be opened as a settings file of kind (the whole text for the user: the file
 // does not open, is empty, or lacks what every file of the kind holds), empty when it can.

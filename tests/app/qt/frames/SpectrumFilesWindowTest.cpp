@@ -15,6 +15,7 @@
 #include "app/spectrum/HarluneSpectrumDoc.h"
 #include "app/spectrum/HarluneSpectrumView.h"
 #include "app/spectrum/qt/SpectrumViewWidget.h"
+#include "app/windows/qt/GridViewWidget.h"
 #include "platform/automation/ClassRegistry.h"
 #include "platform/qt/QtHooks.h"
 #include "platform/qt/QtUiServices.h"
@@ -1014,6 +1015,230 @@ struct ClientSession
     app::automation::AutomationSession session{platform::automation::ClassRegistry::instance(),
                                                [] { return nullptr; }, [](const std::string&) {}};
 };
+
+// Every reader of spectrum data files, from the menu and from a client, refuses a file that ends
+// before the count its header gives and before its end marker: the user or the client is told
+// which file and how many points of how many it holds, and nothing in the window changes. A file
+// that ends with its end marker, however few its rows, reads as before.
+TEST_F(SpectrumFilesWindowTest, ASpectrumFileCutShortIsRefusedByEveryReader)
+{
+    const fs::path folder = testFolder("cut-short");
+    // Files of other acquisition parameters open without the mismatch question.
+    const auto conformity = frame->preferences().CheckFileConformity;
+    frame->preferences().CheckFileConformity = 0;
+    ui.answerFileDialog({(folder / "whole.sample").string()});
+    run(kSaveSample);
+    const std::string whole = readText(folder / "whole.Master.Sample");
+    const std::string beginMarker = ">>>>>Begin Spectral Data<<<<<\r\n";
+    const size_t begin = whole.find(beginMarker);
+    const size_t end = whole.find(">>>>>End Spectral Data<<<<<");
+    const size_t countAt = whole.find("Number of Pixels in File: ");
+    ASSERT_NE(begin, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    ASSERT_NE(countAt, std::string::npos);
+    const int count = std::atoi(whole.c_str() + countAt + 26);
+    ASSERT_GT(count, 10);
+    const size_t rows = begin + beginMarker.size();
+    // The start of the n-th data row (0-based).
+    const auto rowStart = [&](int n) {
+        size_t at = rows;
+        for (int i = 0; i < n; ++i)
+            at = whole.find("\r\n", at) + 2;
+        return at;
+    };
+    struct Cut
+    {
+        const char* name;
+        std::string bytes;
+        // The rows it holds; -1 for a file that reads.
+        int rowsHeld;
+    };
+    const Cut cuts[] = {
+        {"cut to a fifth, inside a row", whole.substr(0, rowStart(count / 5) + 4), count / 5},
+        {"cut inside its last row", whole.substr(0, rowStart(count - 1) + 4), count - 1},
+        {"one row short", whole.substr(0, rowStart(count - 1)), count - 1},
+        {"the begin marker and one row", whole.substr(0, rowStart(1)), 1},
+        {"three rows and the end marker", whole.substr(0, rowStart(3)) + whole.substr(end), -1},
+    };
+    // A grid window for the grid's import, then back to the spectrum window.
+    answerNextModal<app::dialogs::ValueDialog>(
+        [](app::dialogs::ValueDialog& dialog) { dialog.pressOk(); });
+    run("File > Grid Window...");
+    ASSERT_TRUE(runUntil([&] { return frame->MDIGetActive() != spectrum; }, 5000));
+    QPointer<platform::framework::ChildFrame> gridFrame = frame->MDIGetActive();
+    auto* grid = dynamic_cast<GridViewWidget*>(gridFrame->GetActiveView());
+    ASSERT_NE(grid, nullptr);
+    const auto activate = [&](platform::framework::ChildFrame* child) {
+        child->MDIActivate();
+        ASSERT_TRUE(runUntil([&] { return frame->MDIGetActive() == child; }, 5000));
+    };
+    ASSERT_NO_FATAL_FAILURE(activate(spectrum));
+
+    ClientSession client;
+    const QJsonValue files = client.handleOf("Harlune.SpecSpectrumFiles");
+    const QJsonValue gridFiles = client.handleOf("Harlune.GridFile");
+    platform::automation::DispatchPtr scriptFiles;
+    ASSERT_EQ(platform::automation::ClassRegistry::instance().CreateInstance(
+                  "Harlune.SpecSpectrumFiles", scriptFiles),
+              platform::automation::S_OK);
+    // The script's own arrays that OpenDataFile fills.
+    std::vector<double> scriptX(static_cast<size_t>(count), 21.0);
+    std::vector<double> scriptY(static_cast<size_t>(count), 22.0);
+    const auto errorsSince = [&](size_t mark) {
+        std::string shown;
+        for (size_t i = mark; i < ui.messageBoxes().size(); ++i)
+            shown += ui.messageBoxes()[i].text + "\n";
+        return shown;
+    };
+    const auto fromMenu = [&](const char* command) {
+        return [&, command](const fs::path& file) {
+            const size_t mark = ui.messageBoxes().size();
+            ui.answerFileDialog({file.string()});
+            run(command);
+            return errorsSince(mark);
+        };
+    };
+    const auto fromClient = [&](const char* member) {
+        return [&, member](const fs::path& file) {
+            return client.call(files, member, {0, QString::fromStdString(file.string())});
+        };
+    };
+    // An experiment that names the file as one of its data files.
+    const auto experimentNaming = [&](const fs::path& file, const char* section,
+                                      const char* lines) {
+        const fs::path experiment = folder / "named.experiment";
+        writeText(experiment, "[Acquisition Parameters]\r\nIntegration Time=250\r\n[" +
+                                  std::string(section) + "]\r\n" + lines + file.string() + "\r\n");
+        return experiment;
+    };
+    const auto experimentFromMenu = [&](const char* section, const char* lines) {
+        return [&, section, lines](const fs::path& file) {
+            return fromMenu(kOpenExperiment)(experimentNaming(file, section, lines));
+        };
+    };
+    const auto experimentFromClient = [&](const char* section, const char* lines) {
+        return [&, section, lines](const fs::path& file) {
+            return client.call(
+                files, "OpenExperiment",
+                {QString::fromStdString(experimentNaming(file, section, lines).string())});
+        };
+    };
+    struct Reader
+    {
+        std::string name;
+        std::function<std::string(const fs::path&)> open;
+        bool grid;
+    };
+    const Reader readers[] = {
+        {"menu: File > Open > Dark", fromMenu("File > Open > Dark..."), false},
+        {"menu: File > Open > Sample Dark", fromMenu("File > Open > Sample Dark..."), false},
+        {"menu: File > Open > Reference", fromMenu("File > Open > Reference..."), false},
+        {"menu: File > Open > Sample", fromMenu(kOpenSample), false},
+        {"menu: File > Open > Processed", fromMenu("File > Open > Processed..."), false},
+        {"menu: Overlay 1", fromMenu("Overlay > 1. -- Select to add overlay..."), false},
+        {"menu: an experiment's dark",
+         experimentFromMenu("Channel0", "Enabled=1\r\nDark Stored=1\r\nDark Filename="), false},
+        {"menu: an experiment's sample dark",
+         experimentFromMenu("Channel0",
+                            "Enabled=1\r\nSample Dark Stored=1\r\nSample Dark Filename="),
+         false},
+        {"client: OpenDark", fromClient("OpenDark"), false},
+        {"client: OpenSampleDark", fromClient("OpenSampleDark"), false},
+        {"client: OpenReference", fromClient("OpenReference"), false},
+        {"client: OpenSample", fromClient("OpenSample"), false},
+        {"client: OpenProcessed", fromClient("OpenProcessed"), false},
+        {"script: OpenDataFile",
+         [&](const fs::path& file) {
+             const size_t mark = ui.messageBoxes().size();
+             using platform::automation::Variant;
+             const bool read = asBool(
+                 call(*scriptFiles, "OpenDataFile",
+                      {Variant(file.string()), Variant::byRef(scriptX.data(), scriptX.size()),
+                       Variant::byRef(scriptY.data(), scriptY.size())}));
+             return (read ? std::string() : std::string("False\n")) + errorsSince(mark);
+         },
+         false},
+        {"client: an experiment's reference",
+         experimentFromClient("Channel0", "Enabled=1\r\nReference Stored=1\r\nReference Filename="),
+         false},
+        {"client: an experiment's sample",
+         experimentFromClient("Channel0", "Enabled=1\r\nSample Filename="), false},
+        {"client: an experiment's overlay",
+         experimentFromClient("Overlay0", "Active=1\r\nFilename="), false},
+        {"grid menu: File > Open Spectrum File", fromMenu("File > Open Spectrum File..."), true},
+        {"grid client: OpenSpectrumIntoNew",
+         [&](const fs::path& file) {
+             return client.call(gridFiles, "OpenSpectrumIntoNew",
+                                {QString::fromStdString(file.string()), "t"});
+         },
+         true},
+    };
+    // What an open would change: every spectrum kind at a pixel inside every cut and one
+    // beyond, the stored flags, the overlay slot, the window's state and the grid's sheets.
+    const auto state = [&] {
+        const ChannelSpectra& sp = spectra();
+        const OverlaySlots& ov = core().document().overlays();
+        std::ostringstream out;
+        for (const int pixel : {0, count - 1}) {
+            out << sp.dark[0][pixel] << " " << sp.sampleDark[0][pixel] << " "
+                << sp.reference[0][pixel] << " " << sp.sample[0][pixel] << " "
+                << sp.processed[0][pixel] << " " << ov.values[0][pixel] << " ";
+        }
+        out << sp.darkStored[0] << sp.sampleDarkStored[0] << sp.referenceStored[0] << ov.loaded[0]
+            << " " << core().snapshotState() << " " << core().record().integration << " "
+            << grid->core().grid().GetNumberSheets() << " " << scriptX.front() << " "
+            << scriptY.back();
+        return out.str();
+    };
+    const auto setMarks = [&] {
+        ChannelSpectra& sp = spectra();
+        for (const int pixel : {0, count - 1}) {
+            sp.dark[0][pixel] = 11.0;
+            sp.sampleDark[0][pixel] = 12.0;
+            sp.reference[0][pixel] = 13.0;
+            sp.sample[0][pixel] = 14.0;
+            sp.processed[0][pixel] = 15.0;
+            core().document().overlays().values[0][pixel] = 16.0;
+        }
+        sp.darkStored[0] = 0;
+        sp.sampleDarkStored[0] = 0;
+        sp.referenceStored[0] = 0;
+        core().document().overlays().loaded[0] = 0;
+        core().setSnapshotState(1);
+        core().record().integration = 37;
+        // Sample Dark opens only under time normalisation.
+        core().setTimeNormalization(1);
+        std::fill(scriptX.begin(), scriptX.end(), 21.0);
+        std::fill(scriptY.begin(), scriptY.end(), 22.0);
+    };
+    for (const Reader& reader : readers) {
+        if (reader.grid && frame->MDIGetActive() != gridFrame) {
+            ASSERT_NO_FATAL_FAILURE(activate(gridFrame));
+        }
+        for (const Cut& cut : cuts) {
+            SCOPED_TRACE(reader.name + ", " + cut.name);
+            const fs::path file = folder / "cut.Master.Sample";
+            writeText(file, cut.bytes);
+            setMarks();
+            const std::string before = state();
+            const std::string said = reader.open(file);
+            if (cut.rowsHeld < 0) {
+                EXPECT_EQ(said, "");
+                EXPECT_NE(state(), before);
+                continue;
+            }
+            EXPECT_NE(said.find(file.string()), std::string::npos) << said;
+            EXPECT_NE(said.find("ends after " + std::to_string(cut.rowsHeld) + " of its " +
+                                std::to_string(count) + " points"),
+                      std::string::npos)
+                << said;
+            EXPECT_EQ(state(), before);
+        }
+    }
+    core().setSnapshotState(0);
+    core().setTimeNormalization(0);
+    frame->preferences().CheckFileConformity = conformity;
+}
 
 // An experiment is saved whole or not at all, by the menu, a script and a client alike: a data
 // file that cannot be written (read-only, a folder, a link to a read-only file) or that the
