@@ -797,12 +797,20 @@ void CHarluneSpectrumView::OnSaveExperiment()
     const std::string& path = chosen->paths.front();
     // The dialog completes a bare name with its three-letter default extension.
     const std::string name = fileExtension(path) == "exp" ? path + "eriment" : path;
-    // One question names every file of the experiment that would be replaced: Yes replaces
-    // them all without asking again, No writes none, so no experiment is left half replaced.
-    if (m_document.ConfirmOverwrite(experimentFiles(name)) != 1)
-        return;
     int error = 0;
     std::string failed;
+    // A name that one of its own data files takes is refused before anything is asked.
+    const std::vector<std::string> files = experimentFiles(name);
+    if (const std::optional<size_t> repeated = app::spectrum::repeatedFile(files)) {
+        m_window.showMessageBox(
+            experimentSaveFailureText(name, files[*repeated], app::spectrum::kWrittenTwiceError),
+            "Harlune Error", SpectrumDocWindow::Buttons::Ok);
+        return;
+    }
+    // One question names every file of the experiment that would be replaced: Yes replaces
+    // them all without asking again, No writes none, so no experiment is left half replaced.
+    if (m_document.ConfirmOverwrite(files) != 1)
+        return;
     if (writeExperiment(name, &error, &failed, ExperimentQuestion::Asked) != 0) {
         m_window.showMessageBox(experimentSaveFailureText(name, failed, error), "Harlune Error",
                                 SpectrumDocWindow::Buttons::Ok);
@@ -1279,6 +1287,20 @@ int CHarluneSpectrumView::writeExperiment(const std::string& fileName, int* erro
         files.front().bytes = store.text();
     }
 
+    // A data file named like the experiment, or two data files on one path, would replace
+    // what was written before it: nothing is written, and the window's names stay.
+    {
+        std::vector<std::string> paths;
+        for (const PendingFile& file : files)
+            paths.push_back(file.path);
+        if (const std::optional<size_t> repeated = app::spectrum::repeatedFile(paths)) {
+            if (error != nullptr)
+                *error = app::spectrum::kWrittenTwiceError;
+            if (failedFile != nullptr)
+                *failedFile = paths[*repeated];
+            return 1;
+        }
+    }
     if (question == ExperimentQuestion::AskForDataFiles) {
         std::vector<std::string> dataFiles;
         for (size_t i = 1; i < files.size(); ++i)

@@ -702,6 +702,9 @@ void reportWriteFailure(DataFileContext& context, const std::string& path, int e
 std::string fileWriteFailure(const std::string& path, int error)
 {
     namespace fs = std::filesystem;
+    if (error == kWrittenTwiceError)
+        return "Two files of one save would be written to it, and the second would replace the "
+               "first.";
     const fs::path target(path);
     const std::string name = target.filename().string();
     if (name.empty())
@@ -781,9 +784,59 @@ std::string saveFailureText(SavedFile file, const std::string& path, int error)
     return "The file " + path + " could not be written.\n" + reason;
 }
 
+namespace {
+
+// Where a write to path lands: links are followed as the writer follows them, a dangling
+// link included (it writes the file the link names), then "." and ".." and the links of the
+// folders are resolved.
+std::filesystem::path landingPath(const std::string& path)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::path p = fs::absolute(path, error);
+    if (error)
+        return fs::path(path).lexically_normal();
+    // A bound, as the system's own resolution has one: a loop of links lands nowhere new.
+    for (int hop = 0; hop < 40 && fs::is_symlink(fs::symlink_status(p, error)); ++hop) {
+        const fs::path target = fs::read_symlink(p, error);
+        if (error)
+            break;
+        p = target.is_absolute() ? target : p.parent_path() / target;
+    }
+    const fs::path resolved = fs::weakly_canonical(p, error);
+    return error ? p.lexically_normal() : resolved;
+}
+
+} // namespace
+
+bool sameFile(const std::string& a, const std::string& b)
+{
+    return a == b || landingPath(a) == landingPath(b);
+}
+
+std::optional<std::size_t> repeatedFile(const std::vector<std::string>& paths)
+{
+    for (std::size_t i = 1; i < paths.size(); ++i)
+        for (std::size_t j = 0; j < i; ++j)
+            if (sameFile(paths[i], paths[j]))
+                return i;
+    return std::nullopt;
+}
+
 std::string experimentSaveFailureText(const std::string& path, const std::string& failedFile,
                                       int error)
 {
+    if (error == kWrittenTwiceError) {
+        if (sameFile(failedFile, path))
+            return "The experiment file " + path + " could not be written: its own data file " +
+                   failedFile +
+                   " takes that name and would be written over it. Nothing was written: save the "
+                   "experiment under a name that none of its data files takes.";
+        return "The experiment file " + path +
+               " could not be written: two of its data files "
+               "would both be written to " +
+               failedFile + ". Nothing was written.";
+    }
     if (failedFile.empty() || failedFile == path)
         return saveFailureText(SavedFile::Experiment, path, error);
     return "The experiment file " + path + " could not be written: its data file " + failedFile +

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -182,8 +183,22 @@ enum class SavedFile
 // for fileWriteFailure); the same text answers an automation client's failed save.
 std::string saveFailureText(SavedFile file, const std::string& path, int error);
 
+// The error a save of several files gives when two of them would be one file (the second
+// would replace the first): failedFile is then the later of the two.
+inline constexpr int kWrittenTwiceError = -1;
+
+// Whether two paths name one file (the same path written differently, or through links to
+// the same place), whether it exists yet or not.
+bool sameFile(const std::string& a, const std::string& b);
+
+// The index of the first of paths that names the same file as an earlier one; nullopt when
+// they all differ.
+std::optional<std::size_t> repeatedFile(const std::vector<std::string>& paths);
+
 // The whole text that tells why the save of the experiment at path failed at failedFile, the
-// experiment itself (or empty) or one of its data files (error as for fileWriteFailure).
+// experiment itself (or empty) or one of its data files (error as for fileWriteFailure, or
+// kWrittenTwiceError when failedFile is a data file that would be written over the experiment
+// or over another of its data files).
 std::string experimentSaveFailureText(const std::string& path, const std::string& failedFile,
                                       int error);
 

@@ -29,6 +29,7 @@
 #include "tests/app/shell/ShellFakes.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QJsonArray>
@@ -1382,6 +1383,144 @@ TEST_F(SpectrumFilesWindowTest, AnExperimentIsSavedWholeOrNotAtAll)
         }
     }
     frame->preferences().FileOverwriteWarning = 1;
+}
+
+// An experiment is never written over one of its own files: a target that one of its data files
+// would take (named like its dark, reference or processed file, or a link to it), or a save whose
+// two data files share a path, is refused by the menu, a script and a client alike with the
+// reason; nothing is written and the window's title and names stay.
+TEST_F(SpectrumFilesWindowTest, AnExperimentIsNeverWrittenOverItsOwnFiles)
+{
+    using platform::automation::ClassRegistry;
+    using platform::automation::DispatchPtr;
+    using platform::automation::Variant;
+    run("Spectrum > Store Dark");
+    run("Spectrum > Store Reference");
+    ClientSession client;
+    const QJsonValue clientFiles = client.handleOf("Harlune.SpecSpectrumFiles");
+    DispatchPtr scriptFiles;
+    ASSERT_EQ(ClassRegistry::instance().CreateInstance("Harlune.SpecSpectrumFiles", scriptFiles),
+              platform::automation::S_OK);
+    const auto boxesSince = [&](size_t mark) {
+        std::string shown;
+        for (size_t i = mark; i < ui.messageBoxes().size(); ++i)
+            shown += ui.messageBoxes()[i].text + "\n";
+        return shown;
+    };
+    struct Road
+    {
+        const char* name;
+        std::function<std::string(const fs::path&)> save;
+    };
+    const Road roads[] = {
+        {"menu: File > Save > Experiment",
+         [&](const fs::path& file) {
+             const size_t mark = ui.messageBoxes().size();
+             ui.answerFileDialog({file.string()});
+             run("File > Save > Experiment...");
+             return boxesSince(mark);
+         }},
+        {"script: SaveExperiment",
+         [&](const fs::path& file) {
+             const size_t mark = ui.messageBoxes().size();
+             const bool saved =
+                 asBool(call(*scriptFiles, "SaveExperiment", {Variant(file.string())}));
+             return (saved ? std::string("True\n") : std::string("False\n")) + boxesSince(mark);
+         }},
+        {"client: SaveExperiment",
+         [&](const fs::path& file) {
+             return client.call(clientFiles, "SaveExperiment",
+                                {QString::fromStdString(file.string())});
+         }},
+    };
+    struct Target
+    {
+        const char* name;
+        // The experiment's name, and the file it would be written over (relative to the folder).
+        const char* experiment;
+        const char* overwritten;
+        // A link made first: its name and what it points at; empty for none.
+        const char* link;
+        const char* linkTarget;
+        // The processed file's extension in the custom view mode; empty: scope mode.
+        const char* customExtension;
+        const char* reason;
+    };
+    const Target targets[] = {
+        {"named like its dark", "c.Master.Dark", "c.Master.Dark", "", "", "",
+         "would be written over it"},
+        {"named like its reference", "c.Master.Reference", "c.Master.Reference", "", "", "",
+         "would be written over it"},
+        {"named like its processed file", "c.Master.Scope", "c.Master.Scope", "", "", "",
+         "would be written over it"},
+        {"a link to its dark, which is there", "m.experiment", "m.Master.Dark", "m.experiment",
+         "m.Master.Dark", "", "would be written over it"},
+        {"a link to its dark, not there yet", "l.experiment", "l.Master.Dark", "l.experiment",
+         "l.Master.Dark", "", "would be written over it"},
+        {"two data files on one path", "t.experiment", "t.Master.Dark", "", "", "Dark",
+         "two of its data files would both be written to"},
+    };
+    CHarluneSpectrumDoc& document = core().document();
+    const auto listing = [](const fs::path& folder) {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(folder))
+            names.push_back(fs::relative(entry.path(), folder).string() +
+                            (entry.is_regular_file() ? " " + readText(entry.path()) : ""));
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const ProcessingMode mode = core().processingMode();
+    const std::string extension = core().customExtension();
+    for (const Road& road : roads) {
+        for (const Target& target : targets) {
+            SCOPED_TRACE(std::string(road.name) + ", " + target.name);
+            const fs::path folder = testFolder("experiment-own-names");
+            if (*target.link != '\0')
+                fs::create_symlink(target.linkTarget, folder / target.link);
+            if (std::string(target.experiment) == "m.experiment")
+                writeText(folder / target.linkTarget, "old");
+            if (*target.customExtension != '\0') {
+                core().setProcessingMode(Custom);
+                core().setCustomExtension(target.customExtension);
+            }
+            spectrum->setWindowTitle(QStringLiteral("Before"));
+            document.darkFileNames[0] = "earlier.Master.Dark";
+            document.referenceFileNames[0] = "earlier.Master.Reference";
+            const std::vector<std::string> before = listing(folder);
+
+            // Nothing is asked: a dialog that comes all the same is turned down, so that the
+            // test goes on, and counted.
+            bool asked = false;
+            QTimer guard;
+            guard.setInterval(5);
+            QObject::connect(&guard, &QTimer::timeout, [&asked] {
+                if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                    asked = true;
+                    modal->reject();
+                }
+            });
+            guard.start();
+            const std::string said = road.save(folder / target.experiment);
+            guard.stop();
+
+            EXPECT_FALSE(asked);
+            core().setProcessingMode(mode);
+            core().setCustomExtension(extension);
+            EXPECT_EQ(listing(folder), before);
+            EXPECT_EQ(spectrum->windowTitle().toStdString(), "Before");
+            EXPECT_EQ(document.darkFileNames[0], "earlier.Master.Dark");
+            EXPECT_EQ(document.referenceFileNames[0], "earlier.Master.Reference");
+            EXPECT_EQ(said.rfind("True", 0), std::string::npos) << said;
+            EXPECT_NE(said.find((folder / target.experiment).string()), std::string::npos) << said;
+            EXPECT_NE(said.find(target.reason), std::string::npos) << said;
+            EXPECT_NE(said.find(target.overwritten), std::string::npos) << said;
+        }
+    }
+    // A name none of its files takes is written as before.
+    const fs::path folder = testFolder("experiment-own-names");
+    EXPECT_EQ(roads[2].save(folder / "c.experiment"), "");
+    EXPECT_TRUE(fs::exists(folder / "c.Master.Dark"));
+    EXPECT_NE(readText(folder / "c.experiment").find("Dark Filename"), std::string::npos);
 }
 
 // Each opener of a settings file, from the menu and from a client, reads only a file of its own
