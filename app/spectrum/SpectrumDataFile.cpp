@@ -853,13 +853,25 @@ std::string foldedCase(std::string_view text)
     return out;
 }
 
-// A section, or a key within a section, that only files of one settings kind hold.
+// A key within a section that only files of one settings kind hold. A section name alone
+// marks no kind: names such as "Settings" or "General" are found in many programs' files.
 struct SettingsMark
 {
+    // A trailing '#' stands for a number ("Channel#": "Channel0", "Channel7").
     const char* section;
-    // Empty: the section alone marks the kind.
     const char* key;
 };
+
+bool sectionMatches(std::string_view section, std::string_view pattern)
+{
+    if (pattern.empty() || pattern.back() != '#')
+        return section == pattern;
+    pattern.remove_suffix(1);
+    if (!section.starts_with(pattern) || section.size() == pattern.size())
+        return false;
+    section.remove_prefix(pattern.size());
+    return std::all_of(section.begin(), section.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
 
 // Whether the INI text holds one of the marks (names compared without case).
 bool settingsTextHasMark(std::string_view bytes, std::span<const SettingsMark> marks)
@@ -873,9 +885,6 @@ bool settingsTextHasMark(std::string_view bytes, std::span<const SettingsMark> m
         const std::string_view text = trimBlanks(*line);
         if (text.size() >= 2 && text.front() == '[' && text.back() == ']') {
             section = foldedCase(trimBlanks(text.substr(1, text.size() - 2)));
-            for (const SettingsMark& mark : marks)
-                if (*mark.key == '\0' && section == foldedCase(mark.section))
-                    return true;
             continue;
         }
         const size_t equals = text.find('=');
@@ -883,21 +892,18 @@ bool settingsTextHasMark(std::string_view bytes, std::span<const SettingsMark> m
             continue;
         const std::string key = foldedCase(trimBlanks(text.substr(0, equals)));
         for (const SettingsMark& mark : marks)
-            if (*mark.key != '\0' && section == foldedCase(mark.section) &&
-                key == foldedCase(mark.key))
+            if (sectionMatches(section, foldedCase(mark.section)) && key == foldedCase(mark.key))
                 return true;
     }
     return false;
 }
 
 // What tells each kind from the others, as this program and the programs before it wrote
-// them: sections only that kind has, or keys only it writes in a section another kind has too
-// ("Acquisition Parameters" of experiments and time parameters, "Channel0" of experiments and
-// configurations). A file trimmed by hand to a few of its sections still opens.
+// them: keys that only that kind writes in its sections (the program's other settings files
+// never hold them there; "Acquisition Parameters" is a section of experiments and of time
+// parameters, "Channel0" of experiments and of configurations, with other keys). A file trimmed
+// by hand to a few of its sections still opens, as long as one of them keeps one such key.
 constexpr SettingsMark kExperimentMarks[] = {
-    {"Settings", ""},
-    {"Autosave", ""},
-    {"Overlay0", ""},
     {"Acquisition Parameters", "Integration Time"},
     {"Acquisition Parameters", "Flash Delay"},
     {"Acquisition Parameters", "Boxcar"},
@@ -908,20 +914,73 @@ constexpr SettingsMark kExperimentMarks[] = {
     {"Acquisition Parameters", "Color Temperature"},
     {"Acquisition Parameters", "BrontelRotation"},
     {"Acquisition Parameters", "View Mode"},
-    {"Channel0", "Dark Stored"},
-    {"Channel0", "Reference Stored"},
-    {"Channel0", "Dark Filename"},
+    {"Settings", "Display File"},
+    {"Settings", "Spectrometer File"},
+    {"Autosave", "BaseFilename"},
+    {"Overlay#", "Filename"},
+    {"Channel#", "Dark Stored"},
+    {"Channel#", "Reference Stored"},
+    {"Channel#", "Sample Dark Stored"},
+    {"Channel#", "Dark Filename"},
+    {"Channel#", "Reference Filename"},
+    {"Channel#", "Sample Filename"},
+    {"Channel#", "Sample Dark Filename"},
 };
-constexpr SettingsMark kDisplaySettingsMarks[] = {{"GraphSettings", ""}};
-constexpr SettingsMark kConfigurationMarks[] = {{"General", ""}};
+constexpr SettingsMark kDisplaySettingsMarks[] = {
+    {"GraphSettings", "BackgroundColor"},
+    {"GraphSettings", "ForegroundColor"},
+    {"GraphSettings", "BackgroundBitmapActive"},
+    {"GraphSettings", "BackgroundBitmapFilename"},
+    {"GraphSettings", "YAxisMax"},
+    {"GraphSettings", "YMax"},
+    {"GraphSettings", "XAxisMax"},
+    {"GraphSettings", "XMax"},
+    {"GraphSettings", "YAxisMin"},
+    {"GraphSettings", "YMin"},
+    {"GraphSettings", "XAxisMin"},
+    {"GraphSettings", "XMin"},
+    {"GraphSettings", "YTitle"},
+    {"GraphSettings", "CursorActive"},
+    {"GraphSettings", "CursorPixel"},
+    {"GraphSettings", "CursorActiveTrace"},
+    {"GraphSettings", "GridActive"},
+    {"GraphSettings", "PercentPan"},
+    {"GraphSettings", "PercentZoom"},
+    {"GraphSettings\\Trace#", "LineColor"},
+    {"WindowPlacement", "WindowPlacement"},
+};
+constexpr SettingsMark kConfigurationMarks[] = {
+    {"General", "Harlune Version"},
+    {"General", "VYKDrv32 Version"},
+    {"General", "SpectrometerType"},
+    {"General", "ADCType"},
+    {"General", "SpectrometerSubType"},
+    {"General", "SerialPortResolution"},
+    {"General", "PCICardID"},
+    {"General", "USBSerialNumber"},
+    {"General", "ScopeModeSaturationThreshold"},
+    {"Channel#", "WLFirst"},
+    {"Channel#", "WLSecond"},
+    {"Channel#", "WLThird"},
+    {"Channel#", "WLIntercept"},
+    {"Channel#", "NLCoef0"},
+    {"Channel#", "ReferenceWavelength"},
+};
 constexpr SettingsMark kTimeParametersMarks[] = {
-    {"ChannelA", ""},
-    {"Combo1", ""},
     {"Acquisition Parameters", "StreamDataToDisk"},
     {"Acquisition Parameters", "SaveEveryAcquisition"},
+    {"Acquisition Parameters", "InitialDelayUnit"},
     {"Acquisition Parameters", "LogFrequency"},
+    {"Acquisition Parameters", "SaveFullSpectrum"},
     {"Acquisition Parameters", "Frequency"},
+    {"Acquisition Parameters", "FrequencyUnit"},
     {"Acquisition Parameters", "Duration"},
+    {"Acquisition Parameters", "DurationUnit"},
+    {"Acquisition Parameters", "ContinueUntilManuallyStopped"},
+    {"ChannelA", "Wavelength"},
+    {"ChannelA", "SpectrometerChannel"},
+    {"Combo1", "FirstChannel"},
+    {"Combo1", "Operation"},
 };
 
 } // namespace
@@ -940,10 +999,10 @@ std::string settingsFileRefusal(const std::string& path, SettingsFileKind kind)
             break;
         case SettingsFileKind::DisplaySettings:
             return {"a display settings file", kDisplaySettingsMarks,
-                    "It has no section \"GraphSettings\"."};
+                    "It has none of the sections and keys of display settings."};
         case SettingsFileKind::SpectrometerConfiguration:
             return {"a spectrometer configuration", kConfigurationMarks,
-                    "It has no section \"General\"."};
+                    "It has none of the sections and keys of a spectrometer configuration."};
         case SettingsFileKind::TimeParameters:
             return {"a time acquisition parameters file", kTimeParametersMarks,
                     "It has none of the sections and keys of time acquisition parameters."};

@@ -1656,4 +1656,117 @@ TEST_F(SpectrumFilesWindowTest, EachOpenerReadsOnlyItsOwnKindOfFile)
     }
 }
 
+// Each opener of a settings file takes as its kind's mark only keys its kind writes: a small INI
+// file of another program that shares only a section name with it is refused with the reason
+// and changes nothing; a file of its kind trimmed by hand to one of its sections still opens.
+TEST_F(SpectrumFilesWindowTest, EachOpenerRefusesAFileThatOnlySharesASectionName)
+{
+    const fs::path folder = testFolder("shared-sections");
+    ClientSession client;
+    const QJsonValue files = client.handleOf("Harlune.SpecSpectrumFiles");
+    const QJsonValue spectrometer = client.handleOf("Harlune.SpecSpectrometer");
+    const auto fromMenu = [&](const char* command, int boxesAfter) {
+        return [&, command, boxesAfter](const fs::path& file, bool own) {
+            const size_t mark = ui.messageBoxes().size();
+            ui.answerFileDialog({file.string()});
+            if (own)
+                for (int i = 0; i < boxesAfter; ++i)
+                    ui.answerMessageBox(platform::qt::kIdNo);
+            run(command);
+            std::string shown;
+            for (size_t i = mark; i < ui.messageBoxes().size(); ++i)
+                if (ui.messageBoxes()[i].caption == "Harlune Error")
+                    shown += ui.messageBoxes()[i].text + "\n";
+            return shown;
+        };
+    };
+    const auto fromClient = [&](const QJsonValue& handle, const char* member, bool makeCurrent) {
+        return [&, handle, member, makeCurrent](const fs::path& file, bool) {
+            QJsonArray args{QString::fromStdString(file.string())};
+            if (makeCurrent)
+                args.append(false);
+            return client.call(handle, member, args);
+        };
+    };
+    struct Opener
+    {
+        std::string name;
+        std::function<std::string(const fs::path&, bool own)> open;
+        // A file of its kind cut down to one section and one key.
+        const char* trimmed;
+    };
+    const char* const experiment = "[Channel3]\r\nDark Stored=0\r\n";
+    const char* const display = "[GraphSettings]\r\nYAxisMax=5000\r\n";
+    const char* const configuration =
+        "[General]\r\nSpectrometerType=Istrel\r\nADCType=NONE\r\nInitialized=1\r\n";
+    const char* const time = "[Acquisition Parameters]\r\nFrequency=2\r\n";
+    const Opener openers[] = {
+        {"menu: File > Open > Experiment", fromMenu(kOpenExperiment, 0), experiment},
+        {"menu: Restore Display Settings",
+         fromMenu("View > Display Property Files > Restore Display Settings...", 1), display},
+        {"menu: Spectrometer > Open Configuration",
+         fromMenu("Spectrometer > Open Configuration...", 1), configuration},
+        {"menu: Time Acquisition > Restore Parameters",
+         fromMenu("Time Acquisition > Configure > Restore Parameters...", 0), time},
+        {"client: OpenExperiment", fromClient(files, "OpenExperiment", false), experiment},
+        {"client: OpenDisplaySettings", fromClient(files, "OpenDisplaySettings", true), display},
+        {"client: OpenSpectrometerConfig", fromClient(files, "OpenSpectrometerConfig", true),
+         configuration},
+        {"client: SpecSpectrometer.OpenConfiguration",
+         fromClient(spectrometer, "OpenConfiguration", true), configuration},
+        {"client: OpenTimeAcqParameters", fromClient(files, "OpenTimeAcqParameters", true), time},
+    };
+    // Files of other programs, each sharing a section name with one kind of the program's files.
+    struct Foreign
+    {
+        const char* name;
+        const char* text;
+    };
+    const Foreign foreign[] = {
+        {"[Settings] with a theme", "[Settings]\r\nTheme=dark\r\n"},
+        {"[General] alone", "[General]\r\n"},
+        {"[General] with a language", "[General]\r\nLanguage=en\r\n"},
+        {"[Autosave] switched on", "[Autosave]\r\nEnabled=1\r\n"},
+        {"[Overlay0] off", "[Overlay0]\r\nActive=0\r\n"},
+        {"[Channel0] enabled", "[Channel0]\r\nEnabled=1\r\n"},
+        {"[Acquisition Parameters] with an owner", "[Acquisition Parameters]\r\nOwner=me\r\n"},
+        {"[GraphSettings] with a theme", "[GraphSettings]\r\nTheme=dark\r\n"},
+        {"[WindowPlacement] alone", "[WindowPlacement]\r\n"},
+        {"[ChannelA] enabled", "[ChannelA]\r\nEnabled=1\r\n"},
+        {"[Combo1] off", "[Combo1]\r\nEnabled=0\r\n"},
+    };
+    const auto state = [&] {
+        CHarluneSpectrumView& v = core();
+        std::ostringstream out;
+        out << v.record().integration << " " << v.record().scansToAverage << " "
+            << v.displaySettingsFile() << " " << v.currentConfigurationFile() << " "
+            << v.configuration().GetFileName() << " " << v.configuration().SpectrometerTypeName()
+            << " " << v.timeParametersFile() << " " << v.timeParameters().settings.Frequency << " "
+            << v.timeParameters().channels[0].Enabled << " " << v.legendFloating() << " "
+            << spectrum->windowTitle().toStdString();
+        return out.str();
+    };
+    for (const Opener& opener : openers) {
+        for (const Foreign& f : foreign) {
+            SCOPED_TRACE(opener.name + ", " + f.name);
+            const fs::path file = folder / "other.ini";
+            writeText(file, f.text);
+            core().record().integration = 37;
+            core().record().scansToAverage = 3;
+            core().timeParameters().settings.Frequency = 7;
+            core().timeParameters().channels[0].Enabled = 1;
+            core().setLegendFloating(0);
+            const std::string before = state();
+            const std::string said = opener.open(file, false);
+            EXPECT_NE(said.find("The file " + file.string() + " could not be opened as "),
+                      std::string::npos)
+                << said;
+            EXPECT_EQ(state(), before);
+        }
+        SCOPED_TRACE(opener.name + ", a file of its kind trimmed by hand");
+        const fs::path trimmed = folder / "trimmed.ini";
+        writeText(trimmed, opener.trimmed);
+        EXPECT_EQ(opener.open(trimmed, true), "");
+    }
+}
 } // namespace
