@@ -5,6 +5,7 @@
 #include "gridctrl/model/GridControl.h"
 #include "platform/automation/FailureReports.h"
 
+#include <cctype>
 #include <string>
 
 using platform::automation::DispatchBinder;
@@ -40,6 +41,14 @@ bool gridFileReadable(const std::string& path)
     platform::automation::FailureReports::add("The file " + path + " could not be opened.\n" +
                                               failure);
     return false;
+}
+
+// A reason that follows "Nothing was done: ".
+std::string lowerFirst(std::string text)
+{
+    if (!text.empty())
+        text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    return text;
 }
 
 } // namespace
@@ -142,7 +151,10 @@ bool I_GridFile::OpenSpectrumIntoNew(const std::string& filename, const std::str
             return false;
         if (!hasRoomForSheet(v))
             return false;
-        return done(v.OpenSpectrumIntoNew(filename, title.c_str()),
-                    "the file " + filename + " is not a spectrum data file with a header.");
+        std::string whyNot;
+        const bool opened = v.OpenSpectrumIntoNew(filename, title.c_str(), &whyNot);
+        return done(opened, whyNot.empty() ? "the file " + filename +
+                                                 " is not a spectrum data file with a header."
+                                           : lowerFirst(whyNot));
     });
 }

@@ -359,6 +359,9 @@ public:
     // channel's stored spectra.
     std::vector<std::string> experimentFiles(const std::string& fileName);
     int readExperiment(const std::string& fileName);
+    // Why the experiment in store (read from fileName) is refused because a data file it would
+    // read was cut short; empty when none was.
+    std::string experimentDataFileCutShort(CINIFileSupport& store, const std::string& fileName);
     // Spectrometer configuration: the Open and Save As commands and what they do.
     void OnOpenSpectrometerConfiguration();
     void OnSaveSpectrometerConfiguration();

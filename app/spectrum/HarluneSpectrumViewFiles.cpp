@@ -797,12 +797,20 @@ void CHarluneSpectrumView::OnSaveExperiment()
     const std::string& path = chosen->paths.front();
     // The dialog completes a bare name with its three-letter default extension.
     const std::string name = fileExtension(path) == "exp" ? path + "eriment" : path;
-    // One question names every file of the experiment that would be replaced: Yes replaces
-    // them all without asking again, No writes none, so no experiment is left half replaced.
-    if (m_document.ConfirmOverwrite(experimentFiles(name)) != 1)
-        return;
     int error = 0;
     std::string failed;
+    // A name that one of its own data files takes is refused before anything is asked.
+    const std::vector<std::string> files = experimentFiles(name);
+    if (const std::optional<size_t> repeated = app::spectrum::repeatedFile(files)) {
+        m_window.showMessageBox(
+            experimentSaveFailureText(name, files[*repeated], app::spectrum::kWrittenTwiceError),
+            "Harlune Error", SpectrumDocWindow::Buttons::Ok);
+        return;
+    }
+    // One question names every file of the experiment that would be replaced: Yes replaces
+    // them all without asking again, No writes none, so no experiment is left half replaced.
+    if (m_document.ConfirmOverwrite(files) != 1)
+        return;
     if (writeExperiment(name, &error, &failed, ExperimentQuestion::Asked) != 0) {
         m_window.showMessageBox(experimentSaveFailureText(name, failed, error), "Harlune Error",
                                 SpectrumDocWindow::Buttons::Ok);
@@ -1018,7 +1026,12 @@ void CHarluneSpectrumView::OnOpenExperiment()
         return;
     }
     m_window.beginWaitCursor();
-    (void)readExperiment(path);
+    // An experiment refused (a data file it names was cut short) has said why and changed
+    // nothing.
+    if (readExperiment(path) != 0) {
+        m_window.endWaitCursor();
+        return;
+    }
     // Each mode command sets its axis; Relative Irradiance asks for a colour temperature
     // when none is known.
     switch (m_processingMode) {
@@ -1285,6 +1298,20 @@ int CHarluneSpectrumView::writeExperiment(const std::string& fileName, int* erro
         files.front().bytes = store.text();
     }
 
+    // A data file named like the experiment, or two data files on one path, would replace
+    // what was written before it: nothing is written, and the window's names stay.
+    {
+        std::vector<std::string> paths;
+        for (const PendingFile& file : files)
+            paths.push_back(file.path);
+        if (const std::optional<size_t> repeated = app::spectrum::repeatedFile(paths)) {
+            if (error != nullptr)
+                *error = app::spectrum::kWrittenTwiceError;
+            if (failedFile != nullptr)
+                *failedFile = paths[*repeated];
+            return 1;
+        }
+    }
     if (question == ExperimentQuestion::AskForDataFiles) {
         std::vector<std::string> dataFiles;
         for (size_t i = 1; i < files.size(); ++i)
@@ -1351,12 +1378,52 @@ std::vector<std::string> CHarluneSpectrumView::experimentFiles(const std::string
     return files;
 }
 
+std::string CHarluneSpectrumView::experimentDataFileCutShort(CINIFileSupport& store,
+                                                             const std::string& fileName)
+{
+    // The data files readExperiment reads, under the same conditions. A file cut short would
+    // leave its spectrum as it was beside settings that no longer match it, so the whole
+    // experiment is refused before anything changes; a file that is missing or unreadable is
+    // only passed over, as before.
+    const auto named = [](const std::string& name) { return !name.empty() && name != "0"; };
+    std::vector<std::string> names;
+    for (int k = 0; k < kSpectrumChannels; ++k) {
+        const std::string section = "Channel" + std::to_string(k);
+        const char* s = section.c_str();
+        if (readClamped(store, s, "Enabled", 0, INT16_MIN, INT16_MAX) != 0)
+            names.push_back(store.GetStringDefault(s, "Sample Filename", "0"));
+        if (readClamped(store, s, "Dark Stored", 0, 0, 1) != 0)
+            names.push_back(store.GetStringDefault(s, "Dark Filename", "0"));
+        if (readClamped(store, s, "Reference Stored", 0, 0, 1) != 0)
+            names.push_back(store.GetStringDefault(s, "Reference Filename", "0"));
+        if (readClamped(store, s, "Sample Dark Stored", 0, 0, 1) != 0)
+            names.push_back(store.GetStringDefault(s, "Sample Dark Filename", "0"));
+    }
+    for (int slot = 0; slot < kOverlaySlots; ++slot) {
+        const std::string section = "Overlay" + std::to_string(slot);
+        if (readClamped(store, section.c_str(), "Active", 0, 0, 1) != 0)
+            names.push_back(store.GetStringDefault(section.c_str(), "Filename", "0"));
+    }
+    for (const std::string& name : names)
+        if (named(name))
+            if (std::string cut =
+                    app::spectrum::dataFileCutShort(resolveStoredPath(name, fileName));
+                !cut.empty())
+                return cut;
+    return {};
+}
+
 int CHarluneSpectrumView::readExperiment(const std::string& fileName)
 {
     // A file of another kind (or none) would only reset the window to the defaults.
     if (fileName.empty() || !settingsFileRefusal(fileName, SettingsFileKind::Experiment).empty())
         return 1;
     CINIFileSupport store(fileName.c_str(), 0);
+    if (const std::string cut = experimentDataFileCutShort(store, fileName); !cut.empty()) {
+        m_window.showMessageBox("The experiment file " + fileName + " was not opened.\n" + cut,
+                                "Harlune Error", SpectrumDocWindow::Buttons::Ok);
+        return 1;
+    }
     const char* acquisition = "Acquisition Parameters";
     // Values that do not fit their fields are clamped to the fields' ranges; an
     // integration time of 0 would stop every scan.

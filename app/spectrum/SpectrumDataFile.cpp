@@ -227,6 +227,7 @@ public:
         if (end == std::string_view::npos)
             end = m_text.size();
         const std::string_view line = m_text.substr(m_position, end - m_position);
+        m_lineEnded = end < m_text.size();
         m_position = end + 1;
         if (end < m_text.size() && m_text[end] == '\r' && m_position < m_text.size() &&
             m_text[m_position] == '\n')
@@ -234,9 +235,13 @@ public:
         return line;
     }
 
+    // Whether the line next() gave last ended with a line end, not with the text.
+    bool lineEnded() const { return m_lineEnded; }
+
 private:
     std::string_view m_text;
     std::size_t m_position = 0;
+    bool m_lineEnded = false;
 };
 
 bool dataFileIsBlank(char c)
@@ -547,10 +552,17 @@ void parseHeaderFile(std::string_view bytes, ParsedDataFile& out)
     double wavelength = 0.0;
     double value = 0.0;
     bool anyRow = false;
+    bool endMarked = false;
+    bool lastRowEnded = true;
     for (int32_t i = 0; i < expectedPoints; ++i) {
         const std::optional<std::string_view> line = lines.next();
-        if (!line || *line == kEndMarker)
+        if (!line)
             break;
+        if (*line == kEndMarker) {
+            endMarked = true;
+            break;
+        }
+        lastRowEnded = lines.lineEnded();
         // A row that does not parse keeps its place, so later pixels stay where they are.
         if (parseRow(*line, wavelength, value))
             anyRow = true;
@@ -564,6 +576,17 @@ void parseHeaderFile(std::string_view bytes, ParsedDataFile& out)
     if (!anyRow)
         return;
     header.numberOfPoints = static_cast<int32_t>(out.values.size());
+    // A file that ends before the count its header gives, without its end marker, was cut
+    // short (a copy broken off, a full disk): the points it lacks would read as zeros. Without
+    // the marker, a last row the file ends inside (no line end) may be cut too, and counts as
+    // missing.
+    const int32_t whole = header.numberOfPoints - (!endMarked && !lastRowEnded ? 1 : 0);
+    if (!endMarked && whole < expectedPoints) {
+        out.pointsRead = whole;
+        out.pointsCounted = expectedPoints;
+        out.content = DataFileContent::CutShort;
+        return;
+    }
     out.content = DataFileContent::HeaderFile;
 }
 
@@ -679,6 +702,9 @@ void reportWriteFailure(DataFileContext& context, const std::string& path, int e
 std::string fileWriteFailure(const std::string& path, int error)
 {
     namespace fs = std::filesystem;
+    if (error == kWrittenTwiceError)
+        return "Two files of one save would be written to it, and the second would replace the "
+               "first.";
     const fs::path target(path);
     const std::string name = target.filename().string();
     if (name.empty())
@@ -714,6 +740,25 @@ std::string fileWriteFailure(const std::string& path, int error)
     return fileErrorText(error);
 }
 
+std::string cutShortText(const std::string& path, int32_t pointsRead, int32_t pointsCounted)
+{
+    const std::string counted =
+        pointsCounted > 0 ? " of its " + std::to_string(pointsCounted) + " points" : " points";
+    return "The file " + path + " ends after " + std::to_string(pointsRead) + counted +
+           ", without its end marker: it was cut short, and it was not read.";
+}
+
+std::string dataFileCutShort(const std::string& path)
+{
+    std::string bytes;
+    if (!readWholeFile(path, bytes).empty())
+        return {};
+    const ParsedDataFile parsed = parseDataFile(bytes);
+    if (parsed.content != DataFileContent::CutShort)
+        return {};
+    return cutShortText(path, parsed.pointsRead, parsed.pointsCounted);
+}
+
 std::string fileOpenFailure(const std::string& path)
 {
     std::FILE* file = nullptr;
@@ -739,9 +784,59 @@ std::string saveFailureText(SavedFile file, const std::string& path, int error)
     return "The file " + path + " could not be written.\n" + reason;
 }
 
+namespace {
+
+// Where a write to path lands: links are followed as the writer follows them, a dangling
+// link included (it writes the file the link names), then "." and ".." and the links of the
+// folders are resolved.
+std::filesystem::path landingPath(const std::string& path)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::path p = fs::absolute(path, error);
+    if (error)
+        return fs::path(path).lexically_normal();
+    // A bound, as the system's own resolution has one: a loop of links lands nowhere new.
+    for (int hop = 0; hop < 40 && fs::is_symlink(fs::symlink_status(p, error)); ++hop) {
+        const fs::path target = fs::read_symlink(p, error);
+        if (error)
+            break;
+        p = target.is_absolute() ? target : p.parent_path() / target;
+    }
+    const fs::path resolved = fs::weakly_canonical(p, error);
+    return error ? p.lexically_normal() : resolved;
+}
+
+} // namespace
+
+bool sameFile(const std::string& a, const std::string& b)
+{
+    return a == b || landingPath(a) == landingPath(b);
+}
+
+std::optional<std::size_t> repeatedFile(const std::vector<std::string>& paths)
+{
+    for (std::size_t i = 1; i < paths.size(); ++i)
+        for (std::size_t j = 0; j < i; ++j)
+            if (sameFile(paths[i], paths[j]))
+                return i;
+    return std::nullopt;
+}
+
 std::string experimentSaveFailureText(const std::string& path, const std::string& failedFile,
                                       int error)
 {
+    if (error == kWrittenTwiceError) {
+        if (sameFile(failedFile, path))
+            return "The experiment file " + path + " could not be written: its own data file " +
+                   failedFile +
+                   " takes that name and would be written over it. Nothing was written: save the "
+                   "experiment under a name that none of its data files takes.";
+        return "The experiment file " + path +
+               " could not be written: two of its data files "
+               "would both be written to " +
+               failedFile + ". Nothing was written.";
+    }
     if (failedFile.empty() || failedFile == path)
         return saveFailureText(SavedFile::Experiment, path, error);
     return "The experiment file " + path + " could not be written: its data file " + failedFile +
@@ -758,13 +853,25 @@ std::string foldedCase(std::string_view text)
     return out;
 }
 
-// A section, or a key within a section, that only files of one settings kind hold.
+// A key within a section that only files of one settings kind hold. A section name alone
+// marks no kind: names such as "Settings" or "General" are found in many programs' files.
 struct SettingsMark
 {
+    // A trailing '#' stands for a number ("Channel#": "Channel0", "Channel7").
     const char* section;
-    // Empty: the section alone marks the kind.
     const char* key;
 };
+
+bool sectionMatches(std::string_view section, std::string_view pattern)
+{
+    if (pattern.empty() || pattern.back() != '#')
+        return section == pattern;
+    pattern.remove_suffix(1);
+    if (!section.starts_with(pattern) || section.size() == pattern.size())
+        return false;
+    section.remove_prefix(pattern.size());
+    return std::all_of(section.begin(), section.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
 
 // Whether the INI text holds one of the marks (names compared without case).
 bool settingsTextHasMark(std::string_view bytes, std::span<const SettingsMark> marks)
@@ -778,9 +885,6 @@ bool settingsTextHasMark(std::string_view bytes, std::span<const SettingsMark> m
         const std::string_view text = trimBlanks(*line);
         if (text.size() >= 2 && text.front() == '[' && text.back() == ']') {
             section = foldedCase(trimBlanks(text.substr(1, text.size() - 2)));
-            for (const SettingsMark& mark : marks)
-                if (*mark.key == '\0' && section == foldedCase(mark.section))
-                    return true;
             continue;
         }
         const size_t equals = text.find('=');
@@ -788,21 +892,18 @@ bool settingsTextHasMark(std::string_view bytes, std::span<const SettingsMark> m
             continue;
         const std::string key = foldedCase(trimBlanks(text.substr(0, equals)));
         for (const SettingsMark& mark : marks)
-            if (*mark.key != '\0' && section == foldedCase(mark.section) &&
-                key == foldedCase(mark.key))
+            if (sectionMatches(section, foldedCase(mark.section)) && key == foldedCase(mark.key))
                 return true;
     }
     return false;
 }
 
 // What tells each kind from the others, as this program and the programs before it wrote
-// them: sections only that kind has, or keys only it writes in a section another kind has too
-// ("Acquisition Parameters" of experiments and time parameters, "Channel0" of experiments and
-// configurations). A file trimmed by hand to a few of its sections still opens.
+// them: keys that only that kind writes in its sections (the program's other settings files
+// never hold them there; "Acquisition Parameters" is a section of experiments and of time
+// parameters, "Channel0" of experiments and of configurations, with other keys). A file trimmed
+// by hand to a few of its sections still opens, as long as one of them keeps one such key.
 constexpr SettingsMark kExperimentMarks[] = {
-    {"Settings", ""},
-    {"Autosave", ""},
-    {"Overlay0", ""},
     {"Acquisition Parameters", "Integration Time"},
     {"Acquisition Parameters", "Flash Delay"},
     {"Acquisition Parameters", "Boxcar"},
@@ -813,20 +914,73 @@ constexpr SettingsMark kExperimentMarks[] = {
     {"Acquisition Parameters", "Color Temperature"},
     {"Acquisition Parameters", "BrontelRotation"},
     {"Acquisition Parameters", "View Mode"},
-    {"Channel0", "Dark Stored"},
-    {"Channel0", "Reference Stored"},
-    {"Channel0", "Dark Filename"},
+    {"Settings", "Display File"},
+    {"Settings", "Spectrometer File"},
+    {"Autosave", "BaseFilename"},
+    {"Overlay#", "Filename"},
+    {"Channel#", "Dark Stored"},
+    {"Channel#", "Reference Stored"},
+    {"Channel#", "Sample Dark Stored"},
+    {"Channel#", "Dark Filename"},
+    {"Channel#", "Reference Filename"},
+    {"Channel#", "Sample Filename"},
+    {"Channel#", "Sample Dark Filename"},
 };
-constexpr SettingsMark kDisplaySettingsMarks[] = {{"GraphSettings", ""}};
-constexpr SettingsMark kConfigurationMarks[] = {{"General", ""}};
+constexpr SettingsMark kDisplaySettingsMarks[] = {
+    {"GraphSettings", "BackgroundColor"},
+    {"GraphSettings", "ForegroundColor"},
+    {"GraphSettings", "BackgroundBitmapActive"},
+    {"GraphSettings", "BackgroundBitmapFilename"},
+    {"GraphSettings", "YAxisMax"},
+    {"GraphSettings", "YMax"},
+    {"GraphSettings", "XAxisMax"},
+    {"GraphSettings", "XMax"},
+    {"GraphSettings", "YAxisMin"},
+    {"GraphSettings", "YMin"},
+    {"GraphSettings", "XAxisMin"},
+    {"GraphSettings", "XMin"},
+    {"GraphSettings", "YTitle"},
+    {"GraphSettings", "CursorActive"},
+    {"GraphSettings", "CursorPixel"},
+    {"GraphSettings", "CursorActiveTrace"},
+    {"GraphSettings", "GridActive"},
+    {"GraphSettings", "PercentPan"},
+    {"GraphSettings", "PercentZoom"},
+    {"GraphSettings\\Trace#", "LineColor"},
+    {"WindowPlacement", "WindowPlacement"},
+};
+constexpr SettingsMark kConfigurationMarks[] = {
+    {"General", "Harlune Version"},
+    {"General", "VYKDrv32 Version"},
+    {"General", "SpectrometerType"},
+    {"General", "ADCType"},
+    {"General", "SpectrometerSubType"},
+    {"General", "SerialPortResolution"},
+    {"General", "PCICardID"},
+    {"General", "USBSerialNumber"},
+    {"General", "ScopeModeSaturationThreshold"},
+    {"Channel#", "WLFirst"},
+    {"Channel#", "WLSecond"},
+    {"Channel#", "WLThird"},
+    {"Channel#", "WLIntercept"},
+    {"Channel#", "NLCoef0"},
+    {"Channel#", "ReferenceWavelength"},
+};
 constexpr SettingsMark kTimeParametersMarks[] = {
-    {"ChannelA", ""},
-    {"Combo1", ""},
     {"Acquisition Parameters", "StreamDataToDisk"},
     {"Acquisition Parameters", "SaveEveryAcquisition"},
+    {"Acquisition Parameters", "InitialDelayUnit"},
     {"Acquisition Parameters", "LogFrequency"},
+    {"Acquisition Parameters", "SaveFullSpectrum"},
     {"Acquisition Parameters", "Frequency"},
+    {"Acquisition Parameters", "FrequencyUnit"},
     {"Acquisition Parameters", "Duration"},
+    {"Acquisition Parameters", "DurationUnit"},
+    {"Acquisition Parameters", "ContinueUntilManuallyStopped"},
+    {"ChannelA", "Wavelength"},
+    {"ChannelA", "SpectrometerChannel"},
+    {"Combo1", "FirstChannel"},
+    {"Combo1", "Operation"},
 };
 
 } // namespace
@@ -845,10 +999,10 @@ std::string settingsFileRefusal(const std::string& path, SettingsFileKind kind)
             break;
         case SettingsFileKind::DisplaySettings:
             return {"a display settings file", kDisplaySettingsMarks,
-                    "It has no section \"GraphSettings\"."};
+                    "It has none of the sections and keys of display settings."};
         case SettingsFileKind::SpectrometerConfiguration:
             return {"a spectrometer configuration", kConfigurationMarks,
-                    "It has no section \"General\"."};
+                    "It has none of the sections and keys of a spectrometer configuration."};
         case SettingsFileKind::TimeParameters:
             return {"a time acquisition parameters file", kTimeParametersMarks,
                     "It has none of the sections and keys of time acquisition parameters."};
@@ -957,7 +1111,8 @@ ParsedDataFile parseDataFile(std::string_view bytes)
         parseTable(bytes, out);
     }
     if (out.content == DataFileContent::NoSpectralData ||
-        out.content == DataFileContent::BadChannel || out.content == DataFileContent::ForeignSpc) {
+        out.content == DataFileContent::BadChannel || out.content == DataFileContent::ForeignSpc ||
+        out.content == DataFileContent::CutShort) {
         out.wavelengths.clear();
         out.values.clear();
         out.header.numberOfPoints = 0;
@@ -1074,6 +1229,11 @@ int readDataFile(DataFileContext& context, const std::string& path, SpectrumFile
         showError(context, "The file " + path +
                                " names a spectrometer channel other than Master and Slave1 "
                                "to Slave7.");
+        return kDataFileFailed;
+    case DataFileContent::CutShort:
+        // Its header still tells its acquisition parameters, as for a file without data.
+        header = parsed.header;
+        showError(context, cutShortText(path, parsed.pointsRead, parsed.pointsCounted));
         return kDataFileFailed;
     case DataFileContent::Table:
         if (context.preferences.NoFileHeaderWarning == 1 &&

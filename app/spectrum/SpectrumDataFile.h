@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -114,6 +115,9 @@ enum class DataFileContent
     NoSpectralData,
     // A header naming a channel outside Master and Slave1 to Slave7.
     BadChannel,
+    // A header file that ends before its point count and before its end marker: a file cut
+    // short, whose missing points would read as zeros.
+    CutShort,
 };
 
 struct ParsedDataFile
@@ -123,6 +127,9 @@ struct ParsedDataFile
     // At most kSpectrumPoints each; header.numberOfPoints is their size.
     std::vector<double> wavelengths;
     std::vector<double> values;
+    // For CutShort: the rows the file holds and the points its header counts.
+    int32_t pointsRead = 0;
+    int32_t pointsCounted = 0;
 };
 
 // Parses a data file's bytes: never reads past them, never yields more than kSpectrumPoints
@@ -176,8 +183,22 @@ enum class SavedFile
 // for fileWriteFailure); the same text answers an automation client's failed save.
 std::string saveFailureText(SavedFile file, const std::string& path, int error);
 
+// The error a save of several files gives when two of them would be one file (the second
+// would replace the first): failedFile is then the later of the two.
+inline constexpr int kWrittenTwiceError = -1;
+
+// Whether two paths name one file (the same path written differently, or through links to
+// the same place), whether it exists yet or not.
+bool sameFile(const std::string& a, const std::string& b);
+
+// The index of the first of paths that names the same file as an earlier one; nullopt when
+// they all differ.
+std::optional<std::size_t> repeatedFile(const std::vector<std::string>& paths);
+
 // The whole text that tells why the save of the experiment at path failed at failedFile, the
-// experiment itself (or empty) or one of its data files (error as for fileWriteFailure).
+// experiment itself (or empty) or one of its data files (error as for fileWriteFailure, or
+// kWrittenTwiceError when failedFile is a data file that would be written over the experiment
+// or over another of its data files).
 std::string experimentSaveFailureText(const std::string& path, const std::string& failedFile,
                                       int error);
 
@@ -189,6 +210,15 @@ enum class SettingsFileKind
     SpectrometerConfiguration,
     TimeParameters,
 };
+
+// Why the data file at path, which ends after pointsRead of the pointsCounted points its
+// header gives (0: no count known) and has no end marker, is not read (a sentence for the
+// user).
+std::string cutShortText(const std::string& path, int32_t pointsRead, int32_t pointsCounted);
+
+// The text of cutShortText when the data file at path is a header file cut short; empty for
+// any other file (whole, unreadable or not a data file at all).
+std::string dataFileCutShort(const std::string& path);
 
 // Why path cannot be opened as a settings file of kind (the whole text for the user: the file
 // does not open, is empty, or lacks what every file of the kind holds), empty when it can.

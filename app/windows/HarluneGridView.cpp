@@ -1430,34 +1430,61 @@ bool CHarluneGridView::OpenAllSheetsIntoNew(const std::string& path)
     });
 }
 
-bool CHarluneGridView::OpenSpectrumIntoNew(const std::string& path, const char* label)
+bool CHarluneGridView::OpenSpectrumIntoNew(const std::string& path, const char* label,
+                                           std::string* whyNot)
 {
+    const auto refuse = [whyNot](std::string reason) {
+        if (whyNot != nullptr)
+            *whyNot = std::move(reason);
+        return false;
+    };
     return guarded(__LINE__, false, [&] {
         CHarluneGridCtrl& g = *m_grid;
         if (g.GetNumberSheets() >= CGridControl::kMaxSheets)
-            return false;
+            return refuse("The grid holds " + std::to_string(CGridControl::kMaxSheets) +
+                          " sheets, the most it can.");
         const std::optional<std::string> bytes = readWholeFile(path);
-        if (!bytes)
-            return false;
-        const std::vector<std::string_view> lines = splitLines(*bytes);
-        if (lines.empty())
-            return false;
-        const long rows = static_cast<long>(lines.size());
-        if (!addSheet(3, rows, (label && *label) ? label : path.c_str()))
-            return false;
-        const auto storeText = [&](long row, std::string_view text) {
-            cellSet(0, row, [&](CGridCellInfo& c) { c.SetText(text); });
-        };
-        long row = 0;
-        bool begun = false;
-        while (row < rows && !begun) {
-            storeText(row, lines[static_cast<std::size_t>(row)]);
-            begun = lines[static_cast<std::size_t>(row)] == kBeginMarker;
-            ++row;
+        if (!bytes) {
+            const std::string failure = app::spectrum::fileOpenFailure(path);
+            return refuse("The file " + path + " could not be opened.\n" +
+                          (failure.empty() ? "It cannot be read." : failure));
         }
-        if (!begun)
-            return false;
-        while (row < rows && lines[static_cast<std::size_t>(row)] != kEndMarker) {
+        const std::vector<std::string_view> lines = splitLines(*bytes);
+        // The file is looked through before a sheet is added: one without its markers adds
+        // nothing. The header's count, when it gives one, says how many points a file that
+        // ends without its end marker lacks.
+        const auto rows = static_cast<long>(lines.size());
+        long begin = 0;
+        int32_t counted = 0;
+        constexpr std::string_view kCountKey = "Number of Pixels in File:";
+        while (begin < rows && lines[static_cast<std::size_t>(begin)] != kBeginMarker) {
+            const std::string_view line = lines[static_cast<std::size_t>(begin)];
+            if (line.starts_with(kCountKey))
+                counted = std::atoi(std::string(line.substr(kCountKey.size())).c_str());
+            ++begin;
+        }
+        if (begin >= rows)
+            return refuse("The file " + path +
+                          " is not a spectrum data file with a header: it has no line \"" +
+                          kBeginMarker + "\".");
+        long end = begin + 1;
+        while (end < rows && lines[static_cast<std::size_t>(end)] != kEndMarker)
+            ++end;
+        if (end >= rows) {
+            // splitLines gives no empty last line for a file that ends with a line end; a last
+            // line the file ends inside may be cut, and is not counted.
+            const bool lastCut = bytes->back() != '\n' && bytes->back() != '\r';
+            const long points = std::max(0L, end - begin - 1 - (lastCut ? 1 : 0));
+            return refuse(app::spectrum::cutShortText(
+                path, static_cast<int32_t>(std::min<long>(points, INT32_MAX)), counted));
+        }
+        if (!addSheet(3, rows, (label && *label) ? label : path.c_str()))
+            return refuse("The grid could not add a sheet of " + std::to_string(rows) +
+                          " rows for the file " + path + ".");
+        for (long row = 0; row <= begin; ++row)
+            cellSet(0, row,
+                    [&](CGridCellInfo& c) { c.SetText(lines[static_cast<std::size_t>(row)]); });
+        for (long row = begin + 1; row < end; ++row) {
             double wavelength = 0.0;
             double value = 0.0;
             // A line that is not two numbers leaves its cells empty.
@@ -1466,11 +1493,8 @@ bool CHarluneGridView::OpenSpectrumIntoNew(const std::string& path, const char* 
                 cellSet(0, row, [&](CGridCellInfo& c) { c.SetNumber(wavelength); });
                 cellSet(1, row, [&](CGridCellInfo& c) { c.SetNumber(value); });
             }
-            ++row;
         }
-        if (row >= rows)
-            return false;
-        storeText(row, lines[static_cast<std::size_t>(row)]);
+        cellSet(0, end, [&](CGridCellInfo& c) { c.SetText(lines[static_cast<std::size_t>(end)]); });
         keepSheet(g.GetCurrentSheet());
         return true;
     });
@@ -1528,9 +1552,12 @@ void CHarluneGridView::runOpenCommand(bool spectrum)
         WaitCursor wait(m_host);
         for (const std::string& path : paths) {
             const std::string label = fileLabel(path);
-            if (spectrum)
-                OpenSpectrumIntoNew(path, label.c_str());
-            else
+            std::string whyNot;
+            if (spectrum) {
+                // A file that is not read is named with the reason; the others are still read.
+                if (!OpenSpectrumIntoNew(path, label.c_str(), &whyNot) && !whyNot.empty())
+                    m_host.showError(whyNot);
+            } else
                 OpenSheetIntoNew(path, label.c_str());
         }
         m_grid->RedrawAll();

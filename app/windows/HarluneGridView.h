@@ -236,7 +236,10 @@ public:
     // The text of the error box for a sheet file that could not be written (error as above).
     static std::string sheetWriteFailure(const std::string& path, int error);
     bool OpenSheetIntoNew(const std::string& path, const char* label);
-    bool OpenSpectrumIntoNew(const std::string& path, const char* label);
+    // Reads a spectrum data file into a new sheet; a file without its begin marker, or cut
+    // short before its end marker, adds no sheet, and whyNot (when given) receives the reason.
+    bool OpenSpectrumIntoNew(const std::string& path, const char* label,
+                             std::string* whyNot = nullptr);
     // The files Save All Sheets writes for a chosen path (saveAllNames): written, read back
     // into the sheets they came from, or read into new sheets labelled as Open CSV File does.
     // FALSE when any of them failed (the others are still done); failure (when given) then

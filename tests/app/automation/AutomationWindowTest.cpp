@@ -1340,7 +1340,9 @@ TEST_F(ClientFilesTest, SavesRefusedBeforeWritingSayWhy)
     const std::string shopping = (folder / "shopping.txt").string();
     std::ofstream(shopping) << "my shopping list\n";
     const std::string notSpectrum =
-        "Nothing was done: the file " + shopping + " is not a spectrum data file with a header.";
+        "Nothing was done: the file " + shopping +
+        " is not a spectrum data file with a header: it has no line \">>>>>Begin Spectral "
+        "Data<<<<<\".";
     ASSERT_EQ(invoke(graph, "SetGraphByName", {"Plot"})["result"], QJsonValue(true));
     ASSERT_EQ(invoke(graphSettings, "SetGraphByName", {"Plot"})["result"], QJsonValue(true));
     const QString tooLong = QString(300, QLatin1Char('n'));

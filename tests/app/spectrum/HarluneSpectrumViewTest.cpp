@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <memory>
+#include <string>
 
 using namespace app::spectrum::test;
 using namespace platform::chart;
@@ -883,6 +885,62 @@ TEST(HarluneSpectrumView, CreationChoosesTheStartingMode)
         EXPECT_EQ(w.view->record().triggerMode, c.triggerMode);
         EXPECT_EQ(w.driver.count("XandelCooler(1)"), c.coolerCalls);
         EXPECT_EQ(w.driver.count("XandelFan(1)"), c.coolerCalls);
+    }
+}
+
+// The default dark and reference a new window of the Morvel family reads are refused when cut
+// short before their count, with the reason, and the window starts without them; whole files
+// are read.
+TEST(HarluneSpectrumView, DefaultSpectraCutShortAreRefused)
+{
+    const std::filesystem::path folder = freshFolder("default-spectra");
+    const std::string head =
+        "Harlune Version 2.0 Data File\r\n++++\r\nDate: d\r\nUser: u\r\n"
+        "Spectrometer Serial Number: S\r\nSpectrometer Channel: Master\r\n"
+        "Integration Time (msec): 100\r\nSpectra Averaged: 1\r\nBoxcar Smoothing: 0\r\n"
+        "Correct for Electrical Dark: Disabled\r\nTime Normalized: Disabled\r\n"
+        "Dual-beam Reference: Disabled\r\nReference Channel: Master\r\n"
+        "Temperature: Not acquired\r\nSpectrometer Type: Istrel\r\nADC Type: NONE\r\n"
+        "Number of Pixels in File: 3\r\nGraph Title: \r\n>>>>>Begin Spectral Data<<<<<\r\n"
+        "400.00\t7.0\r\n400.10\t8.0\r\n";
+    const std::filesystem::path cut = folder / "cut.Master.Dark";
+    const std::filesystem::path whole = folder / "whole.Master.Dark";
+    std::ofstream(cut, std::ios::binary) << head;
+    std::ofstream(whole, std::ios::binary)
+        << head << "400.20\t9.0\r\n>>>>>End Spectral Data<<<<<\r\n";
+    struct Case
+    {
+        const char* name;
+        bool reference;
+        std::filesystem::path file;
+        bool read;
+    };
+    const Case cases[] = {
+        {"dark cut short", false, cut, false},
+        {"reference cut short", true, cut, false},
+        {"whole dark", false, whole, true},
+        {"whole reference", true, whole, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CoreViewWindow w({1, 0, 0, 0, 0, 0, 0, 0}, 255, false);
+        CoreViewWindow::setDefaultConfiguration();
+        w.frame.family = "Morvel";
+        (c.reference ? w.frame.lastReference : w.frame.lastDark) = c.file.string();
+        w.view->OnCreate();
+        ASSERT_TRUE(w.view->Create());
+        const ChannelSpectra& spectra = w.view->document().spectra();
+        const auto& stored = c.reference ? spectra.referenceStored : spectra.darkStored;
+        const auto& values = c.reference ? spectra.reference : spectra.dark;
+        EXPECT_EQ(stored[0], c.read ? 1 : 0);
+        EXPECT_EQ(values[0][0], c.read ? 7.0 : 0.0);
+        std::string said;
+        for (const std::string& text : w.window.messages)
+            said += text + "\n";
+        EXPECT_EQ(said.find("ends after 2 of its 3 points") != std::string::npos, !c.read) << said;
+        if (!c.read) {
+            EXPECT_NE(said.find(c.file.string()), std::string::npos) << said;
+        }
     }
 }
 

@@ -307,7 +307,9 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_EQ(h.adcType, "Quarn");
                      EXPECT_EQ(h.graphTitle, "Three digits");
                  }},
-        ReadCase{"MissingEndMarker", "no-end-marker.txt", kDataFileOk, 0, 2, 500.0, 2.0,
+        // Two rows of the four its header counts and no end marker: a file cut short, refused
+        // rather than read with zeros in place of the points it lacks.
+        ReadCase{"MissingEndMarker", "no-end-marker.txt", kDataFileFailed, 0, 0, 0, 0,
                  [](const SpectrumFileHeader& h) { EXPECT_EQ(h.temperature, -5.5f); }},
         ReadCase{"MissingBeginMarker", "no-begin-marker.txt", kDataFileFailed, 0, 0, 0, 0,
                  [](const SpectrumFileHeader& h) { EXPECT_EQ(h.serialNumber, "S2"); }},
@@ -349,6 +351,56 @@ TEST(ParseDataFile, EveryCutOfEveryFixtureIsSafe)
                 ASSERT_EQ(parsed.wavelengths.size(), parsed.values.size());
                 ASSERT_LE(parsed.header.numberOfPoints, kSpectrumPoints);
             }
+        }
+    }
+}
+
+// A header file that ends before its count and before its end marker is cut short, whatever
+// the place of the cut; one that reaches its count, or ends with its marker, reads.
+TEST(ParseDataFile, AFileEndingBeforeItsCountWithoutItsEndMarkerIsCutShort)
+{
+    const std::string header = readBytes(fixture("no-end-marker.txt"));
+    const std::string head = header.substr(0, header.find("500.00"));
+    const std::string v1 = readBytes(fixture("version1.txt"));
+    const std::string v1Head = v1.substr(0, v1.find("300.00"));
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        DataFileContent content;
+        int32_t read;
+        int32_t counted;
+    };
+    const Case cases[] = {
+        {"all four rows, no end marker", head + "1 1\r\n2 2\r\n3 3\r\n4 4\r\n",
+         DataFileContent::HeaderFile, 4, 0},
+        {"all four rows and the marker without its line end",
+         head + "1 1\r\n2 2\r\n3 3\r\n4 4\r\n>>>>>End Spectral Data<<<<<",
+         DataFileContent::HeaderFile, 4, 0},
+        {"all four rows, the last without its line end or marker",
+         head + "1 1\r\n2 2\r\n3 3\r\n4 4", DataFileContent::CutShort, 3, 4},
+        {"three rows and the end marker",
+         head + "1 1\r\n2 2\r\n3 3\r\n>>>>>End Spectral Data<<<<<\r\n", DataFileContent::HeaderFile,
+         3, 0},
+        {"three of four rows", head + "1 1\r\n2 2\r\n3 3\r\n", DataFileContent::CutShort, 3, 4},
+        {"cut inside the fourth row", head + "1 1\r\n2 2\r\n3 3\r\n4", DataFileContent::CutShort, 3,
+         4},
+        {"one row, cut inside it", head + "1 1", DataFileContent::CutShort, 0, 4},
+        {"a short header's rows without the end marker", v1Head + "1 1\r\n2 2\r\n",
+         DataFileContent::CutShort, 2, 2048},
+        {"a short header's rows and the end marker",
+         v1Head + "1 1\r\n>>>>>End Spectral Data<<<<<\r\n", DataFileContent::HeaderFile, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ParsedDataFile parsed = parseDataFile(c.bytes);
+        EXPECT_EQ(parsed.content, c.content);
+        if (c.content == DataFileContent::CutShort) {
+            EXPECT_EQ(parsed.pointsRead, c.read);
+            EXPECT_EQ(parsed.pointsCounted, c.counted);
+            EXPECT_TRUE(parsed.values.empty());
+        } else {
+            EXPECT_EQ(parsed.header.numberOfPoints, c.read);
         }
     }
 }

@@ -425,23 +425,48 @@ TEST(GridSpectrumImportTest, HeaderPairsAndMarkers)
     EXPECT_EQ(files.text(2, 10), "");
 }
 
-TEST(GridSpectrumImportTest, MissingMarkersReadWhatThereIsAndAnswerFalse)
+// A file without its markers, or cut short before its end marker, adds no sheet and says why;
+// one that ends with its end marker, however few its rows, is read.
+TEST(GridSpectrumImportTest, MissingMarkersAddNoSheetAndSayWhy)
 {
     GridFiles files(QLocale::c(), ",");
     CHarluneGridView& view = *files.view;
     ASSERT_TRUE(view.InitGrid(1, 1, 1, nullptr));
     const fs::path folder = freshFolder("markers");
-    writeBytes(folder / "noend.scope", spectrumFile(2, {"1\t2", "3\t4"}, false));
-    EXPECT_FALSE(view.OpenSpectrumIntoNew((folder / "noend.scope").string(), "noend"));
-    EXPECT_EQ(view.grid().GetNumberRows(), 4);
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"no end marker", spectrumFile(2, {"1\t2", "3\t4"}, false),
+         "ends after 2 points, without its end marker"},
+        {"no end marker, the count given",
+         "Number of Pixels in File: 3\r\n" + spectrumFile(1, {"1\t2", "3\t4"}, false),
+         "ends after 2 of its 3 points, without its end marker"},
+        {"cut inside its last row", spectrumFile(2, {"1\t2", "3\t4"}, false) + "5\t",
+         "ends after 2 points, without its end marker"},
+        {"no begin marker", "a\nb\n", "it has no line \">>>>>Begin Spectral Data<<<<<\""},
+        {"empty", "", "it has no line \">>>>>Begin Spectral Data<<<<<\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = folder / "file.scope";
+        writeBytes(path, c.bytes);
+        const int sheets = view.grid().GetNumberSheets();
+        const int current = view.grid().GetCurrentSheet();
+        std::string whyNot;
+        EXPECT_FALSE(view.OpenSpectrumIntoNew(path.string(), "file", &whyNot));
+        EXPECT_EQ(view.grid().GetNumberSheets(), sheets);
+        EXPECT_EQ(view.grid().GetCurrentSheet(), current);
+        EXPECT_NE(whyNot.find(path.string()), std::string::npos) << whyNot;
+        EXPECT_NE(whyNot.find(c.reason), std::string::npos) << whyNot;
+    }
+    writeBytes(folder / "short.scope",
+               "Number of Pixels in File: 9\r\n" + spectrumFile(1, {"1\t2", "3\t4"}, true));
+    EXPECT_TRUE(view.OpenSpectrumIntoNew((folder / "short.scope").string(), "short"));
     EXPECT_DOUBLE_EQ(files.cell(1, 3).GetNumber(), 4.0);
-    writeBytes(folder / "nobegin.scope", "a\nb\n");
-    EXPECT_FALSE(view.OpenSpectrumIntoNew((folder / "nobegin.scope").string(), "nobegin"));
-    EXPECT_EQ(files.text(0, 1), "b");
-    writeBytes(folder / "empty.scope", "");
-    const int sheets = view.grid().GetNumberSheets();
-    EXPECT_FALSE(view.OpenSpectrumIntoNew((folder / "empty.scope").string(), nullptr));
-    EXPECT_EQ(view.grid().GetNumberSheets(), sheets);
 }
 
 TEST(GridSpectrumImportTest, MoreThan4096PointsAreRead)

@@ -15,6 +15,7 @@
 #include "app/spectrum/HarluneSpectrumDoc.h"
 #include "app/spectrum/HarluneSpectrumView.h"
 #include "app/spectrum/qt/SpectrumViewWidget.h"
+#include "app/windows/qt/GridViewWidget.h"
 #include "platform/automation/ClassRegistry.h"
 #include "platform/qt/QtHooks.h"
 #include "platform/qt/QtUiServices.h"
@@ -28,6 +29,7 @@
 #include "tests/app/shell/ShellFakes.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QJsonArray>
@@ -1015,6 +1017,230 @@ struct ClientSession
                                                [] { return nullptr; }, [](const std::string&) {}};
 };
 
+// Every reader of spectrum data files, from the menu and from a client, refuses a file that ends
+// before the count its header gives and before its end marker: the user or the client is told
+// which file and how many points of how many it holds, and nothing in the window changes. A file
+// that ends with its end marker, however few its rows, reads as before.
+TEST_F(SpectrumFilesWindowTest, ASpectrumFileCutShortIsRefusedByEveryReader)
+{
+    const fs::path folder = testFolder("cut-short");
+    // Files of other acquisition parameters open without the mismatch question.
+    const auto conformity = frame->preferences().CheckFileConformity;
+    frame->preferences().CheckFileConformity = 0;
+    ui.answerFileDialog({(folder / "whole.sample").string()});
+    run(kSaveSample);
+    const std::string whole = readText(folder / "whole.Master.Sample");
+    const std::string beginMarker = ">>>>>Begin Spectral Data<<<<<\r\n";
+    const size_t begin = whole.find(beginMarker);
+    const size_t end = whole.find(">>>>>End Spectral Data<<<<<");
+    const size_t countAt = whole.find("Number of Pixels in File: ");
+    ASSERT_NE(begin, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    ASSERT_NE(countAt, std::string::npos);
+    const int count = std::atoi(whole.c_str() + countAt + 26);
+    ASSERT_GT(count, 10);
+    const size_t rows = begin + beginMarker.size();
+    // The start of the n-th data row (0-based).
+    const auto rowStart = [&](int n) {
+        size_t at = rows;
+        for (int i = 0; i < n; ++i)
+            at = whole.find("\r\n", at) + 2;
+        return at;
+    };
+    struct Cut
+    {
+        const char* name;
+        std::string bytes;
+        // The rows it holds; -1 for a file that reads.
+        int rowsHeld;
+    };
+    const Cut cuts[] = {
+        {"cut to a fifth, inside a row", whole.substr(0, rowStart(count / 5) + 4), count / 5},
+        {"cut inside its last row", whole.substr(0, rowStart(count - 1) + 4), count - 1},
+        {"one row short", whole.substr(0, rowStart(count - 1)), count - 1},
+        {"the begin marker and one row", whole.substr(0, rowStart(1)), 1},
+        {"three rows and the end marker", whole.substr(0, rowStart(3)) + whole.substr(end), -1},
+    };
+    // A grid window for the grid's import, then back to the spectrum window.
+    answerNextModal<app::dialogs::ValueDialog>(
+        [](app::dialogs::ValueDialog& dialog) { dialog.pressOk(); });
+    run("File > Grid Window...");
+    ASSERT_TRUE(runUntil([&] { return frame->MDIGetActive() != spectrum; }, 5000));
+    QPointer<platform::framework::ChildFrame> gridFrame = frame->MDIGetActive();
+    auto* grid = dynamic_cast<GridViewWidget*>(gridFrame->GetActiveView());
+    ASSERT_NE(grid, nullptr);
+    const auto activate = [&](platform::framework::ChildFrame* child) {
+        child->MDIActivate();
+        ASSERT_TRUE(runUntil([&] { return frame->MDIGetActive() == child; }, 5000));
+    };
+    ASSERT_NO_FATAL_FAILURE(activate(spectrum));
+
+    ClientSession client;
+    const QJsonValue files = client.handleOf("Harlune.SpecSpectrumFiles");
+    const QJsonValue gridFiles = client.handleOf("Harlune.GridFile");
+    platform::automation::DispatchPtr scriptFiles;
+    ASSERT_EQ(platform::automation::ClassRegistry::instance().CreateInstance(
+                  "Harlune.SpecSpectrumFiles", scriptFiles),
+              platform::automation::S_OK);
+    // The script's own arrays that OpenDataFile fills.
+    std::vector<double> scriptX(static_cast<size_t>(count), 21.0);
+    std::vector<double> scriptY(static_cast<size_t>(count), 22.0);
+    const auto errorsSince = [&](size_t mark) {
+        std::string shown;
+        for (size_t i = mark; i < ui.messageBoxes().size(); ++i)
+            shown += ui.messageBoxes()[i].text + "\n";
+        return shown;
+    };
+    const auto fromMenu = [&](const char* command) {
+        return [&, command](const fs::path& file) {
+            const size_t mark = ui.messageBoxes().size();
+            ui.answerFileDialog({file.string()});
+            run(command);
+            return errorsSince(mark);
+        };
+    };
+    const auto fromClient = [&](const char* member) {
+        return [&, member](const fs::path& file) {
+            return client.call(files, member, {0, QString::fromStdString(file.string())});
+        };
+    };
+    // An experiment that names the file as one of its data files.
+    const auto experimentNaming = [&](const fs::path& file, const char* section,
+                                      const char* lines) {
+        const fs::path experiment = folder / "named.experiment";
+        writeText(experiment, "[Acquisition Parameters]\r\nIntegration Time=250\r\n[" +
+                                  std::string(section) + "]\r\n" + lines + file.string() + "\r\n");
+        return experiment;
+    };
+    const auto experimentFromMenu = [&](const char* section, const char* lines) {
+        return [&, section, lines](const fs::path& file) {
+            return fromMenu(kOpenExperiment)(experimentNaming(file, section, lines));
+        };
+    };
+    const auto experimentFromClient = [&](const char* section, const char* lines) {
+        return [&, section, lines](const fs::path& file) {
+            return client.call(
+                files, "OpenExperiment",
+                {QString::fromStdString(experimentNaming(file, section, lines).string())});
+        };
+    };
+    struct Reader
+    {
+        std::string name;
+        std::function<std::string(const fs::path&)> open;
+        bool grid;
+    };
+    const Reader readers[] = {
+        {"menu: File > Open > Dark", fromMenu("File > Open > Dark..."), false},
+        {"menu: File > Open > Sample Dark", fromMenu("File > Open > Sample Dark..."), false},
+        {"menu: File > Open > Reference", fromMenu("File > Open > Reference..."), false},
+        {"menu: File > Open > Sample", fromMenu(kOpenSample), false},
+        {"menu: File > Open > Processed", fromMenu("File > Open > Processed..."), false},
+        {"menu: Overlay 1", fromMenu("Overlay > 1. -- Select to add overlay..."), false},
+        {"menu: an experiment's dark",
+         experimentFromMenu("Channel0", "Enabled=1\r\nDark Stored=1\r\nDark Filename="), false},
+        {"menu: an experiment's sample dark",
+         experimentFromMenu("Channel0",
+                            "Enabled=1\r\nSample Dark Stored=1\r\nSample Dark Filename="),
+         false},
+        {"client: OpenDark", fromClient("OpenDark"), false},
+        {"client: OpenSampleDark", fromClient("OpenSampleDark"), false},
+        {"client: OpenReference", fromClient("OpenReference"), false},
+        {"client: OpenSample", fromClient("OpenSample"), false},
+        {"client: OpenProcessed", fromClient("OpenProcessed"), false},
+        {"script: OpenDataFile",
+         [&](const fs::path& file) {
+             const size_t mark = ui.messageBoxes().size();
+             using platform::automation::Variant;
+             const bool read = asBool(
+                 call(*scriptFiles, "OpenDataFile",
+                      {Variant(file.string()), Variant::byRef(scriptX.data(), scriptX.size()),
+                       Variant::byRef(scriptY.data(), scriptY.size())}));
+             return (read ? std::string() : std::string("False\n")) + errorsSince(mark);
+         },
+         false},
+        {"client: an experiment's reference",
+         experimentFromClient("Channel0", "Enabled=1\r\nReference Stored=1\r\nReference Filename="),
+         false},
+        {"client: an experiment's sample",
+         experimentFromClient("Channel0", "Enabled=1\r\nSample Filename="), false},
+        {"client: an experiment's overlay",
+         experimentFromClient("Overlay0", "Active=1\r\nFilename="), false},
+        {"grid menu: File > Open Spectrum File", fromMenu("File > Open Spectrum File..."), true},
+        {"grid client: OpenSpectrumIntoNew",
+         [&](const fs::path& file) {
+             return client.call(gridFiles, "OpenSpectrumIntoNew",
+                                {QString::fromStdString(file.string()), "t"});
+         },
+         true},
+    };
+    // What an open would change: every spectrum kind at a pixel inside every cut and one
+    // beyond, the stored flags, the overlay slot, the window's state and the grid's sheets.
+    const auto state = [&] {
+        const ChannelSpectra& sp = spectra();
+        const OverlaySlots& ov = core().document().overlays();
+        std::ostringstream out;
+        for (const int pixel : {0, count - 1}) {
+            out << sp.dark[0][pixel] << " " << sp.sampleDark[0][pixel] << " "
+                << sp.reference[0][pixel] << " " << sp.sample[0][pixel] << " "
+                << sp.processed[0][pixel] << " " << ov.values[0][pixel] << " ";
+        }
+        out << sp.darkStored[0] << sp.sampleDarkStored[0] << sp.referenceStored[0] << ov.loaded[0]
+            << " " << core().snapshotState() << " " << core().record().integration << " "
+            << grid->core().grid().GetNumberSheets() << " " << scriptX.front() << " "
+            << scriptY.back();
+        return out.str();
+    };
+    const auto setMarks = [&] {
+        ChannelSpectra& sp = spectra();
+        for (const int pixel : {0, count - 1}) {
+            sp.dark[0][pixel] = 11.0;
+            sp.sampleDark[0][pixel] = 12.0;
+            sp.reference[0][pixel] = 13.0;
+            sp.sample[0][pixel] = 14.0;
+            sp.processed[0][pixel] = 15.0;
+            core().document().overlays().values[0][pixel] = 16.0;
+        }
+        sp.darkStored[0] = 0;
+        sp.sampleDarkStored[0] = 0;
+        sp.referenceStored[0] = 0;
+        core().document().overlays().loaded[0] = 0;
+        core().setSnapshotState(1);
+        core().record().integration = 37;
+        // Sample Dark opens only under time normalisation.
+        core().setTimeNormalization(1);
+        std::fill(scriptX.begin(), scriptX.end(), 21.0);
+        std::fill(scriptY.begin(), scriptY.end(), 22.0);
+    };
+    for (const Reader& reader : readers) {
+        if (reader.grid && frame->MDIGetActive() != gridFrame) {
+            ASSERT_NO_FATAL_FAILURE(activate(gridFrame));
+        }
+        for (const Cut& cut : cuts) {
+            SCOPED_TRACE(reader.name + ", " + cut.name);
+            const fs::path file = folder / "cut.Master.Sample";
+            writeText(file, cut.bytes);
+            setMarks();
+            const std::string before = state();
+            const std::string said = reader.open(file);
+            if (cut.rowsHeld < 0) {
+                EXPECT_EQ(said, "");
+                EXPECT_NE(state(), before);
+                continue;
+            }
+            EXPECT_NE(said.find(file.string()), std::string::npos) << said;
+            EXPECT_NE(said.find("ends after " + std::to_string(cut.rowsHeld) + " of its " +
+                                std::to_string(count) + " points"),
+                      std::string::npos)
+                << said;
+            EXPECT_EQ(state(), before);
+        }
+    }
+    core().setSnapshotState(0);
+    core().setTimeNormalization(0);
+    frame->preferences().CheckFileConformity = conformity;
+}
+
 // An experiment is saved whole or not at all, by the menu, a script and a client alike: a data
 // file that cannot be written (read-only, a folder, a link to a read-only file) or that the
 // user chose not to replace leaves no new file, every old one, the window's title and the
@@ -1159,6 +1385,144 @@ TEST_F(SpectrumFilesWindowTest, AnExperimentIsSavedWholeOrNotAtAll)
     frame->preferences().FileOverwriteWarning = 1;
 }
 
+// An experiment is never written over one of its own files: a target that one of its data files
+// would take (named like its dark, reference or processed file, or a link to it), or a save whose
+// two data files share a path, is refused by the menu, a script and a client alike with the
+// reason; nothing is written and the window's title and names stay.
+TEST_F(SpectrumFilesWindowTest, AnExperimentIsNeverWrittenOverItsOwnFiles)
+{
+    using platform::automation::ClassRegistry;
+    using platform::automation::DispatchPtr;
+    using platform::automation::Variant;
+    run("Spectrum > Store Dark");
+    run("Spectrum > Store Reference");
+    ClientSession client;
+    const QJsonValue clientFiles = client.handleOf("Harlune.SpecSpectrumFiles");
+    DispatchPtr scriptFiles;
+    ASSERT_EQ(ClassRegistry::instance().CreateInstance("Harlune.SpecSpectrumFiles", scriptFiles),
+              platform::automation::S_OK);
+    const auto boxesSince = [&](size_t mark) {
+        std::string shown;
+        for (size_t i = mark; i < ui.messageBoxes().size(); ++i)
+            shown += ui.messageBoxes()[i].text + "\n";
+        return shown;
+    };
+    struct Road
+    {
+        const char* name;
+        std::function<std::string(const fs::path&)> save;
+    };
+    const Road roads[] = {
+        {"menu: File > Save > Experiment",
+         [&](const fs::path& file) {
+             const size_t mark = ui.messageBoxes().size();
+             ui.answerFileDialog({file.string()});
+             run("File > Save > Experiment...");
+             return boxesSince(mark);
+         }},
+        {"script: SaveExperiment",
+         [&](const fs::path& file) {
+             const size_t mark = ui.messageBoxes().size();
+             const bool saved =
+                 asBool(call(*scriptFiles, "SaveExperiment", {Variant(file.string())}));
+             return (saved ? std::string("True\n") : std::string("False\n")) + boxesSince(mark);
+         }},
+        {"client: SaveExperiment",
+         [&](const fs::path& file) {
+             return client.call(clientFiles, "SaveExperiment",
+                                {QString::fromStdString(file.string())});
+         }},
+    };
+    struct Target
+    {
+        const char* name;
+        // The experiment's name, and the file it would be written over (relative to the folder).
+        const char* experiment;
+        const char* overwritten;
+        // A link made first: its name and what it points at; empty for none.
+        const char* link;
+        const char* linkTarget;
+        // The processed file's extension in the custom view mode; empty: scope mode.
+        const char* customExtension;
+        const char* reason;
+    };
+    const Target targets[] = {
+        {"named like its dark", "c.Master.Dark", "c.Master.Dark", "", "", "",
+         "would be written over it"},
+        {"named like its reference", "c.Master.Reference", "c.Master.Reference", "", "", "",
+         "would be written over it"},
+        {"named like its processed file", "c.Master.Scope", "c.Master.Scope", "", "", "",
+         "would be written over it"},
+        {"a link to its dark, which is there", "m.experiment", "m.Master.Dark", "m.experiment",
+         "m.Master.Dark", "", "would be written over it"},
+        {"a link to its dark, not there yet", "l.experiment", "l.Master.Dark", "l.experiment",
+         "l.Master.Dark", "", "would be written over it"},
+        {"two data files on one path", "t.experiment", "t.Master.Dark", "", "", "Dark",
+         "two of its data files would both be written to"},
+    };
+    CHarluneSpectrumDoc& document = core().document();
+    const auto listing = [](const fs::path& folder) {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(folder))
+            names.push_back(fs::relative(entry.path(), folder).string() +
+                            (entry.is_regular_file() ? " " + readText(entry.path()) : ""));
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const ProcessingMode mode = core().processingMode();
+    const std::string extension = core().customExtension();
+    for (const Road& road : roads) {
+        for (const Target& target : targets) {
+            SCOPED_TRACE(std::string(road.name) + ", " + target.name);
+            const fs::path folder = testFolder("experiment-own-names");
+            if (*target.link != '\0')
+                fs::create_symlink(target.linkTarget, folder / target.link);
+            if (std::string(target.experiment) == "m.experiment")
+                writeText(folder / target.linkTarget, "old");
+            if (*target.customExtension != '\0') {
+                core().setProcessingMode(Custom);
+                core().setCustomExtension(target.customExtension);
+            }
+            spectrum->setWindowTitle(QStringLiteral("Before"));
+            document.darkFileNames[0] = "earlier.Master.Dark";
+            document.referenceFileNames[0] = "earlier.Master.Reference";
+            const std::vector<std::string> before = listing(folder);
+
+            // Nothing is asked: a dialog that comes all the same is turned down, so that the
+            // test goes on, and counted.
+            bool asked = false;
+            QTimer guard;
+            guard.setInterval(5);
+            QObject::connect(&guard, &QTimer::timeout, [&asked] {
+                if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                    asked = true;
+                    modal->reject();
+                }
+            });
+            guard.start();
+            const std::string said = road.save(folder / target.experiment);
+            guard.stop();
+
+            EXPECT_FALSE(asked);
+            core().setProcessingMode(mode);
+            core().setCustomExtension(extension);
+            EXPECT_EQ(listing(folder), before);
+            EXPECT_EQ(spectrum->windowTitle().toStdString(), "Before");
+            EXPECT_EQ(document.darkFileNames[0], "earlier.Master.Dark");
+            EXPECT_EQ(document.referenceFileNames[0], "earlier.Master.Reference");
+            EXPECT_EQ(said.rfind("True", 0), std::string::npos) << said;
+            EXPECT_NE(said.find((folder / target.experiment).string()), std::string::npos) << said;
+            EXPECT_NE(said.find(target.reason), std::string::npos) << said;
+            EXPECT_NE(said.find(target.overwritten), std::string::npos) << said;
+        }
+    }
+    // A name none of its files takes is written as before.
+    const fs::path folder = testFolder("experiment-own-names");
+    EXPECT_EQ(roads[2].save(folder / "c.experiment"), "");
+    EXPECT_TRUE(fs::exists(folder / "c.Master.Dark"));
+    EXPECT_NE(readText(folder / "c.experiment").find("Dark Filename"), std::string::npos);
+}
+
 // Each opener of a settings file, from the menu and from a client, reads only a file of its own
 // kind: plain text, an empty file and the other kinds of settings file are refused with the
 // reason and change nothing in the window; a file of its kind that the program wrote opens.
@@ -1292,4 +1656,117 @@ TEST_F(SpectrumFilesWindowTest, EachOpenerReadsOnlyItsOwnKindOfFile)
     }
 }
 
+// Each opener of a settings file takes as its kind's mark only keys its kind writes: a small INI
+// file of another program that shares only a section name with it is refused with the reason
+// and changes nothing; a file of its kind trimmed by hand to one of its sections still opens.
+TEST_F(SpectrumFilesWindowTest, EachOpenerRefusesAFileThatOnlySharesASectionName)
+{
+    const fs::path folder = testFolder("shared-sections");
+    ClientSession client;
+    const QJsonValue files = client.handleOf("Harlune.SpecSpectrumFiles");
+    const QJsonValue spectrometer = client.handleOf("Harlune.SpecSpectrometer");
+    const auto fromMenu = [&](const char* command, int boxesAfter) {
+        return [&, command, boxesAfter](const fs::path& file, bool own) {
+            const size_t mark = ui.messageBoxes().size();
+            ui.answerFileDialog({file.string()});
+            if (own)
+                for (int i = 0; i < boxesAfter; ++i)
+                    ui.answerMessageBox(platform::qt::kIdNo);
+            run(command);
+            std::string shown;
+            for (size_t i = mark; i < ui.messageBoxes().size(); ++i)
+                if (ui.messageBoxes()[i].caption == "Harlune Error")
+                    shown += ui.messageBoxes()[i].text + "\n";
+            return shown;
+        };
+    };
+    const auto fromClient = [&](const QJsonValue& handle, const char* member, bool makeCurrent) {
+        return [&, handle, member, makeCurrent](const fs::path& file, bool) {
+            QJsonArray args{QString::fromStdString(file.string())};
+            if (makeCurrent)
+                args.append(false);
+            return client.call(handle, member, args);
+        };
+    };
+    struct Opener
+    {
+        std::string name;
+        std::function<std::string(const fs::path&, bool own)> open;
+        // A file of its kind cut down to one section and one key.
+        const char* trimmed;
+    };
+    const char* const experiment = "[Channel3]\r\nDark Stored=0\r\n";
+    const char* const display = "[GraphSettings]\r\nYAxisMax=5000\r\n";
+    const char* const configuration =
+        "[General]\r\nSpectrometerType=Istrel\r\nADCType=NONE\r\nInitialized=1\r\n";
+    const char* const time = "[Acquisition Parameters]\r\nFrequency=2\r\n";
+    const Opener openers[] = {
+        {"menu: File > Open > Experiment", fromMenu(kOpenExperiment, 0), experiment},
+        {"menu: Restore Display Settings",
+         fromMenu("View > Display Property Files > Restore Display Settings...", 1), display},
+        {"menu: Spectrometer > Open Configuration",
+         fromMenu("Spectrometer > Open Configuration...", 1), configuration},
+        {"menu: Time Acquisition > Restore Parameters",
+         fromMenu("Time Acquisition > Configure > Restore Parameters...", 0), time},
+        {"client: OpenExperiment", fromClient(files, "OpenExperiment", false), experiment},
+        {"client: OpenDisplaySettings", fromClient(files, "OpenDisplaySettings", true), display},
+        {"client: OpenSpectrometerConfig", fromClient(files, "OpenSpectrometerConfig", true),
+         configuration},
+        {"client: SpecSpectrometer.OpenConfiguration",
+         fromClient(spectrometer, "OpenConfiguration", true), configuration},
+        {"client: OpenTimeAcqParameters", fromClient(files, "OpenTimeAcqParameters", true), time},
+    };
+    // Files of other programs, each sharing a section name with one kind of the program's files.
+    struct Foreign
+    {
+        const char* name;
+        const char* text;
+    };
+    const Foreign foreign[] = {
+        {"[Settings] with a theme", "[Settings]\r\nTheme=dark\r\n"},
+        {"[General] alone", "[General]\r\n"},
+        {"[General] with a language", "[General]\r\nLanguage=en\r\n"},
+        {"[Autosave] switched on", "[Autosave]\r\nEnabled=1\r\n"},
+        {"[Overlay0] off", "[Overlay0]\r\nActive=0\r\n"},
+        {"[Channel0] enabled", "[Channel0]\r\nEnabled=1\r\n"},
+        {"[Acquisition Parameters] with an owner", "[Acquisition Parameters]\r\nOwner=me\r\n"},
+        {"[GraphSettings] with a theme", "[GraphSettings]\r\nTheme=dark\r\n"},
+        {"[WindowPlacement] alone", "[WindowPlacement]\r\n"},
+        {"[ChannelA] enabled", "[ChannelA]\r\nEnabled=1\r\n"},
+        {"[Combo1] off", "[Combo1]\r\nEnabled=0\r\n"},
+    };
+    const auto state = [&] {
+        CHarluneSpectrumView& v = core();
+        std::ostringstream out;
+        out << v.record().integration << " " << v.record().scansToAverage << " "
+            << v.displaySettingsFile() << " " << v.currentConfigurationFile() << " "
+            << v.configuration().GetFileName() << " " << v.configuration().SpectrometerTypeName()
+            << " " << v.timeParametersFile() << " " << v.timeParameters().settings.Frequency << " "
+            << v.timeParameters().channels[0].Enabled << " " << v.legendFloating() << " "
+            << spectrum->windowTitle().toStdString();
+        return out.str();
+    };
+    for (const Opener& opener : openers) {
+        for (const Foreign& f : foreign) {
+            SCOPED_TRACE(opener.name + ", " + f.name);
+            const fs::path file = folder / "other.ini";
+            writeText(file, f.text);
+            core().record().integration = 37;
+            core().record().scansToAverage = 3;
+            core().timeParameters().settings.Frequency = 7;
+            core().timeParameters().channels[0].Enabled = 1;
+            core().setLegendFloating(0);
+            const std::string before = state();
+            const std::string said = opener.open(file, false);
+            EXPECT_NE(said.find("The file " + file.string() + " could not be opened as "),
+                      std::string::npos)
+                << said;
+            EXPECT_EQ(state(), before);
+        }
+        SCOPED_TRACE(opener.name + ", a file of its kind trimmed by hand");
+        const fs::path trimmed = folder / "trimmed.ini";
+        writeText(trimmed, opener.trimmed);
+        EXPECT_EQ(opener.open(trimmed, true), "");
+    }
+}
 } // namespace
