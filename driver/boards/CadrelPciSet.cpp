@@ -72,10 +72,12 @@ int16_t cadrelProgramFrequency(RegistrationRecord* record)
     }
     auto io = boardIo();
     writeRegister(*io, kIntegration, static_cast<std::uint32_t>(integration));
-    if (!noDelay)
-        core::WaitMilliseconds(periodSettleMs(integration, previous, divisor));
+    // A stop ends the settle; the period is then programmed again, and waited for, at the
+    // next scan.
+    const bool cut = !noDelay && core::WaitMillisecondsOfScan(
+                                     periodSettleMs(integration, previous, divisor), record);
     std::lock_guard lock(state.mutex);
-    state.appliedPeriodMs = integration;
+    state.appliedPeriodMs = cut ? 0 : integration;
     return 0;
 }
 

@@ -79,8 +79,13 @@ template <int P> int16_t daqProgramFrequency(RegistrationRecord* record)
         }
         writeByte(*io, kDaqCounterControl, 0xB6);
         writeCounter(*io, kDaqCounter2, static_cast<std::uint32_t>(integration));
-        if (!noDelay)
-            core::WaitMilliseconds(integration >= 100 ? integration * 12 / 10 : 250);
+        // A stop ends the settle; the period is then programmed again, and waited for, at
+        // the next scan.
+        if (!noDelay && core::WaitMillisecondsOfScan(
+                            integration >= 100 ? integration * 12 / 10 : 250, record)) {
+            std::lock_guard lock(state.mutex);
+            state.appliedPeriodMs = 0;
+        }
     } else {
         int integration = 0;
         {

@@ -142,10 +142,12 @@ int16_t isaIstrelProgramFrequency(RegistrationRecord* record)
     auto io = boardIo();
     io->writePort(0, kIsaCounterControl, 1, 0xBE);
     writeCounter(*io, kIsaCounter2, static_cast<std::uint32_t>(integration));
-    if (!noDelay)
-        core::WaitMilliseconds(periodSettleMs(integration, previous, divisor));
+    // A stop ends the settle; the period is then programmed again, and waited for, at the
+    // next scan.
+    const bool cut = !noDelay && core::WaitMillisecondsOfScan(
+                                     periodSettleMs(integration, previous, divisor), record);
     std::lock_guard lock(state.mutex);
-    state.appliedPeriodMs = integration;
+    state.appliedPeriodMs = cut ? 0 : integration;
     return 0;
 }
 
