@@ -15,8 +15,8 @@
 // lasts 1.2 times a long integration time) is in progress. No scan begins after it, a wait that
 // has begun ends on it (the settle too, within a small part of its length), and no buffer-full
 // message is posted after it, in either trigger mode. Two other threads stopping the scan at
-// once both return only once it is over, and nothing is written to the client's buffer after
-// either returned.
+// once (after its first buffer-full, or during that long wait) both return only once it is
+// over, and nothing is written to the client's buffer after either returned.
 #include "driver/core/DriverPlatform.h"
 #include "driver/core/DriverStartup.h"
 #include "driver/core/DriverState.h"
@@ -224,11 +224,12 @@ INSTANTIATE_TEST_SUITE_P(Families, WindowStopsScanTest, testing::ValuesIn(famili
 // Where the client's stop comes.
 enum class StopAt
 {
-    BufferFull,     // its handler of the third buffer-full message stops the scan
-    AlreadyWaiting, // its stop message is waiting when VYK_ContinuousScan begins
-    TimingApplied,  // its stop message is posted while the scan's start applies the timing
-    DuringSettle,   // its stop message is posted while the scan's first long wait runs
-    TwoThreads,     // two other threads stop the scan at once after its first buffer-full
+    BufferFull,         // its handler of the third buffer-full message stops the scan
+    AlreadyWaiting,     // its stop message is waiting when VYK_ContinuousScan begins
+    TimingApplied,      // its stop message is posted while the scan's start applies the timing
+    DuringSettle,       // its stop message is posted while the scan's first long wait runs
+    TwoThreads,         // two other threads stop the scan at once after its first buffer-full
+    SettleByTwoThreads, // two other threads stop it at once while its first long wait runs
 };
 
 // Posted to the client's window: its handler stops the scan.
@@ -248,24 +249,25 @@ int settleIntegrationMs(const Family& family)
 constexpr std::uint32_t kLongWaitMs = 300;
 
 // platform/win's services, through which the client sees the waits of its scan: the first wait
-// of at least kLongWaitMs on the client's thread, once armed, posts the client's stop message
-// from inside the wait, so the stop comes while that wait is in progress.
+// of at least kLongWaitMs on the client's thread, once armed, stops the scan from inside the
+// wait (posts the client's stop message, or releases other threads that stop it), so the stop
+// comes while that wait is in progress.
 class LongWaitStops final : public DriverPlatform
 {
 public:
     explicit LongWaitStops(DriverPlatform& real) : m_real(real) {}
 
-    void arm(PWIN_HWND window)
+    void arm(std::function<void()> stop)
     {
         std::lock_guard lock(m_mutex);
-        m_window = window;
+        m_stop = std::move(stop);
         m_thread = std::this_thread::get_id();
         m_postedMs = 0;
     }
     void disarm()
     {
         std::lock_guard lock(m_mutex);
-        m_window = 0;
+        m_stop = nullptr;
     }
     // The wait the stop message was posted in (0: none yet) and when.
     std::uint32_t postedInWaitMs()
@@ -325,22 +327,22 @@ public:
 private:
     void waiting(std::uint32_t ms)
     {
-        PWIN_HWND window = 0;
+        std::function<void()> stop;
         {
             std::lock_guard lock(m_mutex);
-            if (m_window == 0 || ms < kLongWaitMs || std::this_thread::get_id() != m_thread)
+            if (!m_stop || ms < kLongWaitMs || std::this_thread::get_id() != m_thread)
                 return;
-            window = m_window;
-            m_window = 0;
+            stop = std::move(m_stop);
+            m_stop = nullptr;
             m_postedMs = ms;
             m_postedAt = std::chrono::steady_clock::now();
         }
-        pwin_PostMessage(window, kStopMessage, 0, 0);
+        stop();
     }
 
     DriverPlatform& m_real;
     std::mutex m_mutex;
-    PWIN_HWND m_window = 0;
+    std::function<void()> m_stop;
     std::thread::id m_thread;
     std::uint32_t m_postedMs = 0;
     std::chrono::steady_clock::time_point m_postedAt;
@@ -522,7 +524,7 @@ std::vector<StopCase> stopCases()
     for (const Family& family : everyFamily()) {
         for (int triggerMode : {0, 1}) {
             for (StopAt at : {StopAt::BufferFull, StopAt::AlreadyWaiting, StopAt::TimingApplied,
-                              StopAt::DuringSettle, StopAt::TwoThreads})
+                              StopAt::DuringSettle, StopAt::TwoThreads, StopAt::SettleByTwoThreads})
                 cases.push_back({family, triggerMode, at});
         }
     }
@@ -535,7 +537,8 @@ std::string stopCaseName(const StopCase& c)
                      : c.at == StopAt::AlreadyWaiting ? "AlreadyWaiting"
                      : c.at == StopAt::TimingApplied  ? "WhileTimingApplied"
                      : c.at == StopAt::DuringSettle   ? "DuringTheSettle"
-                                                      : "ByTwoThreadsAtOnce";
+                     : c.at == StopAt::TwoThreads     ? "ByTwoThreadsAtOnce"
+                                                      : "ByTwoThreadsDuringTheSettle";
     return std::string(c.family.name) + "_Trigger" + std::to_string(c.triggerMode) + "_" + at;
 }
 
@@ -577,8 +580,8 @@ protected:
 TEST_P(WindowStopAnywhereTest, NoScanGoesOnAfterTheClientsStop)
 {
     const StopCase& c = GetParam();
-    const int integrationMs =
-        c.at == StopAt::DuringSettle ? settleIntegrationMs(c.family) : kIntegrationMs;
+    const bool settle = c.at == StopAt::DuringSettle || c.at == StopAt::SettleByTwoThreads;
+    const int integrationMs = settle ? settleIntegrationMs(c.family) : kIntegrationMs;
     ASSERT_TRUE(registerClient(c.family, m_client.window, m_client.buffer.data(), c.triggerMode,
                                integrationMs));
     DriverState& state = driverState();
@@ -600,7 +603,12 @@ TEST_P(WindowStopAnywhereTest, NoScanGoesOnAfterTheClientsStop)
         break;
     }
     case StopAt::DuringSettle:
-        m_platform->arm(m_client.window);
+        m_platform->arm(
+            [window = m_client.window] { pwin_PostMessage(window, kStopMessage, 0, 0); });
+        break;
+    case StopAt::SettleByTwoThreads:
+        stoppers = std::make_unique<TwoStoppers>(m_client.buffer.data());
+        m_platform->arm([released = stoppers.get()] { released->release(); });
         break;
     case StopAt::TwoThreads:
         m_plug->setTriggerInput(true);
@@ -647,17 +655,20 @@ TEST_P(WindowStopAnywhereTest, NoScanGoesOnAfterTheClientsStop)
     EXPECT_TRUE(m_client.stopped);
     if (c.at == StopAt::BufferFull) {
         EXPECT_GE(m_client.bufferFull, kStopAtBufferFull);
-    } else if (c.at == StopAt::DuringSettle) {
+    }
+    if (settle) {
         ASSERT_NE(m_platform->postedInWaitMs(), 0u) << "no long wait came";
         const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
             returnedAt - m_platform->postedAt());
         EXPECT_LT(took, kStopTakesAtMost)
             << "VYK_ContinuousScan returned " << took.count() << " ms after the stop, posted in a "
             << m_platform->postedInWaitMs() << " ms wait";
-    } else if (c.at == StopAt::TwoThreads) {
-        EXPECT_GE(m_client.bufferFull, 1);
+    }
+    if (stoppers)
         stoppers->check(m_client.buffer.data());
-    } else {
+    if (c.at == StopAt::TwoThreads) {
+        EXPECT_GE(m_client.bufferFull, 1);
+    } else if (c.at != StopAt::BufferFull && !settle) {
         EXPECT_EQ(g_stopWindow.load(), 0u) << "the stop message was never posted";
     }
     EXPECT_EQ(m_client.afterStop, 0) << "buffer-full messages posted after the stop";
