@@ -196,11 +196,11 @@ VYK_API int16_t VYK_BufferEmpty(uint32_t instanceKey, int16_t channel);
  * settle cut short is waited out at the next scan. VYK_Stop called from another thread
  * returns once that scan has ended, so nothing more of it is written to the client's buffers
  * or posted, also when several threads stop it at once; meanwhile it dispatches its own
- * thread's messages as the waits above do. Its wait is bounded: after 10 s on the clock (or three times the delay of
- * the channel's watchdog and one second, when that is longer) it returns all the same, as when
- * the scanning thread's own window handler waits for the stopping thread.
- * The scan then still ends at its next step, and until it has, its data may still be written
- * to the client's buffers and its messages posted. */
+ * thread's messages as the waits above do. Its wait is bounded: after 10 s on the clock (or
+ * three times the delay of the channel's watchdog and one second, when that is longer) it
+ * returns all the same, as when the scanning thread's own window handler waits for the
+ * stopping thread. The scan then still ends at its next step, and until it has, its data may
+ * still be written to the client's buffers and its messages posted. */
 VYK_API int16_t VYK_SingleScan(uint32_t instanceKey);
 VYK_API int16_t VYK_ContinuousScan(uint32_t instanceKey);
 VYK_API int16_t VYK_Stop(uint32_t instanceKey);
