@@ -57,7 +57,7 @@ int16_t cadrelProgramFrequency(RegistrationRecord* record)
     bool noDelay = false;
     {
         std::lock_guard lock(state.mutex);
-        if (record->integration == state.appliedPeriodMs)
+        if (record->integration == state.appliedPeriodMs && !state.periodUnsettled)
             return 0;
         int minimum = 2;
         if (state.pciRq5Fix || state.multichannelMode == 1)
@@ -77,7 +77,8 @@ int16_t cadrelProgramFrequency(RegistrationRecord* record)
     const bool cut = !noDelay && core::WaitMillisecondsOfScan(
                                      periodSettleMs(integration, previous, divisor), record);
     std::lock_guard lock(state.mutex);
-    state.appliedPeriodMs = cut ? 0 : integration;
+    state.appliedPeriodMs = integration;
+    state.periodUnsettled = cut;
     return 0;
 }
 

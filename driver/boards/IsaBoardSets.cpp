@@ -131,7 +131,7 @@ int16_t isaIstrelProgramFrequency(RegistrationRecord* record)
     bool noDelay = false;
     {
         std::lock_guard lock(state.mutex);
-        if (record->integration == state.appliedPeriodMs)
+        if (record->integration == state.appliedPeriodMs && !state.periodUnsettled)
             return 0;
         const int minimum = fornicLocked(state) ? 2 : 3;
         integration = std::clamp<int>(record->integration, minimum, 64000);
@@ -147,7 +147,8 @@ int16_t isaIstrelProgramFrequency(RegistrationRecord* record)
     const bool cut = !noDelay && core::WaitMillisecondsOfScan(
                                      periodSettleMs(integration, previous, divisor), record);
     std::lock_guard lock(state.mutex);
-    state.appliedPeriodMs = cut ? 0 : integration;
+    state.appliedPeriodMs = integration;
+    state.periodUnsettled = cut;
     return 0;
 }
 
