@@ -678,6 +678,23 @@ TEST_P(WindowStopAnywhereTest, NoScanGoesOnAfterTheClientsStop)
     VYK_Stat(&stat);
     EXPECT_EQ(stat.continuous, 0);
     EXPECT_EQ(stat.flags & 3, 0) << "a scan is still queued";
+
+    if (c.at == StopAt::DuringSettle) {
+        // The settle that the stop cut short is waited out at the next scan: its long wait
+        // comes again (and the stop ends it again).
+        m_client.stopped = false;
+        m_platform->arm(
+            [window = m_client.window] { pwin_PostMessage(window, kStopMessage, 0, 0); });
+        Bound again(m_client.window);
+        EXPECT_EQ(VYK_ContinuousScan(kKey), VYK_SUCCESS);
+        while (!m_client.stopped && !m_client.gaveUp && pwin_GetMessage(&msg, 0, 0, 0) > 0)
+            pwin_DispatchMessage(&msg);
+        EXPECT_FALSE(again.disarm()) << "the next scan was not stopped";
+        EXPECT_NE(m_platform->postedInWaitMs(), 0u) << "the next scan did not wait for the settle";
+        std::unique_lock lock(state.mutex);
+        EXPECT_TRUE(
+            state.scanFinished.wait_for(lock, kBound, [&] { return !state.sequencerRunning; }));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, WindowStopAnywhereTest, testing::ValuesIn(stopCases()),
