@@ -57,7 +57,7 @@ int16_t cadrelProgramFrequency(RegistrationRecord* record)
     bool noDelay = false;
     {
         std::lock_guard lock(state.mutex);
-        if (record->integration == state.appliedPeriodMs)
+        if (record->integration == state.appliedPeriodMs && !state.periodUnsettled)
             return 0;
         int minimum = 2;
         if (state.pciRq5Fix || state.multichannelMode == 1)
@@ -72,10 +72,13 @@ int16_t cadrelProgramFrequency(RegistrationRecord* record)
     }
     auto io = boardIo();
     writeRegister(*io, kIntegration, static_cast<std::uint32_t>(integration));
-    if (!noDelay)
-        core::WaitMilliseconds(periodSettleMs(integration, previous, divisor));
+    // A stop ends the settle; the period is then programmed again, and waited for, at the
+    // next scan.
+    const bool cut = !noDelay && core::WaitMillisecondsOfScan(
+                                     periodSettleMs(integration, previous, divisor), record);
     std::lock_guard lock(state.mutex);
     state.appliedPeriodMs = integration;
+    state.periodUnsettled = cut;
     return 0;
 }
 

@@ -71,16 +71,22 @@ template <int P> int16_t daqProgramFrequency(RegistrationRecord* record)
         bool noDelay = false;
         {
             std::lock_guard lock(state.mutex);
-            if (record->integration == state.appliedPeriodMs)
+            if (record->integration == state.appliedPeriodMs && !state.periodUnsettled)
                 return 0;
             integration = std::clamp<int>(record->integration, 20, 64000);
             state.appliedPeriodMs = integration;
+            state.periodUnsettled = false;
             noDelay = boardFields().noIntegrationTimeDelay != 0;
         }
         writeByte(*io, kDaqCounterControl, 0xB6);
         writeCounter(*io, kDaqCounter2, static_cast<std::uint32_t>(integration));
-        if (!noDelay)
-            core::WaitMilliseconds(integration >= 100 ? integration * 12 / 10 : 250);
+        // A stop ends the settle; the period is then programmed again, and waited for, at
+        // the next scan.
+        if (!noDelay && core::WaitMillisecondsOfScan(
+                            integration >= 100 ? integration * 12 / 10 : 250, record)) {
+            std::lock_guard lock(state.mutex);
+            state.periodUnsettled = true;
+        }
     } else {
         int integration = 0;
         {

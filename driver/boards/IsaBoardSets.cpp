@@ -131,7 +131,7 @@ int16_t isaIstrelProgramFrequency(RegistrationRecord* record)
     bool noDelay = false;
     {
         std::lock_guard lock(state.mutex);
-        if (record->integration == state.appliedPeriodMs)
+        if (record->integration == state.appliedPeriodMs && !state.periodUnsettled)
             return 0;
         const int minimum = fornicLocked(state) ? 2 : 3;
         integration = std::clamp<int>(record->integration, minimum, 64000);
@@ -142,10 +142,13 @@ int16_t isaIstrelProgramFrequency(RegistrationRecord* record)
     auto io = boardIo();
     io->writePort(0, kIsaCounterControl, 1, 0xBE);
     writeCounter(*io, kIsaCounter2, static_cast<std::uint32_t>(integration));
-    if (!noDelay)
-        core::WaitMilliseconds(periodSettleMs(integration, previous, divisor));
+    // A stop ends the settle; the period is then programmed again, and waited for, at the
+    // next scan.
+    const bool cut = !noDelay && core::WaitMillisecondsOfScan(
+                                     periodSettleMs(integration, previous, divisor), record);
     std::lock_guard lock(state.mutex);
     state.appliedPeriodMs = integration;
+    state.periodUnsettled = cut;
     return 0;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/win/c/pwin_messages.h"
 #include "platform/win/c/pwin_timers.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -12,6 +13,11 @@
 
 namespace driver::core {
 namespace {
+
+// How often a wait that dispatches the caller's messages looks for a new one.
+constexpr auto kMessageCheck = std::chrono::milliseconds(2);
+// Whether the calling thread's last pump left a WM_QUIT in its queue.
+thread_local bool t_quitLeft = false;
 
 // Forwards to platform/win.
 class PlatformWin final : public DriverPlatform
@@ -24,11 +30,13 @@ public:
     }
     void pumpMessages() override
     {
+        t_quitLeft = false;
         PWIN_MSG msg;
         while (pwin_PeekMessage(&msg, 0, 0, 0, PWIN_PM_REMOVE)) {
             if (msg.message == PWIN_WM_QUIT) {
                 // The client's own loop must still see its quit request.
                 pwin_PostQuitMessage(static_cast<int>(msg.wParam));
+                t_quitLeft = true;
                 return;
             }
             pwin_DispatchMessage(&msg);
@@ -43,6 +51,25 @@ public:
                 const std::function<bool()>& stop) override
     {
         return wake.wait_for(lock, std::chrono::milliseconds(ms), stop);
+    }
+    bool waitMsOrMessage(std::uint32_t ms, std::unique_lock<std::mutex>& lock,
+                         std::condition_variable& wake, const std::function<bool()>& stop) override
+    {
+        // A message's arrival wakes the queue's eventfd, which a condition variable cannot wait
+        // on: the queue is looked at every kMessageCheck instead. The WM_QUIT the pump leaves in
+        // the queue for the client's own loop is no message to pump for.
+        const int left = t_quitLeft ? 1 : 0;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        for (;;) {
+            if (stop())
+                return true;
+            if (pwin_GetQueueLength() > left)
+                return false;
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= end)
+                return false;
+            wake.wait_until(lock, std::min(end, now + kMessageCheck));
+        }
     }
     std::uint32_t timeMs() override { return pwin_timeGetTime(); }
     bool beginTimerPeriod() override

@@ -49,6 +49,14 @@ public:
     // whether the wait ended on `stop`.
     virtual bool waitMs(std::uint32_t ms, std::unique_lock<std::mutex>& lock,
                         std::condition_variable& wake, const std::function<bool()>& stop) = 0;
+    // waitMs that also ends, answering false, once a message is posted to the calling thread's
+    // queue, so that a wait which dispatches the caller's messages dispatches it at once. By
+    // default it is waitMs.
+    virtual bool waitMsOrMessage(std::uint32_t ms, std::unique_lock<std::mutex>& lock,
+                                 std::condition_variable& wake, const std::function<bool()>& stop)
+    {
+        return waitMs(ms, lock, wake, stop);
+    }
     // Milliseconds of the multimedia clock.
     virtual std::uint32_t timeMs() = 0;
     // Begins the 1 ms timer period; false when no multimedia timer can be had.

@@ -13,9 +13,14 @@
 namespace driver::core {
 namespace {
 
-// Bound of VYK_Stop's wait for a channel being acquired: the watchdog ends a stuck channel
+// Bound of VYK_Stop's wait, in milliseconds on the clock: the watchdog ends a stuck channel
 // within two delays; without timers nothing would, so the wait gives up.
 constexpr int kStopWaitMinimumMs = 10000;
+
+int stopWaitBoundMsLocked(const DriverState& state)
+{
+    return std::max<int>(kStopWaitMinimumMs, 3 * static_cast<int>(state.watchdogDelayMs) + 1000);
+}
 
 // Counts the calling thread among the threads inside a scan start of their own, from
 // enterLocked until the scope ends.
@@ -122,26 +127,47 @@ bool WaitMillisecondsUnless(int ms, const std::function<bool()>& stopLocked)
     // The wait ends at its own deadline, however long the messages it pumps took (a handler
     // may wait itself): nested waits do not add up.
     const std::uint32_t endMs = platform.timeMs() + static_cast<std::uint32_t>(ms);
-    const auto waitSlice = [&](int sliceMs) {
+    const auto leftMs = [&] {
         // Unsigned differences: the millisecond clock may wrap.
         const auto left = static_cast<std::int32_t>(endMs - platform.timeMs());
-        const int waitMs = std::clamp(static_cast<int>(left), 0, sliceMs);
-        std::unique_lock lock(state.mutex);
-        return platform.waitMs(static_cast<std::uint32_t>(waitMs), lock, state.scanFinished,
-                               stopLocked);
+        return std::clamp(static_cast<int>(left), 0, ms);
     };
-    // The same rhythm as WaitMilliseconds: the pump gets its turn before each slice.
+    // Slices of at most a second. Pumping, the pump runs before the first and whenever a message
+    // comes for this thread, so that the caller's window has it at once (its handler may stop
+    // the scan this wait belongs to), however long the wait.
     if (pump)
         PumpMessages();
-    if (waitSlice(ms % 1000))
-        return true;
-    for (int second = 0; second < ms / 1000; ++second) {
+    for (;;) {
+        const auto sliceMs = static_cast<std::uint32_t>(std::min(leftMs(), 1000));
+        {
+            std::unique_lock lock(state.mutex);
+            const bool stopped =
+                pump ? platform.waitMsOrMessage(sliceMs, lock, state.scanFinished, stopLocked)
+                     : platform.waitMs(sliceMs, lock, state.scanFinished, stopLocked);
+            if (stopped)
+                return true;
+        }
         if (pump)
             PumpMessages();
-        if (waitSlice(1000))
-            return true;
+        if (leftMs() == 0)
+            return false;
     }
-    return false;
+}
+
+bool WaitMillisecondsOfScan(int ms, const RegistrationRecord* record)
+{
+    DriverState& state = driverState();
+    const bool ended = WaitMillisecondsUnless(ms, [&] {
+        return state.detaching || (record && record->instanceKey == 0) ||
+               continuousScanStoppedLocked(state);
+    });
+    if (ended) {
+        // The new timing was sent but not waited out: the next scan applies it again, with its
+        // settle, rather than take data the detector has not settled to.
+        std::lock_guard lock(state.mutex);
+        markTimingForReapplyLocked(state);
+    }
+    return ended;
 }
 
 int16_t startScan(std::uint32_t key, bool continuous)
@@ -271,47 +297,61 @@ int16_t stopScan(std::uint32_t key)
     int boundMs = kStopWaitMinimumMs;
     RegistrationRecord* record = nullptr;
     std::uint32_t recordKey = 0;
-    std::uint32_t epoch = 0;
+    std::uint32_t allEpoch = 0;
     bool nested = false;
     bool endsContinuousScan = false;
+    bool pump = false;
     {
         std::lock_guard lock(state.mutex);
         record = FindRegistration(state, key);
         if (!record)
             return VYK_SUCCESS;
         recordKey = record->instanceKey;
-        endsContinuousScan =
-            record == state.current && state.sequencerRunning && record->continuous != 0;
+        // A continuous scan, also when an earlier stop has already ended its repeats and it is
+        // still ending: a second stop waits for that end too.
+        endsContinuousScan = record == state.current && state.sequencerRunning &&
+                             (record->continuous != 0 || state.scanContinuous);
         record->continuous = 0;
         if (record != state.current)
             record->flags = static_cast<int16_t>(record->flags & ~3);
-        boundMs =
-            std::max<int>(kStopWaitMinimumMs, 3 * static_cast<int>(state.watchdogDelayMs) + 1000);
+        boundMs = stopWaitBoundMsLocked(state);
         // The waits for this record's scan end now, and when it is being scanned, every wait
         // of its scan (a synthetic exposure too). Another client's scan runs on.
         cancelRecordWaitsLocked(state, record);
-        epoch = recordWaitEpochLocked(state, record);
+        allEpoch = state.cancelAllEpoch;
         nested = scanRunsOnThisThreadLocked(state);
+        pump = state.doScanProcessYield || state.extrigProcessYield;
     }
     state.scanFinished.notify_all();
     // Asked from a message this thread's own scan pumps, nothing can end while it waits.
     if (nested)
         return VYK_SUCCESS;
-    // Waits, bounded, for a channel of this record being acquired, and ends early when the
-    // record is released or the library detaches. Another client's scan is not waited for. A
-    // continuous scan ends at its next step once stopped: the wait lasts until it has, so that
-    // whatever that scan was still posting is posted before the stop returns.
-    for (int waited = 0; waited < boundMs; ++waited) {
+    // Waits while a channel of this record is being acquired and, for a continuous scan, until
+    // that scan has ended, so that whatever it was still writing or posting is done before the
+    // stop returns. Only the scan's end, the record's release or the library going away end
+    // the wait: another stop of the same record (which cancels the record's waits once more)
+    // does not. Another client's scan is not waited for. The bound is a time on the clock.
+    const auto over = [&] {
+        const bool acquiring = state.acquisitionStatus == kStatusAcquiring;
+        const bool scanning =
+            endsContinuousScan && state.sequencerRunning && state.current == record;
+        return (!acquiring && !scanning) || state.current != record ||
+               record->instanceKey != recordKey || state.detaching ||
+               state.cancelAllEpoch != allEpoch;
+    };
+    DriverPlatform& platform = driverPlatform();
+    const std::uint32_t endMs = platform.timeMs() + static_cast<std::uint32_t>(boundMs);
+    for (;;) {
         {
-            std::lock_guard lock(state.mutex);
-            const bool acquiring = state.acquisitionStatus == kStatusAcquiring;
-            const bool scanning =
-                endsContinuousScan && state.sequencerRunning && state.current == record;
-            if ((!acquiring && !scanning) || recordWaitEpochLocked(state, record) != epoch ||
-                state.current != record || record->instanceKey != recordKey)
+            std::unique_lock lock(state.mutex);
+            if (over() || static_cast<std::int32_t>(endMs - platform.timeMs()) <= 0)
+                break;
+            // The step is short: not every change of the acquisition status is notified.
+            if (platform.waitMs(1, lock, state.scanFinished, over))
                 break;
         }
-        WaitMilliseconds(1);
+        if (pump)
+            PumpMessages();
     }
     return VYK_SUCCESS;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "driver/include/vykdrv32.h"
+
 #include <cstdint>
 #include <functional>
 
@@ -28,10 +30,17 @@ bool WaitMilliseconds(int ms);
 
 // WaitMilliseconds that ends early once `stopLocked` (asked with the scheduler mutex held)
 // is true; it is asked again whenever the state's scanFinished condition is notified, which
-// VYK_UnRegister and the library's detach do. True when the wait ended on `stopLocked`. It
-// ends by its deadline however long the messages it pumps take, so waits nested in its
-// handlers do not add up.
+// VYK_Stop, VYK_UnRegister and the library's detach do. True when the wait ended on
+// `stopLocked`. When it pumps, it dispatches the calling thread's messages as they come, not
+// only between seconds. It ends by its deadline however long the messages it pumps take, so
+// waits nested in its handlers do not add up.
 bool WaitMillisecondsUnless(int ms, const std::function<bool()>& stopLocked);
+
+// A wait of a scan, such as the settle of a new timing: WaitMillisecondsUnless that ends once
+// the running continuous scan is stopped, `record` (may be null) is released, or the library
+// goes away. Ended so, the timing is applied again, settle and all, at the next scan. True
+// when it ended early. Any thread.
+bool WaitMillisecondsOfScan(int ms, const RegistrationRecord* record);
 
 // Removes and dispatches every pending message of the calling thread.
 void PumpMessages();

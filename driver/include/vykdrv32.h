@@ -187,10 +187,20 @@ VYK_API int16_t VYK_BufferEmpty(uint32_t instanceKey, int16_t channel);
  * "VYKDRV.INI": when either is 1 those waits dispatch the caller's messages; with both 0 they
  * do not, and a continuous scan on the caller's thread can then be stopped only by another
  * thread (the serial A/D alone still dispatches them after each channel).
+ * Those waits dispatch a message within a few milliseconds of its arrival, however long the
+ * wait (a settle lasts 1.2 x the integration time, over a minute at 64,000 ms).
  * A stop is honoured wherever in a scan it comes: no scan of a stopped continuous scan begins
- * after it, a wait that has begun ends on it, and the scan in flight ends where it stands,
- * posting no buffer-full message (0x465) after the stop; VYK_Stop called from another thread
- * returns once that scan has ended. */
+ * after it, a wait that has begun (a settle too) ends on it within a few milliseconds (a
+ * serial A/D converter sum under way ends with the sum, the next is not begun), and the scan
+ * in flight ends where it stands, posting no buffer-full message (0x465) after the stop; a
+ * settle cut short is waited out at the next scan. VYK_Stop called from another thread
+ * returns once that scan has ended, so nothing more of it is written to the client's buffers
+ * or posted, also when several threads stop it at once; meanwhile it dispatches its own
+ * thread's messages as the waits above do. Its wait is bounded: after 10 s on the clock (or
+ * three times the delay of the channel's watchdog and one second, when that is longer) it
+ * returns all the same, as when the scanning thread's own window handler waits for the
+ * stopping thread. The scan then still ends at its next step, and until it has, its data may
+ * still be written to the client's buffers and its messages posted. */
 VYK_API int16_t VYK_SingleScan(uint32_t instanceKey);
 VYK_API int16_t VYK_ContinuousScan(uint32_t instanceKey);
 VYK_API int16_t VYK_Stop(uint32_t instanceKey);

@@ -119,8 +119,9 @@ int16_t javaProgramFrequency(const JavaModel& model, RegistrationRecord* record)
     // "NoIntegrationTimeDelayMode": the client does without the settling wait.
     if (noDelay)
         settleMs = 0.0;
-    if (settleMs > 0.0)
-        core::WaitMilliseconds(static_cast<int>(settleMs));
+    // A stop ends the settle; the time is then sent again, and waited for, at the next scan.
+    if (settleMs > 0.0 && core::WaitMillisecondsOfScan(static_cast<int>(settleMs), record))
+        return 0;
     std::lock_guard lock(s.mutex);
     s.lastIntegration = value;
     return 0;

@@ -701,7 +701,9 @@ std::int16_t SerialAdc::readFrameLocked(bool skipFirst, std::uint16_t* buffer,
     while (m_serial->bytesWaiting() < 1) {
         if (aborted() || (triggerWait && cancelled()))
             return kKalTimeout;
-        const int slice = untilTrigger ? 100 : std::min(100, msLeft(*m_serial, deadline));
+        // A trigger wait reads its stop every few milliseconds.
+        const int step = triggerWait ? 5 : 100;
+        const int slice = untilTrigger ? step : std::min(step, msLeft(*m_serial, deadline));
         if (!untilTrigger && slice == 0)
             return kKalTimeout;
         m_serial->waitReadable(slice);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <mutex>
+#include <vector>
 
 namespace driver::serial {
 namespace {
@@ -88,7 +89,8 @@ ChannelStart serialStartChannel(const SerialModel& model, RegistrationRecord* re
             adc.command('H', {static_cast<std::uint16_t>(spectrometerType + 256)}, kTypes13);
         } else {
             std::int16_t ack = adc.command('H', {static_cast<std::uint16_t>(channel)}, kTypes13);
-            for (int repeat = 0; repeat < 15 && ack != kKalDone; ++repeat) {
+            for (int repeat = 0; repeat < 15 && ack != kKalDone && !core::continuousScanStopped();
+                 ++repeat) {
                 core::WaitMilliseconds(5);
                 ack = adc.command('H', {static_cast<std::uint16_t>(channel)}, kTypes13);
             }
@@ -126,23 +128,33 @@ ChannelStart serialStartChannel(const SerialModel& model, RegistrationRecord* re
     posts.postAll();
 
     // The channel's scans are summed here, in converter sums of at most 15; the core's
-    // end of scan divides by the scans to average.
-    if (buffer)
-        std::fill_n(buffer, kFramePixels, 0.0f);
+    // end of scan divides by the scans to average. The sum is made apart and goes into the
+    // client's buffer only when the scan was not stopped meanwhile (the stop is read before
+    // each converter sum): a stopped scan leaves the client's buffer alone.
+    std::vector<float> sum(kFramePixels, 0.0f);
     std::array<std::uint16_t, kScanBufferWords> words{};
     bool failed = false;
+    bool stopped = false;
+    const auto stoppedNow = [&] { return stopped = stopped || core::continuousScanStopped(); };
     if (scans / 15 > 0) {
         failed = adc.setScansToAdd(15) != kKalDone;
-        for (int k = 0; k < scans / 15 && !failed; ++k)
-            failed = !addScan(buffer, words);
+        for (int k = 0; k < scans / 15 && !failed && !stoppedNow(); ++k)
+            failed = !addScan(sum.data(), words);
     }
-    if (!failed && scans % 15 > 0) {
+    if (!failed && scans % 15 > 0 && !stoppedNow()) {
         failed = adc.setScansToAdd(static_cast<std::uint16_t>(scans % 15)) != kKalDone;
-        failed = failed || !addScan(buffer, words);
+        failed = failed || !addScan(sum.data(), words);
     }
 
     {
         std::lock_guard lock(state.mutex);
+        if (core::continuousScanStoppedLocked(state)) {
+            // The sequencer ends the stopped scan at its next step.
+            state.acquisitionStatus = core::kStatusChannelDone;
+            return ChannelStart::Advance;
+        }
+        if (buffer)
+            std::copy(sum.begin(), sum.end(), buffer);
         // A converter that did not take the sum or sent no good frame: the scan is reported
         // aborted by end-of-scan, never delivered as data.
         if (failed)
@@ -199,7 +211,8 @@ std::int16_t serialProgramFrequency(const SerialModel& model, RegistrationRecord
     if (!noDelay) {
         const int waitMs =
             t >= model.delayThreshold ? static_cast<int>(t) * 12 / divisor : model.shortDelayMs;
-        core::WaitMilliseconds(waitMs);
+        // A stop ends the settle; the time is sent again, and waited for, at the next scan.
+        core::WaitMillisecondsOfScan(waitMs, record);
     }
     return 0;
 }

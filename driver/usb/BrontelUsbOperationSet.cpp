@@ -4,6 +4,7 @@
 #include "driver/core/DriverState.h"
 #include "driver/core/EndOfScan.h"
 #include "driver/core/OperationSetSelector.h"
+#include "driver/core/Scheduler.h"
 #include "driver/core/Sequencer.h"
 #include "driver/usb/BrontelUsbProtocol.h"
 #include "driver/usb/PavikSolviOperationSet.h"
@@ -95,14 +96,16 @@ int16_t brontelProgramFrequency(RegistrationRecord* record, bool lemmik)
         state.appliedPeriodMs = clamped;
     }
     sendCommand16(kIntegration, static_cast<std::uint16_t>(clamped), kBrontelDsfFailure);
+    bool cut = false;
     if (!noDelay) {
-        // The detector needs a few frames at the new time before its data settles.
+        // The detector needs a few frames at the new time before its data settles. A stop
+        // ends the wait; the time is then sent again, and waited for, at the next scan.
         const int longer = std::max(old, clamped);
         const std::uint32_t waitMs = lemmik ? static_cast<std::uint32_t>(longer / divisor * 12)
                                             : integrationSettleMs(old, clamped, divisor);
-        core::driverPlatform().sleepMs(waitMs);
+        cut = core::WaitMillisecondsOfScan(static_cast<int>(waitMs), record);
     }
-    setLastIntegrationSent(clamped);
+    setLastIntegrationSent(cut ? 0 : clamped);
     return 0;
 }
 

@@ -174,10 +174,12 @@ int16_t PavikSolviProgramFrequency(RegistrationRecord* record)
         sendCommand16(kIntegration, static_cast<std::uint16_t>(clamped),
                       "BULK_WRITE failed in\nBulkWriteDSFTarget()");
     // The detector needs a few frames at the new time before its data settles, unless
-    // "NoIntegrationTimeDelayMode" says the client does without that wait.
-    if (!noDelay)
-        core::driverPlatform().sleepMs(integrationSettleMs(old, clamped, divisor));
-    setLastIntegrationSent(clamped);
+    // "NoIntegrationTimeDelayMode" says the client does without that wait. A stop ends the
+    // wait; the time is then sent again, and waited for, at the next scan.
+    const bool cut =
+        !noDelay && core::WaitMillisecondsOfScan(
+                        static_cast<int>(integrationSettleMs(old, clamped, divisor)), record);
+    setLastIntegrationSent(cut ? 0 : clamped);
     return 0;
 }
 

@@ -5,6 +5,7 @@
 #include "driver/core/DriverState.h"
 #include "driver/core/EndOfScanSteps.h"
 #include "driver/core/OperationSetSelector.h"
+#include "driver/core/Scheduler.h"
 #include "driver/core/Sequencer.h"
 #include "driver/usb/PellarConnection.h"
 #include "driver/usb/PellarTransport.h"
@@ -182,8 +183,11 @@ int16_t PellarProgramFrequency(RegistrationRecord* record)
         state.appliedPeriodMs = std::max(integrationMs, 1);
     }
     SetPellarIntegration(pellarHandle(), static_cast<std::uint16_t>(integrationMs));
-    // The detector needs a few frames at the new time before its data settles.
-    core::driverPlatform().sleepMs(pellarIntegrationSettleMs(integrationMs, divisor));
+    // The detector needs a few frames at the new time before its data settles. A stop ends
+    // the wait; the time is then sent again, and waited for, at the next scan.
+    if (core::WaitMillisecondsOfScan(
+            static_cast<int>(pellarIntegrationSettleMs(integrationMs, divisor)), record))
+        setLastPellarIntegration(-1);
     return 0;
 }
 

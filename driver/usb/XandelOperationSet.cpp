@@ -5,6 +5,7 @@
 #include "driver/core/DriverState.h"
 #include "driver/core/EndOfScan.h"
 #include "driver/core/OperationSetSelector.h"
+#include "driver/core/Scheduler.h"
 #include "driver/core/Sequencer.h"
 #include "driver/usb/PavikSolviOperationSet.h"
 #include "driver/usb/UsbChannelAcquisition.h"
@@ -173,10 +174,12 @@ int16_t XandelProgramFrequency(RegistrationRecord* record)
     }
     if (channel0)
         sendCommand(xandel::encodeIntegration(value), kXandelDsfFailure);
-    // The detector needs a few frames at the new time before its data settles.
-    if (!noDelay)
-        core::driverPlatform().sleepMs(integrationSettleMs(old, value, divisor));
-    setLastIntegrationSent(value);
+    // The detector needs a few frames at the new time before its data settles. A stop ends
+    // the wait; the time is then sent again, and waited for, at the next scan.
+    const bool cut =
+        !noDelay && core::WaitMillisecondsOfScan(
+                        static_cast<int>(integrationSettleMs(old, value, divisor)), record);
+    setLastIntegrationSent(cut ? 0 : value);
     return 0;
 }
 

@@ -10,9 +10,13 @@
 // fails the case instead of hanging the run.
 //
 // The stop is honoured wherever in a scan it comes: at a buffer-full message, from a message
-// already waiting when VYK_ContinuousScan begins, or from one handled while the start applies
-// the timing. No scan begins after it, a wait that has begun ends on it, and no buffer-full
-// message is posted after it, in either trigger mode.
+// already waiting when VYK_ContinuousScan begins, from one handled while the start applies
+// the timing, or from one posted while the scan's longest wait (a new time's settle, which
+// lasts 1.2 times a long integration time) is in progress. No scan begins after it, a wait that
+// has begun ends on it (the settle too, within a small part of its length), and no buffer-full
+// message is posted after it, in either trigger mode. Two other threads stopping the scan at
+// once (after its first buffer-full, or during that long wait) both return only once it is
+// over, and nothing is written to the client's buffer after either returned.
 #include "driver/core/DriverPlatform.h"
 #include "driver/core/DriverStartup.h"
 #include "driver/core/DriverState.h"
@@ -32,6 +36,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace driver::core {
 namespace {
@@ -150,7 +155,7 @@ void unplug(std::shared_ptr<test::Plug>& plug, PWIN_HWND window)
 
 // Selects the family's types and registers the client's one channel with its parameters.
 testing::AssertionResult registerClient(const Family& family, PWIN_HWND window, float* buffer,
-                                        int triggerMode)
+                                        int triggerMode, int integrationMs = kIntegrationMs)
 {
     if (VYK_ConfigEx(static_cast<int16_t>(family.spectrometer), static_cast<int16_t>(family.adc), 0,
                      0, 1, 0) != VYK_SUCCESS)
@@ -164,7 +169,7 @@ testing::AssertionResult registerClient(const Family& family, PWIN_HWND window, 
     record.size = static_cast<int16_t>(sizeof(RegistrationRecord));
     record.instanceKey = kKey;
     record.window = window;
-    record.integration = kIntegrationMs;
+    record.integration = static_cast<std::uint16_t>(integrationMs);
     record.scansToAverage = 1;
     record.triggerMode = static_cast<int16_t>(triggerMode);
     record.channelEnables[0] = 1;
@@ -219,13 +224,217 @@ INSTANTIATE_TEST_SUITE_P(Families, WindowStopsScanTest, testing::ValuesIn(famili
 // Where the client's stop comes.
 enum class StopAt
 {
-    BufferFull,     // its handler of the third buffer-full message stops the scan
-    AlreadyWaiting, // its stop message is waiting when VYK_ContinuousScan begins
-    TimingApplied,  // its stop message is posted while the scan's start applies the timing
+    BufferFull,         // its handler of the third buffer-full message stops the scan
+    AlreadyWaiting,     // its stop message is waiting when VYK_ContinuousScan begins
+    TimingApplied,      // its stop message is posted while the scan's start applies the timing
+    DuringSettle,       // its stop message is posted while the scan's first long wait runs
+    TwoThreads,         // two other threads stop the scan at once after its first buffer-full
+    SettleByTwoThreads, // two other threads stop it at once while its first long wait runs
 };
 
 // Posted to the client's window: its handler stops the scan.
 constexpr unsigned kStopMessage = PWIN_WM_USER + 2;
+
+// The settle case: a new time of 4 s makes the scan's start wait 4.8 s for the detector to
+// settle at it (the no-hardware set has no settle: its exposure's halves of 2 s are its longest
+// wait). A stop ends that wait within a small part of it.
+constexpr auto kStopTakesAtMost = std::chrono::milliseconds(1000);
+
+int settleIntegrationMs(const Family& family)
+{
+    // The Wessor's settle is 12 / 100 of its time, the others' 12 / 10.
+    return family.spectrometer == VYK_SPEC_WESSOR ? 40000 : 4000;
+}
+// A wait at least this long, on the client's thread, is the scan's long wait.
+constexpr std::uint32_t kLongWaitMs = 300;
+
+// platform/win's services, through which the client sees the waits of its scan: the first wait
+// of at least kLongWaitMs on the client's thread, once armed, stops the scan from inside the
+// wait (posts the client's stop message, or releases other threads that stop it), so the stop
+// comes while that wait is in progress.
+class LongWaitStops final : public DriverPlatform
+{
+public:
+    explicit LongWaitStops(DriverPlatform& real) : m_real(real) {}
+
+    void arm(std::function<void()> stop)
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = std::move(stop);
+        m_thread = std::this_thread::get_id();
+        m_postedMs = 0;
+    }
+    void disarm()
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = nullptr;
+    }
+    // The wait the stop message was posted in (0: none yet) and when.
+    std::uint32_t postedInWaitMs()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_postedMs;
+    }
+    std::chrono::steady_clock::time_point postedAt()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_postedAt;
+    }
+
+    bool postMessage(std::uint32_t window, std::uint32_t message, std::uintptr_t wParam,
+                     std::intptr_t lParam) override
+    {
+        return m_real.postMessage(window, message, wParam, lParam);
+    }
+    void pumpMessages() override { m_real.pumpMessages(); }
+    void sleepMs(std::uint32_t ms) override
+    {
+        waiting(ms);
+        m_real.sleepMs(ms);
+    }
+    bool waitMs(std::uint32_t ms, std::unique_lock<std::mutex>& lock, std::condition_variable& wake,
+                const std::function<bool()>& stop) override
+    {
+        waiting(ms);
+        return m_real.waitMs(ms, lock, wake, stop);
+    }
+    bool waitMsOrMessage(std::uint32_t ms, std::unique_lock<std::mutex>& lock,
+                         std::condition_variable& wake, const std::function<bool()>& stop) override
+    {
+        waiting(ms);
+        return m_real.waitMsOrMessage(ms, lock, wake, stop);
+    }
+    std::uint32_t timeMs() override { return m_real.timeMs(); }
+    bool beginTimerPeriod() override { return m_real.beginTimerPeriod(); }
+    void endTimerPeriod() override { m_real.endTimerPeriod(); }
+    std::uint32_t setOneShotTimer(std::uint32_t delayMs, TimerCallback callback,
+                                  std::uintptr_t user) override
+    {
+        return m_real.setOneShotTimer(delayMs, callback, user);
+    }
+    void killTimer(std::uint32_t timerId) override { m_real.killTimer(timerId); }
+    int messageBox(const char* text, const char* caption, unsigned style) override
+    {
+        return m_real.messageBox(text, caption, style);
+    }
+    void messageBeep(unsigned type) override { m_real.messageBeep(type); }
+    int runModalDialog(const char* name, void* param) override
+    {
+        return m_real.runModalDialog(name, param);
+    }
+    void debugOutput(const char* text) override { m_real.debugOutput(text); }
+
+private:
+    void waiting(std::uint32_t ms)
+    {
+        std::function<void()> stop;
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_stop || ms < kLongWaitMs || std::this_thread::get_id() != m_thread)
+                return;
+            stop = std::move(m_stop);
+            m_stop = nullptr;
+            m_postedMs = ms;
+            m_postedAt = std::chrono::steady_clock::now();
+        }
+        stop();
+    }
+
+    DriverPlatform& m_real;
+    std::mutex m_mutex;
+    std::function<void()> m_stop;
+    std::thread::id m_thread;
+    std::uint32_t m_postedMs = 0;
+    std::chrono::steady_clock::time_point m_postedAt;
+};
+
+// Two threads that, once released, call VYK_Stop together, and note as each returns whether
+// the scan was still running and what the client's buffer then held.
+class TwoStoppers
+{
+public:
+    explicit TwoStoppers(const float* buffer) : m_buffer(buffer)
+    {
+        for (Stopper& stopper : m_stoppers)
+            stopper.thread = std::thread([this, &stopper] { run(stopper); });
+    }
+    ~TwoStoppers()
+    {
+        release();
+        join();
+    }
+    TwoStoppers(const TwoStoppers&) = delete;
+    TwoStoppers& operator=(const TwoStoppers&) = delete;
+
+    void release()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_go = true;
+        }
+        m_changed.notify_all();
+    }
+    bool released()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_go;
+    }
+    void join()
+    {
+        for (Stopper& stopper : m_stoppers) {
+            if (stopper.thread.joinable())
+                stopper.thread.join();
+        }
+    }
+    // After join(): what each stopper saw as it returned.
+    void check(const float* buffer) const
+    {
+        for (std::size_t i = 0; i < m_stoppers.size(); ++i) {
+            SCOPED_TRACE("stopper " + std::to_string(i));
+            const Stopper& stopper = m_stoppers[i];
+            EXPECT_TRUE(stopper.returned);
+            EXPECT_FALSE(stopper.scanRunning) << "VYK_Stop returned while the scan still ran";
+            int written = 0;
+            for (std::size_t k = 0; k < stopper.seen.size(); ++k)
+                written += stopper.seen[k] != buffer[k] ? 1 : 0;
+            EXPECT_EQ(written, 0)
+                << "values written to the client's buffer after VYK_Stop returned";
+        }
+    }
+
+private:
+    struct Stopper
+    {
+        std::thread thread;
+        bool returned = false;
+        bool scanRunning = false;
+        std::array<float, 4096> seen{};
+    };
+
+    void run(Stopper& stopper)
+    {
+        {
+            std::unique_lock lock(m_mutex);
+            if (!m_changed.wait_for(lock, kBound, [&] { return m_go; }))
+                return;
+        }
+        VYK_Stop(kKey);
+        DriverState& state = driverState();
+        {
+            std::lock_guard lock(state.mutex);
+            stopper.scanRunning =
+                state.sequencerRunning && state.current && state.current->instanceKey == kKey;
+            std::copy_n(m_buffer, stopper.seen.size(), stopper.seen.begin());
+        }
+        stopper.returned = true;
+    }
+
+    const float* m_buffer;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_go = false;
+    std::array<Stopper, 2> m_stoppers;
+};
 
 // The client of the stop table: it stops the scan where its case says, then takes off the
 // queue the buffer-full messages posted before VYK_Stop returned (a board's scan is delivered
@@ -235,7 +444,8 @@ struct StoppingClient
 {
     std::array<float, 4096> buffer{};
     PWIN_HWND window = 0;
-    int stopAtBufferFull = 0; // 0: the stop message stops the scan
+    int stopAtBufferFull = 0;        // 0: the stop message stops the scan
+    TwoStoppers* stoppers = nullptr; // released at the first buffer-full, instead of a stop
     int bufferFull = 0;
     int postedBeforeStopReturned = 0;
     int afterStop = 0;
@@ -271,6 +481,10 @@ struct StoppingClient
             }
             ++client->bufferFull;
             VYK_BufferEmpty(kKey, 0);
+            if (client->stoppers) {
+                client->stoppers->release();
+                return 0;
+            }
             if (client->bufferFull == client->stopAtBufferFull)
                 client->stop();
         } else if ((message == VYK_MSG_TIMEOUT || message == VYK_MSG_OVERRUN ||
@@ -309,7 +523,8 @@ std::vector<StopCase> stopCases()
     std::vector<StopCase> cases;
     for (const Family& family : everyFamily()) {
         for (int triggerMode : {0, 1}) {
-            for (StopAt at : {StopAt::BufferFull, StopAt::AlreadyWaiting, StopAt::TimingApplied})
+            for (StopAt at : {StopAt::BufferFull, StopAt::AlreadyWaiting, StopAt::TimingApplied,
+                              StopAt::DuringSettle, StopAt::TwoThreads, StopAt::SettleByTwoThreads})
                 cases.push_back({family, triggerMode, at});
         }
     }
@@ -320,7 +535,10 @@ std::string stopCaseName(const StopCase& c)
 {
     const char* at = c.at == StopAt::BufferFull       ? "AtBufferFull"
                      : c.at == StopAt::AlreadyWaiting ? "AlreadyWaiting"
-                                                      : "WhileTimingApplied";
+                     : c.at == StopAt::TimingApplied  ? "WhileTimingApplied"
+                     : c.at == StopAt::DuringSettle   ? "DuringTheSettle"
+                     : c.at == StopAt::TwoThreads     ? "ByTwoThreadsAtOnce"
+                                                      : "ByTwoThreadsDuringTheSettle";
     return std::string(c.family.name) + "_Trigger" + std::to_string(c.triggerMode) + "_" + at;
 }
 
@@ -334,7 +552,13 @@ class WindowStopAnywhereTest : public testing::TestWithParam<StopCase>
 protected:
     void SetUp() override
     {
-        m_plug = plugAndAttach(GetParam().family);
+        usb::resetPavikSolviState();
+        m_plug = GetParam().family.plug();
+        detachDriver();
+        setDriverPlatform(nullptr);
+        m_platform = std::make_shared<LongWaitStops>(driverPlatform());
+        setDriverPlatform(m_platform);
+        attachDriver();
         m_client.window = pwin_CreateMessageWindow(&StoppingClient::handle, &m_client, nullptr);
         ASSERT_NE(m_client.window, 0u);
     }
@@ -342,18 +566,26 @@ protected:
     void TearDown() override
     {
         g_stopWindow = 0;
+        m_platform->disarm();
+        m_client.stoppers = nullptr;
         unplug(m_plug, m_client.window);
+        setDriverPlatform(nullptr);
     }
 
     std::shared_ptr<test::Plug> m_plug;
+    std::shared_ptr<LongWaitStops> m_platform;
     StoppingClient m_client;
 };
 
 TEST_P(WindowStopAnywhereTest, NoScanGoesOnAfterTheClientsStop)
 {
     const StopCase& c = GetParam();
-    ASSERT_TRUE(registerClient(c.family, m_client.window, m_client.buffer.data(), c.triggerMode));
+    const bool settle = c.at == StopAt::DuringSettle || c.at == StopAt::SettleByTwoThreads;
+    const int integrationMs = settle ? settleIntegrationMs(c.family) : kIntegrationMs;
+    ASSERT_TRUE(registerClient(c.family, m_client.window, m_client.buffer.data(), c.triggerMode,
+                               integrationMs));
     DriverState& state = driverState();
+    std::unique_ptr<TwoStoppers> stoppers;
     switch (c.at) {
     case StopAt::BufferFull:
         // Scans must come for the handler to stop one: a board's trigger is there.
@@ -370,13 +602,43 @@ TEST_P(WindowStopAnywhereTest, NoScanGoesOnAfterTheClientsStop)
         g_stopWindow = m_client.window;
         break;
     }
+    case StopAt::DuringSettle:
+        m_platform->arm(
+            [window = m_client.window] { pwin_PostMessage(window, kStopMessage, 0, 0); });
+        break;
+    case StopAt::SettleByTwoThreads:
+        stoppers = std::make_unique<TwoStoppers>(m_client.buffer.data());
+        m_platform->arm([released = stoppers.get()] { released->release(); });
+        break;
+    case StopAt::TwoThreads:
+        m_plug->setTriggerInput(true);
+        stoppers = std::make_unique<TwoStoppers>(m_client.buffer.data());
+        m_client.stoppers = stoppers.get();
+        break;
     }
 
     Bound bound(m_client.window);
     m_client.inCall = true;
     EXPECT_EQ(VYK_ContinuousScan(kKey), VYK_SUCCESS);
+    const auto returnedAt = std::chrono::steady_clock::now();
     m_client.inCall = false;
     PWIN_MSG msg;
+    if (stoppers) {
+        // The client's own loop, until the stoppers are released and the scan they stop is over.
+        while (!stoppers->released() && !m_client.gaveUp && pwin_GetMessage(&msg, 0, 0, 0) > 0)
+            pwin_DispatchMessage(&msg);
+        {
+            std::unique_lock lock(state.mutex);
+            state.scanFinished.wait_for(lock, kBound, [&] { return !state.sequencerRunning; });
+        }
+        stoppers->join();
+        m_client.stoppers = nullptr;
+        m_client.stopped = true;
+        // What the scan posted before the stops returned.
+        while (pwin_PeekMessage(&msg, m_client.window, VYK_MSG_BUFFER_FULL, VYK_MSG_BUFFER_FULL,
+                                PWIN_PM_REMOVE))
+            ++m_client.postedBeforeStopReturned;
+    }
     while (!m_client.stopped && !m_client.gaveUp && pwin_GetMessage(&msg, 0, 0, 0) > 0)
         pwin_DispatchMessage(&msg);
     // The stopped scan ends: whatever it still posts has been posted once the sequencer is idle.
@@ -391,10 +653,24 @@ TEST_P(WindowStopAnywhereTest, NoScanGoesOnAfterTheClientsStop)
     EXPECT_FALSE(expired) << "the scan went on until a second thread stopped it after "
                           << kBound.count() << " s";
     EXPECT_TRUE(m_client.stopped);
-    if (c.at == StopAt::BufferFull)
+    if (c.at == StopAt::BufferFull) {
         EXPECT_GE(m_client.bufferFull, kStopAtBufferFull);
-    else
+    }
+    if (settle) {
+        ASSERT_NE(m_platform->postedInWaitMs(), 0u) << "no long wait came";
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+            returnedAt - m_platform->postedAt());
+        EXPECT_LT(took, kStopTakesAtMost)
+            << "VYK_ContinuousScan returned " << took.count() << " ms after the stop, posted in a "
+            << m_platform->postedInWaitMs() << " ms wait";
+    }
+    if (stoppers)
+        stoppers->check(m_client.buffer.data());
+    if (c.at == StopAt::TwoThreads) {
+        EXPECT_GE(m_client.bufferFull, 1);
+    } else if (c.at != StopAt::BufferFull && !settle) {
         EXPECT_EQ(g_stopWindow.load(), 0u) << "the stop message was never posted";
+    }
     EXPECT_EQ(m_client.afterStop, 0) << "buffer-full messages posted after the stop";
     EXPECT_TRUE(idle) << "the stopped scan did not end";
     RegistrationRecord stat{};
@@ -402,6 +678,23 @@ TEST_P(WindowStopAnywhereTest, NoScanGoesOnAfterTheClientsStop)
     VYK_Stat(&stat);
     EXPECT_EQ(stat.continuous, 0);
     EXPECT_EQ(stat.flags & 3, 0) << "a scan is still queued";
+
+    if (c.at == StopAt::DuringSettle) {
+        // The settle that the stop cut short is waited out at the next scan: its long wait
+        // comes again (and the stop ends it again).
+        m_client.stopped = false;
+        m_platform->arm(
+            [window = m_client.window] { pwin_PostMessage(window, kStopMessage, 0, 0); });
+        Bound again(m_client.window);
+        EXPECT_EQ(VYK_ContinuousScan(kKey), VYK_SUCCESS);
+        while (!m_client.stopped && !m_client.gaveUp && pwin_GetMessage(&msg, 0, 0, 0) > 0)
+            pwin_DispatchMessage(&msg);
+        EXPECT_FALSE(again.disarm()) << "the next scan was not stopped";
+        EXPECT_NE(m_platform->postedInWaitMs(), 0u) << "the next scan did not wait for the settle";
+        std::unique_lock lock(state.mutex);
+        EXPECT_TRUE(
+            state.scanFinished.wait_for(lock, kBound, [&] { return !state.sequencerRunning; }));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, WindowStopAnywhereTest, testing::ValuesIn(stopCases()),

@@ -12,9 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -345,6 +348,73 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(SetCase{"Istrel", VYK_SPEC_ISTREL, 1, VYK_MSG_ABORTED, 2},
                     SetCase{"Lemmik", VYK_SPEC_LEMMIK, 513, VYK_MSG_ABORTED, 2}),
     [](const testing::TestParamInfo<SetCase>& info) { return std::string(info.param.name); });
+
+// A stop from another thread while an averaged channel takes its converter sums (30 scans to
+// average: two sums of 15) ends the channel once the sum under way is in: the next sum is not
+// begun, the stopped scan's sum is written nowhere, and VYK_Stop returns once the scan is over.
+TEST_F(SerialOperationSet, StopBetweenConverterSumsTakesNoFurtherSum)
+{
+    registerSerialOperationSets();
+    SerialAdcSimulator simulator(2);
+    simulator.setPixels(testPixels());
+    pointPortAt(simulator);
+    auto fake = core::test::startFakeDriver(VYK_SPEC_ISTREL, VYK_ADC_NONE);
+    {
+        std::lock_guard lock(core::driverState().mutex);
+        core::driverState().serialPortBaudIndex = 6;
+    }
+    ASSERT_EQ(VYK_Config(VYK_SPEC_ISTREL, VYK_ADC_SERIAL, 0, 0), 0);
+    {
+        // No settle: the only wait on the fake clock is VYK_Stop's, which the fake holds until
+        // it ends on its own condition, so that the stop waits as long as the scan really runs.
+        std::lock_guard lock(core::driverState().mutex);
+        core::driverState().noIntegrationTimeDelayMode = 1;
+    }
+    fake->holdWaitsFromMs = 1;
+    core::test::TestClient client(21, 77, {0});
+    client.record.integration = 5;
+    client.record.scansToAverage = 30;
+    client.record.command = 2; // VYK_ParamSet turns the status messages on
+    std::fill(client.buffers[0].begin(), client.buffers[0].end(), -1.0f);
+    ASSERT_EQ(VYK_Register(&client.record), 0);
+    ASSERT_EQ(VYK_ParamSet(&client.record), 0);
+
+    // The channel says it acquires just before its first converter sum: the stop comes then.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool acquiring = false;
+    fake->onPost = [&](const core::test::PostedMessage& post) {
+        if (post.message != VYK_MSG_STATUS)
+            return;
+        std::lock_guard lock(mutex);
+        acquiring = true;
+        changed.notify_all();
+    };
+    std::thread scanner([] { EXPECT_EQ(VYK_ContinuousScan(21), 0); });
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(20), [&] { return acquiring; }));
+    }
+    EXPECT_EQ(VYK_Stop(21), 0);
+    bool running = true;
+    {
+        std::lock_guard lock(core::driverState().mutex);
+        running = core::driverState().sequencerRunning;
+    }
+    const int served = simulator.scansServed();
+    const float first = client.buffers[0][10];
+    scanner.join();
+    fake->onPost = nullptr;
+    EXPECT_FALSE(running) << "VYK_Stop returned while the scan still ran";
+    EXPECT_LE(served, 1) << "a further converter sum was taken after the stop";
+    EXPECT_EQ(simulator.scansServed(), served);
+    EXPECT_EQ(first, -1.0f) << "the stopped scan was written to the client's buffer";
+    EXPECT_EQ(client.buffers[0][10], -1.0f);
+    EXPECT_TRUE(fake->postedOf(VYK_MSG_BUFFER_FULL).empty());
+    fake->holdWaitsFromMs = 0;
+    std::lock_guard lock(core::driverState().mutex);
+    core::driverState().noIntegrationTimeDelayMode = 0;
+}
 
 // The converter as the configuration and the set-up dialog see it.
 class SerialConfiguration : public testing::Test
