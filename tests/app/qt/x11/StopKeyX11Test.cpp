@@ -38,9 +38,7 @@ namespace fs = std::filesystem;
 // A hand's action (keys pressed or released), done once.
 bool xdotool(const std::string& arguments)
 {
-    std::string command(XDOTOOL);
-    command.append(" ").append(arguments);
-    return std::system(command.c_str()) == 0;
+    return harlune::x11test::xdotoolAct(QString::fromStdString(arguments).split(' '), 60000);
 }
 
 // Without a window manager the keyboard's focus is given by hand: asked again until the server

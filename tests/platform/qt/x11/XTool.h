@@ -3,9 +3,10 @@
 // The outside X tool (xdotool) as the X tests run it. A run that asks the X server something (a
 // window search, the focus or the pointer reaching a place) can fail outright where the answer
 // is only late: an X error when a window it looks at goes meanwhile (the program's windows come
-// and go), or its own time running out on a loaded machine. Such a failure is no answer: the
-// waits here ask again until the answer comes or their bound passes. Actions (keys, buttons)
-// are run once: a press that failed halfway must not be pressed again.
+// and go), its own time running out on a loaded machine, or no connection to the server at
+// all. Such a failure is no answer: the waits here ask again until the answer comes or their
+// bound passes. Actions (keys, buttons) are run again only when the tool reached no server: a
+// press that failed halfway must not be pressed again.
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -137,10 +138,20 @@ inline ToolRun xdotoolUntilDone(const QStringList& arguments, int boundMs,
         [](const ToolRun& run) { return run.succeeded(); }, wait);
 }
 
-// xdotool with the arguments once, for actions (keys, buttons): whether it succeeded.
+// Whether the run could not open the display: it did nothing on the server.
+inline bool reachedNoServer(const ToolRun& run)
+{
+    return run.ended && run.exitCode != 0 && run.errors.contains("Can't open display");
+}
+
+// xdotool with the arguments for an action (keys, buttons), run again only while it reached no
+// X server: whether it succeeded.
 inline bool xdotoolAct(const QStringList& arguments, int boundMs, Wait wait = Wait::Blocking)
 {
-    return runTool(QStringLiteral(XDOTOOL), arguments, boundMs, wait).succeeded();
+    return askUntil(
+               QStringLiteral(XDOTOOL), arguments, boundMs,
+               [](const ToolRun& run) { return !reachedNoServer(run); }, wait)
+        .succeeded();
 }
 
 // Waits (bounded) for a visible window whose name matches the pattern: its id. The search
