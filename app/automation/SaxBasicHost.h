@@ -200,7 +200,7 @@ public:
     // then the script and everything else must stay as they are. True without an engine.
     bool SaveChangedScript();
     // Where nobody can be asked: a changed script's text goes to a new file (the editor's
-    // keepChangesUnasked); the file's path, or empty when nothing was kept.
+    // keepChangesUnasked); the file's path, or empty when no new file was kept.
     std::string KeepChangedScriptUnasked(const std::string& untitledFolder);
     // The auto-run step of a new spectrum window, once a macro is no longer on the stack:
     // opens the script, enciphered or plain, and marks a script as opened either way, so that

@@ -137,8 +137,9 @@ public:
             if (std::optional<std::string> data = spectrum->core().unsavedTimeAcquisitionData())
                 parts.push_back({".TimeAcquisition", std::move(*data)});
         // Asked again (the session's save phase, then its end): samples already kept are
-        // nothing new to keep.
-        if (parts.empty() || m_kept.holds(parts))
+        // nothing new to keep, and samples taken since go over the copy kept before, which the
+        // error log already names.
+        if (parts.empty() || m_kept.holds(parts) || m_kept.replace(parts))
             return std::nullopt;
         KeptChanges kept;
         kept.title = GetTitle().empty() ? std::string("Spectrum") : GetTitle();
@@ -160,7 +161,7 @@ private:
 
     SpectrumDocQuestions m_questions;
     std::unique_ptr<CHarluneSpectrumDoc> m_document;
-    // The samples last kept that way.
+    // The samples last kept that way: later samples go over that copy.
     win::KeptRecovery m_kept;
 };
 

@@ -44,8 +44,8 @@ public:
     // Nobody can be asked (the desktop session ends without a way to ask): a script changed
     // since it was opened or saved is written, as typed, to a new file beside its own (or in
     // untitledFolder when it has none or its folder takes no file), never over a file. The
-    // new file's path; empty when nothing was changed, the same text was kept so already, or
-    // nothing could be written.
+    // new file's path; empty when nothing was changed, the same text was kept so already,
+    // text changed since it was kept went over that copy, or nothing could be written.
     virtual std::string keepChangesUnasked(const std::string& untitledFolder)
     {
         (void)untitledFolder;

@@ -2,6 +2,7 @@
 
 #include "platform/win/FileUtil.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <sys/stat.h>
@@ -82,6 +83,55 @@ bool KeptRecovery::holds(const std::vector<RecoveryPart>& parts) const
         if (parts[i].suffix != m_parts[i].suffix || parts[i].bytes != m_parts[i].bytes ||
             !fileHolds(m_paths[i], parts[i].bytes))
             return false;
+    return true;
+}
+
+bool KeptRecovery::replace(const std::vector<RecoveryPart>& parts)
+{
+    if (parts.empty() || m_paths.empty() || m_paths.size() != m_parts.size())
+        return false;
+    // The set's name: its first file's path without that part's suffix.
+    const std::string& first = m_paths.front();
+    const std::string& firstSuffix = m_parts.front().suffix;
+    if (first.size() < firstSuffix.size() ||
+        first.compare(first.size() - firstSuffix.size(), firstSuffix.size(), firstSuffix) != 0)
+        return false;
+    const std::string name = first.substr(0, first.size() - firstSuffix.size());
+    // Only a copy that still is what this run wrote is replaced: anything else there (the
+    // copy edited, or gone and its name taken since) is somebody's file.
+    for (std::size_t i = 0; i < m_paths.size(); ++i)
+        if (!fileHolds(m_paths[i], m_parts[i].bytes))
+            return false;
+    const auto earlier = [this](const std::string& path) -> const RecoveryPart* {
+        for (std::size_t i = 0; i < m_paths.size(); ++i)
+            if (m_paths[i] == path)
+                return &m_parts[i];
+        return nullptr;
+    };
+    std::vector<std::string> paths;
+    for (const RecoveryPart& part : parts) {
+        paths.push_back(name + part.suffix);
+        if (earlier(paths.back()) == nullptr && !nothingAt(paths.back()))
+            return false;
+    }
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        FileStamp stamp;
+        if (replaceFile(paths[i], parts[i].bytes, stamp) == 0)
+            continue;
+        // The set as it was: the files already written get their earlier bytes back, or go.
+        for (std::size_t j = 0; j < i; ++j) {
+            if (const RecoveryPart* before = earlier(paths[j]))
+                replaceFile(paths[j], before->bytes, stamp);
+            else
+                std::remove(paths[j].c_str());
+        }
+        return false;
+    }
+    for (const std::string& path : m_paths)
+        if (std::find(paths.begin(), paths.end(), path) == paths.end())
+            std::remove(path.c_str());
+    m_parts = parts;
+    m_paths = std::move(paths);
     return true;
 }
 

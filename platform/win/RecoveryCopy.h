@@ -27,13 +27,20 @@ struct RecoveryPart
 std::vector<std::string> keepRecoveryCopy(const std::string& folder, const std::string& base,
                                           const std::vector<RecoveryPart>& parts, int& error);
 
-// The copy a piece of work last kept in this run, so that the same work, not changed since,
-// is not kept (nor reported) a second time when the program is asked again.
+// The copy a piece of work last kept in this run: the same work asked again (the session's
+// save phase, then its end) is not kept (nor reported) a second time when it has not changed,
+// and goes over that copy when it has, so that one piece of work leaves one copy.
 class KeptRecovery
 {
 public:
     // Whether these parts are the ones last kept and their files still hold them.
     bool holds(const std::vector<RecoveryPart>& parts) const;
+    // Writes parts over the copy last kept, under its name, where each of its files still holds
+    // what was kept there (nobody changed, moved or removed it since), and remembers them; a
+    // file of the old set that the new one no longer has (a sheet renamed) is removed. False,
+    // with the copy left as it was, when there is no such copy, a new part's name is taken by
+    // something else, or a write fails: the caller keeps a new set instead.
+    bool replace(const std::vector<RecoveryPart>& parts);
     // Remembers the parts just kept in the files at paths (as keepRecoveryCopy answered).
     void remember(std::vector<RecoveryPart> parts, std::vector<std::string> paths);
 

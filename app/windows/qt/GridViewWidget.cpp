@@ -83,8 +83,9 @@ CHarluneGridDoc::KeepChangesUnasked(const std::string& untitledFolder)
     for (auto& [suffix, text] : grid->core().sheetFiles())
         parts.push_back({std::move(suffix), std::move(text)});
     // Asked again (the session's save phase, then its end): the same changes, already kept,
-    // are nothing new to keep.
-    if (m_kept.holds(parts))
+    // are nothing new to keep, and later ones go over the copy kept before, which the error
+    // log already names.
+    if (m_kept.holds(parts) || m_kept.replace(parts))
         return std::nullopt;
     fw::KeptChanges kept;
     kept.title = GetTitle().empty() ? std::string("Untitled") : GetTitle();

@@ -31,12 +31,13 @@ public:
     // Where nobody can be asked: when a sheet changed, what Save All Sheets would write now
     // goes to new files "<title> (unsaved changes).<tab>.csv" beside the document's file (or
     // in untitledFolder), and the sheets stay changed. Sheets kept so already and not changed
-    // since: nothing.
+    // since: nothing; changed since: they replace that copy, and nothing new is reported.
     std::optional<platform::framework::KeptChanges>
     KeepChangesUnasked(const std::string& untitledFolder) override;
 
 private:
-    // The sheets last kept that way: kept and unchanged since, they are not kept again.
+    // The sheets last kept that way: kept and unchanged since, they are not kept again; changed
+    // since, they go over that copy.
     platform::win::KeptRecovery m_kept;
 };
 

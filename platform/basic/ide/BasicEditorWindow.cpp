@@ -265,8 +265,9 @@ std::string BasicEditorWindow::keepChangesUnasked(const std::string& untitledFol
     std::vector<platform::win::RecoveryPart> text{
         {".bas", m_text->toPlainText().toUtf8().toStdString()}};
     // Asked again (the session's save phase, then its end): the same text, already kept, is
-    // nothing new to keep.
-    if (m_kept.holds(text)) {
+    // nothing new to keep, and text typed since goes over the copy kept before, which the
+    // error log already names.
+    if (m_kept.holds(text) || m_kept.replace(text)) {
         return {};
     }
     for (const std::string& folder : folders) {

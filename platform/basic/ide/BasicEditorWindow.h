@@ -94,7 +94,7 @@ private:
     // Typed changes not saved yet; kept while the typed code is handed to the engine.
     bool m_changed = false;
     // The text last kept where nobody was asked: kept and unchanged since, it is not kept
-    // again.
+    // again; changed since, it goes over that copy.
     platform::win::KeptRecovery m_kept;
     // Why the last save failed (empty after one that did not).
     QString m_saveFailure;

@@ -36,6 +36,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -894,8 +895,8 @@ TEST_F(ScriptEditorTest, EndOfSessionAsksAboutTypedText)
 }
 
 // Where nobody may be asked, the session asks twice (its save phase, then its end): typed text
-// not changed in between is kept and named in the error log once; text typed in between is kept
-// again, in a copy of its own.
+// not changed in between is kept and named in the error log once; text typed in between goes
+// over that copy, which stays the script's one copy, named once.
 TEST_F(ScriptEditorTest, EndOfSessionKeepsTheSameTypedTextOnce)
 {
     const std::string file = path("twice.bas");
@@ -924,10 +925,19 @@ TEST_F(ScriptEditorTest, EndOfSessionKeepsTheSameTypedTextOnce)
     type({"' second"});
     const std::string second = editor->editor()->toPlainText().toStdString();
     EXPECT_TRUE(frame->queryEndSession(false));
-    EXPECT_EQ(fileText(path("twice (unsaved changes).bas")), first);
-    EXPECT_EQ(fileText(path("twice (unsaved changes 2).bas")), second);
-    EXPECT_EQ(namings(path("twice (unsaved changes 2).bas")), 1);
+    EXPECT_EQ(fileText(path("twice (unsaved changes).bas")), second);
+    EXPECT_FALSE(std::filesystem::exists(path("twice (unsaved changes 2).bas")));
+    EXPECT_EQ(namings(path("twice (unsaved changes).bas")), 1);
     EXPECT_EQ(fileText(file), "Sub Main\nEnd Sub\n");
+
+    // A copy someone changed meanwhile is theirs: later text goes to a new copy.
+    std::ofstream(path("twice (unsaved changes).bas")) << "edited";
+    type({"' third"});
+    const std::string third = editor->editor()->toPlainText().toStdString();
+    EXPECT_TRUE(frame->queryEndSession(false));
+    EXPECT_EQ(fileText(path("twice (unsaved changes).bas")), "edited");
+    EXPECT_EQ(fileText(path("twice (unsaved changes 2).bas")), third);
+    EXPECT_EQ(namings(path("twice (unsaved changes 2).bas")), 1);
 }
 
 // The desktop session's save while a macro runs. Where nobody may be asked, no box shows that

@@ -29,6 +29,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -135,6 +136,28 @@ void enableTimeChannelA(TimeAcquisitionParameters& parameters)
     parameters.settings.InitialDelay = 0;
     parameters.settings.SaveEveryAcquisition = 1;
 }
+
+// Runs what it is given when the window is about to close, before the window's own close
+// handling sees the close.
+class CloseWatch : public QObject
+{
+public:
+    CloseWatch(QWidget& window, std::function<void()> then) : m_then(std::move(then))
+    {
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close && m_then)
+            m_then();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_then;
+};
 
 // One question whose Yes removes, replaces or overwrites: what is there before it is asked, the
 // command that asks it (its menu item), and what must read back afterwards. check runs as soon
@@ -398,15 +421,21 @@ TEST_F(UnseenAnswerTest, AQuestionNobodyAnsweredRemovesAndReplacesNothing)
 
 // A running time acquisition at the session's end: its samples are kept as Save Data writes
 // them, beside the other copies, and named once in the error log; saved samples are not kept
-// again.
+// again. The end keeps them first, then once more as its window closes: a sample taken in
+// between goes over the copy the end already kept, so one run leaves one copy.
 TEST_F(UnseenAnswerTest, TheSessionsEndKeepsTheTimeAcquisitionsUnsavedSamples)
 {
     struct Case
     {
         const char* name;
         bool savedBefore;
+        // The run is paused, and one sample is taken between the end's first keep and its
+        // close.
+        bool sampleBetween;
     };
-    const Case cases[] = {{"samples never saved", false}, {"samples saved with Save Data", true}};
+    const Case cases[] = {{"samples never saved", false, false},
+                          {"samples saved with Save Data", true, false},
+                          {"a sample between the end's two keeps", false, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString folder = QString::fromStdString(app::settings::configurationFolder());
@@ -426,22 +455,32 @@ TEST_F(UnseenAnswerTest, TheSessionsEndKeepsTheTimeAcquisitionsUnsavedSamples)
         triggerMenuItem(main, ID_TIME_START);
         ASSERT_EQ(view->core().timeRunState(), 1);
         ASSERT_TRUE(runUntil([&] { return view->core().timeRun().sampleIndex >= 3; }, 30000));
-        if (c.savedBefore) {
-            // Paused, so that no sample comes after the save.
+        if (c.savedBefore || c.sampleBetween) {
+            // Paused, so that no sample comes but the ones the case takes.
             triggerMenuItem(main, ID_TIME_PAUSE);
+        }
+        if (c.savedBefore) {
             dialogs.answerFileDialog(std::vector<std::string>{testPath("saved.TimeAcquisition")});
             triggerMenuItem(main, ID_TIME_SAVE_DATA);
             ASSERT_NE(readFile(testPath("saved.TimeAcquisition")), "(no file)");
         }
+        // The samples the window holds when the end keeps them last, as its window closes (a
+        // running run may take a sample between the end's first keep and its close).
         std::string expected;
+        std::string atFirstKeep;
+        CloseWatch closing(main, [&] {
+            if (auto data = view->core().unsavedTimeAcquisitionData())
+                expected = *data;
+        });
         bool ended = false;
         QMetaObject::invokeMethod(
             qApp,
             [&] {
-                // The run goes on until the end keeps its samples, in this same step.
-                if (auto data = view->core().unsavedTimeAcquisitionData())
-                    expected = *data;
                 main.endWithSession();
+                if (auto data = view->core().unsavedTimeAcquisitionData())
+                    atFirstKeep = *data;
+                if (c.sampleBetween)
+                    view->core().TimeAcquisitionTick();
                 ended = true;
             },
             Qt::QueuedConnection);
@@ -461,6 +500,9 @@ TEST_F(UnseenAnswerTest, TheSessionsEndKeepsTheTimeAcquisitionsUnsavedSamples)
         const std::string path = settings.filePath(kept.front()).toStdString();
         const std::string text = readFile(path);
         EXPECT_EQ(text, expected);
+        if (c.sampleBetween) {
+            EXPECT_NE(expected, atFirstKeep) << "the sample came between the two keeps";
+        }
         EXPECT_EQ(text.rfind("Time (sec)\tChannel A\r\n", 0), 0u) << text;
         EXPECT_GE(std::count(text.begin(), text.end(), '\n'), 4) << "a header and 3 samples\n"
                                                                  << text;

@@ -260,8 +260,11 @@ TEST_P(SerialDriver, AFailingConverterAbortsTheScan)
         EXPECT_EQ(blockingScan(block), VYK_ABORTED);
 
         s_simulator->clearFaults();
+        std::memset(client.aborted, 0, sizeof client.aborted);
         ASSERT_EQ(VYK_SingleScan(kKey), VYK_SUCCESS);
-        ASSERT_TRUE(loopUntil(client, [&] { return bothFull(1); }));
+        ASSERT_TRUE(loopUntil(client, [&] { return bothFull(1); }))
+            << "full " << client.full[0] << " " << client.full[1] << " aborted "
+            << client.aborted[0] << " " << client.aborted[1] << " time-outs " << client.timeouts;
         EXPECT_EQ(blockingScan(block), VYK_SUCCESS);
     }
 }

@@ -1,13 +1,16 @@
 // Recovery copies of unsaved work: new files only, one set per piece of work, the same set
-// answered again for the same bytes, and nothing half-written left behind.
+// answered again for the same bytes, later changes over the set kept before, and nothing
+// half-written left behind.
 #include "platform/win/RecoveryCopy.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -125,4 +128,85 @@ TEST(RecoveryCopyTest, KeptWorkIsRecognisedUntilItOrItsCopyChanges)
     EXPECT_FALSE(kept.holds(sheets));
     std::filesystem::remove(paths[1]);
     EXPECT_FALSE(kept.holds(sheets));
+}
+
+// Work changed after it was kept goes over its own copy, and only while that copy is still what
+// was kept there: a copy edited, removed or in the way of a new part's name is left alone and
+// the caller keeps a new set; a write that fails leaves the copy as it was.
+TEST(RecoveryCopyTest, LaterChangesReplaceOnlyTheCopyKeptBefore)
+{
+    const std::vector<RecoveryPart> sheets{{".A.csv", "1,2\r\n"}, {".B.csv", "3,4\r\n"}};
+    // A sheet whose name holds a folder separator: its file would be in a folder that is not
+    // there, and its write fails.
+    const std::string unwritable = ".in/folder.csv";
+    struct Case
+    {
+        const char* name;
+        std::vector<RecoveryPart> later;
+        // What happens to the kept copy before the later keep.
+        std::function<void(const std::vector<std::string>& paths)> meanwhile;
+        bool replaced;
+    };
+    const auto nothing = [](const std::vector<std::string>&) {};
+    const Case cases[] = {
+        {"a changed cell", {{".A.csv", "1,2\r\n"}, {".B.csv", "3,5\r\n"}}, nothing, true},
+        {"a sheet renamed", {{".A.csv", "1,2\r\n"}, {".C.csv", "3,4\r\n"}}, nothing, true},
+        {"the copy edited",
+         {{".A.csv", "1,2\r\n"}, {".B.csv", "3,5\r\n"}},
+         [](const std::vector<std::string>& paths) {
+             std::ofstream(paths[1], std::ios::binary) << "edited";
+         },
+         false},
+        {"the copy removed",
+         {{".A.csv", "1,2\r\n"}, {".B.csv", "3,5\r\n"}},
+         [](const std::vector<std::string>& paths) { std::filesystem::remove(paths[0]); },
+         false},
+        {"a new sheet's name taken",
+         {{".A.csv", "1,2\r\n"}, {".B.csv", "3,4\r\n"}, {".C.csv", "5"}},
+         [](const std::vector<std::string>& paths) {
+             std::ofstream(paths[0].substr(0, paths[0].size() - 6) + ".C.csv") << "someone's";
+         },
+         false},
+        {"a write that fails after the first",
+         {{".A.csv", "9\r\n"}, {unwritable, "5"}},
+         nothing,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = freshFolder("replaced");
+        platform::win::KeptRecovery kept;
+        EXPECT_FALSE(kept.replace(sheets)) << "nothing kept yet";
+        int error = 0;
+        const std::vector<std::string> paths = keepRecoveryCopy(folder, "Numbers", sheets, error);
+        ASSERT_EQ(paths.size(), 2u);
+        kept.remember(sheets, paths);
+        c.meanwhile(paths);
+        const auto before = [&] {
+            std::vector<std::string> files;
+            for (const auto& entry : std::filesystem::directory_iterator(folder))
+                files.push_back(entry.path().filename().string() + ":" +
+                                readText(entry.path().string()));
+            std::sort(files.begin(), files.end());
+            return files;
+        };
+        const std::vector<std::string> was = before();
+
+        EXPECT_EQ(kept.replace(c.later), c.replaced);
+        if (!c.replaced) {
+            EXPECT_EQ(before(), was) << "the copy and everything beside it as they were";
+            EXPECT_FALSE(kept.holds(c.later));
+            continue;
+        }
+        // One set, under the first copy's name, holding the later parts.
+        std::vector<std::string> expected;
+        for (const RecoveryPart& part : c.later)
+            expected.push_back("Numbers (unsaved changes)" + part.suffix + ":" + part.bytes);
+        EXPECT_EQ(before(), expected);
+        EXPECT_TRUE(kept.holds(c.later));
+        // And back again: still one set, nothing of the later one left.
+        EXPECT_TRUE(kept.replace(sheets));
+        EXPECT_EQ(before(), (std::vector<std::string>{"Numbers (unsaved changes).A.csv:1,2\r\n",
+                                                      "Numbers (unsaved changes).B.csv:3,4\r\n"}));
+    }
 }

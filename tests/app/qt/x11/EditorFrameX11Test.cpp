@@ -12,6 +12,7 @@
 #include "platform/qt/QtUiServices.h"
 #include "platform/qt/fake/ScriptedUiServices.h"
 #include "tests/app/shell/ShellFakes.h"
+#include "tests/platform/qt/x11/XTool.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QAction>
@@ -274,19 +275,41 @@ private:
     int m_notify = 0;
 };
 
-// Runs xdotool with the arguments while the program's event loop goes on, as a user's hand
-// acts on a program that answers. "mousemove --sync" to where the pointer already is waits
-// for a move that never comes until its own time runs out (some 18 s; the window manager takes
-// a click at once only after that): the bound leaves room for it on a loaded machine.
-bool xdotool(const QStringList& arguments)
+namespace x11 = harlune::x11test;
+
+// xdotool runs while the program's event loop goes on, as a user's hand acts on a program that
+// answers. "mousemove --sync" to where the pointer already is waits for a move that never comes
+// until its own time runs out (some 18 s; the window manager takes a click at once only after
+// that): the bound leaves room for it on a loaded machine.
+constexpr int kToolBoundMs = 60000;
+
+// The pointer moved to the place (the move waited for), asked again until the server has it
+// there: whether it got there.
+bool movePointer(const QPoint& to)
 {
-    QProcess tool;
-    tool.start(QStringLiteral(XDOTOOL), arguments);
-    if (!tool.waitForStarted(10000))
-        return false;
-    if (!QTest::qWaitFor([&] { return tool.state() == QProcess::NotRunning; }, 60000))
-        return false;
-    return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    const x11::ToolRun run = x11::xdotoolUntilDone(
+        {"mousemove", "--sync", QString::number(to.x()), QString::number(to.y())}, kToolBoundMs,
+        x11::Wait::RunningEvents);
+    if (!run.succeeded())
+        ADD_FAILURE() << "the pointer to " << to.x() << "," << to.y() << ": " << run.describe();
+    return run.succeeded();
+}
+
+// The window made active by the window manager, asked again until it is: whether it is.
+bool activate(xcb_window_t window)
+{
+    const x11::ToolRun run =
+        x11::xdotoolUntilDone({"windowactivate", "--sync", QString::number(window)}, kToolBoundMs,
+                              x11::Wait::RunningEvents);
+    if (!run.succeeded())
+        ADD_FAILURE() << "activating " << window << ": " << run.describe();
+    return run.succeeded();
+}
+
+// A hand's action (a click, a button, a key), done once.
+bool act(const QStringList& arguments)
+{
+    return x11::xdotoolAct(arguments, kToolBoundMs, x11::Wait::RunningEvents);
 }
 
 class EditorFrameX11Test : public ::testing::Test
@@ -463,8 +486,7 @@ void clickTitleBar(xcb_window_t client, xcb_window_t before)
     const QRect outer = onScreen(frameOf(client));
     const QRect inner = onScreen(client);
     const QPoint titleBar(outer.left() + outer.width() / 4, (outer.top() + inner.top()) / 2);
-    EXPECT_TRUE(xdotool({"mousemove", "--sync", QString::number(titleBar.x()),
-                         QString::number(titleBar.y()), "click", "1"}));
+    EXPECT_TRUE(movePointer(titleBar) && act({"click", "1"}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return activeWindow() != before; }, 10000));
 }
 
@@ -513,7 +535,7 @@ TEST_F(ScriptBoxX11Test, ScriptsBoxStaysAboveTheProgramsWindows)
             // Another program's window is brought to the front, above the program's windows.
             const xcb_window_t helper = startOtherProgram();
             EXPECT_NE(helper, xcb_window_t{XCB_WINDOW_NONE});
-            EXPECT_TRUE(xdotool({"windowactivate", "--sync", QString::number(helper)}));
+            EXPECT_TRUE(activate(helper));
             EXPECT_TRUE(QTest::qWaitFor([&] { return stackedAbove(helper, main); }, 10000));
             clickTitleBar(main, helper);
             EXPECT_TRUE(stackedAbove(main, helper));
@@ -586,14 +608,13 @@ TEST_F(ScriptBoxX11Test, ScriptsBoxKeepsTheKeyboardWhenTheMainWindowIsClicked)
             EXPECT_TRUE(spot.has_value());
             if (spot) {
                 PressWatch presses(main);
-                EXPECT_TRUE(xdotool({"mousemove", "--sync", QString::number(spot->x()),
-                                     QString::number(spot->y()), "click", "1"}));
+                EXPECT_TRUE(movePointer(*spot) && act({"click", "1"}));
                 // The program has had the click, and the window manager has done what the
                 // program asked of it in answer.
                 EXPECT_TRUE(QTest::qWaitFor([&] { return presses.presses > 0; }, 10000));
                 EXPECT_TRUE(windowManagerCaughtUp());
                 EXPECT_EQ(inputFocus(), client);
-                EXPECT_TRUE(xdotool({"key", "Return"}));
+                EXPECT_TRUE(act({"key", "Return"}));
                 answered =
                     QTest::qWaitFor([&] { return box == nullptr || !box->isVisible(); }, 10000);
                 EXPECT_TRUE(answered) << "Enter did not reach the box";
@@ -684,22 +705,19 @@ TEST_F(EditorFrameX11Test, PlaceTheUserDragsTheFrameToComesBackAtTheNextStart)
     // The user presses on the title bar, drags 200 right and 150 down, and lets go.
     const QPoint grip(before.left() + before.width() / 2, (before.top() + clientRect().top()) / 2);
     const QPoint moved = before.topLeft() + QPoint(200, 150);
-    const auto at = [](QPoint p) {
-        return QStringList{QString::number(p.x()), QString::number(p.y())};
-    };
     // A hand's drag: the press, then the pointer moving in steps, then the release. The hand
     // watches the screen as it goes: the first step takes the pointer past the window manager's
     // threshold, and the pointer's shape changing to the move's says the move began; each later
     // step waits for the frame to follow; the release comes once the frame is where the hand
     // wants it. (A busy window manager handed the whole drag at once takes its pointer moves
     // together, and then begins the move at the last of them and never moves the frame.)
-    ASSERT_TRUE(xdotool(QStringList{"mousemove", "--sync"} + at(grip)));
+    ASSERT_TRUE(movePointer(grip));
     CursorWatch pointerShape;
     ASSERT_TRUE(pointerShape.usable());
-    ASSERT_TRUE(xdotool({"mousedown", "1"}));
+    ASSERT_TRUE(act({"mousedown", "1"}));
     for (int step = 1; step <= 10; ++step) {
         const QPoint offset = QPoint(20, 15) * step;
-        ASSERT_TRUE(xdotool(QStringList{"mousemove", "--sync"} + at(grip + offset)));
+        ASSERT_TRUE(movePointer(grip + offset));
         if (step == 1)
             ASSERT_TRUE(pointerShape.waitForChange());
         else
@@ -707,7 +725,7 @@ TEST_F(EditorFrameX11Test, PlaceTheUserDragsTheFrameToComesBackAtTheNextStart)
                 [&] { return frameRect().topLeft() == before.topLeft() + offset; }, 5000))
                 << "step " << step << ": " << frameRect().x() << "," << frameRect().y();
     }
-    ASSERT_TRUE(xdotool({"mouseup", "1"}));
+    ASSERT_TRUE(act({"mouseup", "1"}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return frameRect().topLeft() == moved; }, 5000))
         << frameRect().x() << "," << frameRect().y();
     // The program has seen the move before it closes.

@@ -7,6 +7,7 @@
 // what is unsaved and shows no box; a save phase stops no macro.
 #include "app/shell/INIFileSupport.h"
 #include "tests/app/DriverSetupFile.h"
+#include "tests/platform/qt/x11/XTool.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -336,23 +337,17 @@ bool serverAnswers()
     return socket.waitForConnected(200);
 }
 
+namespace x11 = harlune::x11test;
+
 // Runs a command to its end (bounded); its standard output, or nothing when it failed.
 std::optional<QByteArray> run(const QString& program, const QStringList& arguments,
                               const QByteArray& input = {})
 {
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForStarted(kBoundMs))
+    const x11::ToolRun done =
+        x11::runTool(program, arguments, kBoundMs, x11::Wait::Blocking, input);
+    if (!done.succeeded())
         return std::nullopt;
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(kBoundMs) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0) {
-        process.kill();
-        process.waitForFinished(kBoundMs);
-        return std::nullopt;
-    }
-    return process.readAllStandardOutput();
+    return done.output;
 }
 
 // The program's visible box captioned "Harlune" or "Harlune Scripting" (its windows are
@@ -360,24 +355,31 @@ std::optional<QByteArray> run(const QString& program, const QStringList& argumen
 // given.
 std::optional<QString> questionBox(const QString& besides = {})
 {
-    const auto found = run(QStringLiteral(XDOTOOL),
-                           {"search", "--onlyvisible", "--name", "^Harlune( Scripting)?$"});
+    const auto found = x11::visibleWindows("^Harlune( Scripting)?$", kBoundMs);
     if (!found)
         return std::nullopt;
-    for (const QByteArray& id : found->trimmed().split('\n'))
-        if (!id.isEmpty() && QString::fromLatin1(id) != besides)
-            return QString::fromLatin1(id);
+    for (const QString& id : *found)
+        if (id != besides)
+            return id;
     return std::nullopt;
 }
 
 // Waits (bounded) for a visible window whose name matches the pattern; its id.
 std::optional<QString> waitForWindow(const QString& pattern)
 {
-    const auto found =
-        run(QStringLiteral(XDOTOOL), {"search", "--sync", "--onlyvisible", "--name", pattern});
-    if (!found || found->trimmed().isEmpty())
-        return std::nullopt;
-    return QString::fromLatin1(found->trimmed().split('\n').front());
+    return x11::waitForWindow(pattern, kBoundMs);
+}
+
+// Gives the window the keyboard (there is no window manager), then presses the keys: whether
+// both were done. The focus is asked until it is there; the keys are pressed once.
+bool focusAndPress(const QString& window, const QStringList& keys)
+{
+    const x11::ToolRun focused = x11::xdotoolUntilDone({"windowfocus", "--sync", window}, kBoundMs);
+    if (!focused.succeeded()) {
+        ADD_FAILURE() << "the focus on " << window.toStdString() << ": " << focused.describe();
+        return false;
+    }
+    return x11::xdotoolAct(keys, kBoundMs);
 }
 
 std::string readFile(const QString& path)
@@ -534,7 +536,7 @@ TEST_F(SessionEndX11Test, TheLogOutAsksAboutTheChangedGridAndCancelKeepsTheSessi
     auto record = manager().record();
     EXPECT_EQ(record.interactRequests, 1);
     EXPECT_TRUE(record.saveDone.empty()) << "the program waits for the user's answer";
-    ASSERT_TRUE(run(QStringLiteral(XDOTOOL), {"windowfocus", "--sync", *box, "key", "Escape"}));
+    ASSERT_TRUE(focusAndPress(*box, {"key", "Escape"}));
     ASSERT_TRUE(manager().waitFor([](const auto& r) { return !r.saveDone.empty(); }));
     record = manager().record();
     EXPECT_EQ(record.interactDone, std::vector<bool>{true}) << "Cancel cancels the log-out";
@@ -546,7 +548,7 @@ TEST_F(SessionEndX11Test, TheLogOutAsksAboutTheChangedGridAndCancelKeepsTheSessi
     manager().saveYourself(SmInteractStyleAny);
     box = waitForQuestion();
     ASSERT_TRUE(box.has_value()) << "the second save phase asked nothing";
-    ASSERT_TRUE(run(QStringLiteral(XDOTOOL), {"windowfocus", "--sync", *box, "key", "n"}));
+    ASSERT_TRUE(focusAndPress(*box, {"key", "n"}));
     ASSERT_TRUE(manager().waitFor([](const auto& r) { return !r.saveDone.empty(); }));
     record = manager().record();
     EXPECT_EQ(record.interactDone, std::vector<bool>{false});
@@ -596,16 +598,14 @@ TEST_F(SessionEndX11Test, CellsChangedAfterTheSavePhaseAreKeptAgainAtTheEnd)
                         "/Varnholt Software");
     const QStringList kept =
         settings.entryList({"Numbers (unsaved changes*.csv"}, QDir::Files, QDir::Name);
-    ASSERT_EQ(kept.size(), 2) << "the save phase's copy and the end's";
-    for (const QString& name : kept) {
-        const std::string cells = readFile(settings.filePath(name));
-        const bool atTheEnd = name.contains(QStringLiteral("changes 2)"));
-        EXPECT_EQ(cells.find("later") != std::string::npos, atTheEnd) << name.toStdString();
-        EXPECT_NE(cells.find("measured"), std::string::npos) << name.toStdString();
-    }
+    ASSERT_EQ(kept.size(), 1) << "the end's cells over the save phase's copy";
+    EXPECT_TRUE(kept.front().startsWith(QStringLiteral("Numbers (unsaved changes).")))
+        << kept.front().toStdString();
+    const std::string cells = readFile(settings.filePath(kept.front()));
+    EXPECT_NE(cells.find("later"), std::string::npos) << cells;
+    EXPECT_NE(cells.find("measured"), std::string::npos) << cells;
     const std::string log = errorLog();
-    for (const QString& name : kept)
-        EXPECT_EQ(occurrences(log, settings.filePath(name).toStdString()), 1) << log;
+    EXPECT_EQ(occurrences(log, settings.filePath(kept.front()).toStdString()), 1) << log;
 }
 
 namespace {
@@ -787,12 +787,10 @@ protected:
     {
         const std::optional<QString> frame = waitForWindow("^Harlune - ");
         ASSERT_TRUE(frame.has_value()) << "the main window";
-        ASSERT_TRUE(
-            run(QStringLiteral(XDOTOOL), {"windowfocus", "--sync", *frame, "key", "alt+c", "i"}));
+        ASSERT_TRUE(focusAndPress(*frame, {"key", "alt+c", "i"}));
         const std::optional<QString> editor = waitForWindow("^Harlune Scripting in ");
         ASSERT_TRUE(editor.has_value()) << "the script editor";
-        ASSERT_TRUE(run(QStringLiteral(XDOTOOL),
-                        {"windowfocus", "--sync", *editor, "type", "--delay", "5", kTypedLine}));
+        ASSERT_TRUE(focusAndPress(*editor, {"type", "--delay", "5", kTypedLine}));
     }
 
     // Activates the time acquisition of the spectrum window and starts a run.
@@ -825,8 +823,7 @@ protected:
             for (const char* key : keys) {
                 const std::optional<QString> box = waitForQuestion(last);
                 ASSERT_TRUE(box.has_value()) << "a question of the save phase";
-                ASSERT_TRUE(
-                    run(QStringLiteral(XDOTOOL), {"windowfocus", "--sync", *box, "key", key}));
+                ASSERT_TRUE(focusAndPress(*box, {"key", key}));
                 last = *box;
             }
         }

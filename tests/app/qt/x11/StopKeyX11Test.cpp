@@ -10,6 +10,7 @@
 #include "platform/qt/QtHooks.h"
 #include "platform/qt/fake/ScriptedUiServices.h"
 #include "tests/app/shell/ShellFakes.h"
+#include "tests/platform/qt/x11/XTool.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -34,11 +35,21 @@ using platform::automation::Variant;
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
+// A hand's action (keys pressed or released), done once.
 bool xdotool(const std::string& arguments)
 {
-    std::string command(XDOTOOL);
-    command.append(" ").append(arguments);
-    return std::system(command.c_str()) == 0;
+    return harlune::x11test::xdotoolAct(QString::fromStdString(arguments).split(' '), 60000);
+}
+
+// Without a window manager the keyboard's focus is given by hand: asked again until the server
+// has given it (a run of the tool can fail where the focus only comes late).
+bool focus(WId window)
+{
+    const harlune::x11test::ToolRun run = harlune::x11test::xdotoolUntilDone(
+        {"windowfocus", "--sync", QString::number(window)}, 60000);
+    if (!run.succeeded())
+        ADD_FAILURE() << "the focus on " << window << ": " << run.describe();
+    return run.succeeded();
 }
 
 // Answers whether the condition held before the bound passed, asking every millisecond.
@@ -92,7 +103,7 @@ protected:
         frame->show();
         // Without a window manager the keyboard's focus is given by hand.
         ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
-        ASSERT_TRUE(xdotool("windowfocus --sync " + std::to_string(frame->winId())));
+        ASSERT_TRUE(focus(frame->winId()));
         ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
     }
     void TearDown() override
@@ -230,7 +241,7 @@ TEST_F(StopKeyX11Test, TapWhileArmedDisarmsTheScript)
         ASSERT_TRUE(fs::exists(ticks));
 
         // Without a window manager the keyboard's focus is given by hand.
-        ASSERT_TRUE(xdotool("windowfocus --sync " + std::to_string(c.window->winId())));
+        ASSERT_TRUE(focus(c.window->winId()));
         ASSERT_TRUE(QTest::qWaitForWindowActive(c.window));
         c.focus->setFocus(Qt::MouseFocusReason);
         ASSERT_TRUE(xdotool("keydown --delay 0 ctrl+Pause keyup --delay 0 ctrl+Pause"));

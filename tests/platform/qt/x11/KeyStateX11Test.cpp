@@ -1,4 +1,5 @@
 #include "platform/qt/KeyState.h"
+#include "tests/platform/qt/x11/XTool.h"
 
 #include <QGuiApplication>
 
@@ -26,11 +27,11 @@ QGuiApplication& x11Application()
     return *application;
 }
 
+// A hand's action (keys pressed or released), done once.
 void xdotool(const std::string& arguments)
 {
-    std::string command(XDOTOOL);
-    command.append(" ").append(arguments);
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    ASSERT_TRUE(harlune::x11test::xdotoolAct(QString::fromStdString(arguments).split(' '), 60000))
+        << arguments;
 }
 
 // Asks until the answer is `wanted` or the bound went by; the answer last given.
@@ -57,11 +58,8 @@ protected:
     }
     void TearDown() override
     {
-        if (std::getenv("DISPLAY")) {
-            std::string command(XDOTOOL);
-            command.append(" keyup ctrl+Pause Pause ctrl");
-            std::system(command.c_str());
-        }
+        if (std::getenv("DISPLAY"))
+            xdotool("keyup ctrl+Pause Pause ctrl");
     }
 };
 
