@@ -188,7 +188,11 @@ VYK_API int16_t VYK_BufferEmpty(uint32_t instanceKey, int16_t channel);
  * do not, and a continuous scan on the caller's thread can then be stopped only by another
  * thread (the serial A/D alone still dispatches them after each channel).
  * Those waits dispatch a message within a few milliseconds of its arrival, however long the
- * wait (a settle lasts 1.2 x the integration time, over a minute at 64,000 ms).
+ * wait (a settle lasts 1.2 x the integration time, over a minute at 64,000 ms). The read of a
+ * spectrum from a USB model or the Pellar, which lasts the exposure (and, in trigger mode 1,
+ * waits for the trigger), holds the device and does not dispatch them: a stop from another
+ * thread ends it within about 50 ms, but a message for the caller's own window is dispatched
+ * only once that read has ended.
  * A stop is honoured wherever in a scan it comes: no scan of a stopped continuous scan begins
  * after it, a wait that has begun (a settle too) ends on it within a few milliseconds (a
  * serial A/D converter sum under way ends with the sum, the next is not begun), and the scan
