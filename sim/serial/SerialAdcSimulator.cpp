@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <stdexcept>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -172,6 +173,38 @@ std::string SerialAdcSimulator::storedString(std::uint16_t slot) const
     return found != m_strings.end() ? found->second : std::string();
 }
 
+void SerialAdcSimulator::noteHostCall()
+{
+    std::lock_guard lock(m_mutex);
+    m_hostCalls.push_back(Clock::now());
+}
+
+std::optional<Clock::time_point>
+SerialAdcSimulator::lastLateReply(std::chrono::milliseconds wait) const
+{
+    int unheard = 0;
+    if (::ioctl(m_master, FIONREAD, &unheard) == 0 && unheard > 0)
+        return Clock::now();
+    std::lock_guard lock(m_mutex);
+    std::optional<Clock::time_point> late;
+    std::optional<Clock::time_point> previousEnd;
+    for (const Exchange& e : m_exchanges) {
+        // The earliest the host can have sent this command.
+        std::optional<Clock::time_point> from = previousEnd;
+        auto call = std::upper_bound(m_hostCalls.begin(), m_hostCalls.end(), e.heard);
+        if (call != m_hostCalls.begin() && (!from || *std::prev(call) > *from))
+            from = *std::prev(call);
+        if (!from || *from > e.heard)
+            from = e.heard;
+        if (!e.silenced && (!e.replyStart || *e.replyStart - *from > wait))
+            late = e.heard;
+        // A silenced command: the host's next one comes after its time-out, well after this
+        // one was heard.
+        previousEnd = e.replyEnd ? *e.replyEnd : e.heard;
+    }
+    return late;
+}
+
 void SerialAdcSimulator::run()
 {
     std::uint8_t buffer[512];
@@ -306,11 +339,14 @@ void SerialAdcSimulator::handle(const std::vector<std::uint8_t>& command)
     {
         std::lock_guard lock(m_mutex);
         m_commands.push_back(command);
+        m_exchanges.push_back({Clock::now(), std::nullopt, std::nullopt, false});
         delayMs = m_replyDelayMs;
         // Faults kept for scans leave the commands around them answered.
         const bool faultable = !m_scanFaultsOnly || command[0] == 'S';
-        if (faultable && takeFault(SerialFault::Silence))
+        if (faultable && takeFault(SerialFault::Silence)) {
+            m_exchanges.back().silenced = true;
             return;
+        }
         if (faultable && takeFault(SerialFault::Garbage)) {
             for (int k = 0; k < 300; ++k)
                 out.push_back(static_cast<std::uint8_t>(0x55 ^ (k * 37)));
@@ -405,6 +441,7 @@ void SerialAdcSimulator::handle(const std::vector<std::uint8_t>& command)
     if (delayMs > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
     int baud = 0;
+    std::size_t exchange = 0;
     {
         // The ACK of a speed change still goes at the old speed, but the converter listens
         // at the new one from now on: the host may switch as soon as the ACK arrives.
@@ -412,11 +449,15 @@ void SerialAdcSimulator::handle(const std::vector<std::uint8_t>& command)
         baud = m_baud;
         if (newBaud != 0)
             m_baud = newBaud;
+        exchange = m_exchanges.size() - 1;
+        if (out.empty())
+            m_exchanges[exchange].replyStart = m_exchanges[exchange].replyEnd = Clock::now();
     }
-    sendPaced(out, baud);
+    sendPaced(out, baud, exchange);
 }
 
-void SerialAdcSimulator::sendPaced(const std::vector<std::uint8_t>& bytes, int baud)
+void SerialAdcSimulator::sendPaced(const std::vector<std::uint8_t>& bytes, int baud,
+                                   std::size_t exchange)
 {
     constexpr std::size_t kChunk = 32;
     const auto byteTime = std::chrono::nanoseconds(10'000'000'000LL / baud);
@@ -431,6 +472,10 @@ void SerialAdcSimulator::sendPaced(const std::vector<std::uint8_t>& bytes, int b
             if (n > 0) {
                 written += static_cast<std::size_t>(n);
                 m_progress->sent.fetch_add(static_cast<std::uint64_t>(n));
+                if (done == 0 && written == static_cast<std::size_t>(n)) {
+                    std::lock_guard lock(m_mutex);
+                    m_exchanges[exchange].replyStart = Clock::now();
+                }
                 continue;
             }
             pollfd pfd{m_master, POLLOUT, 0};
@@ -439,6 +484,8 @@ void SerialAdcSimulator::sendPaced(const std::vector<std::uint8_t>& bytes, int b
         done += written;
         std::this_thread::sleep_until(due);
     }
+    std::lock_guard lock(m_mutex);
+    m_exchanges[exchange].replyEnd = Clock::now();
 }
 
 } // namespace sim::serial

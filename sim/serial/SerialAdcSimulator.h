@@ -1,10 +1,13 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -85,6 +88,20 @@ public:
     std::uint16_t setting(char letter) const;
     std::string storedString(std::uint16_t slot) const;
 
+    // How promptly the converter answered. A simulator starved of the processor (a loaded
+    // machine) may answer later than a host waits for a reply, which a real converter never
+    // does; a case then learns that its run says nothing about the host.
+    // The host is about to make a call that may send commands: none of them can have been
+    // sent before now.
+    void noteHostCall();
+    // When the converter last heard a command that it answered (or has not yet answered,
+    // though no fault silenced it) later than `wait` after the host could first have sent it:
+    // after the last noted host call, and after the converter's reply to the command before
+    // (the host waits for each reply before it sends again). Now, when bytes the host sent are
+    // still unheard; nothing when every reply was prompt.
+    std::optional<std::chrono::steady_clock::time_point>
+    lastLateReply(std::chrono::milliseconds wait) const;
+
     // The line's progress, for a port onto the simulator.
     std::shared_ptr<LineProgress> lineProgress() const { return m_progress; }
 
@@ -94,7 +111,8 @@ private:
     // Bytes a command needs after its letter, given what arrived; -1 while unknown.
     long neededLength() const;
     void handle(const std::vector<std::uint8_t>& command);
-    void sendPaced(const std::vector<std::uint8_t>& bytes, int baud);
+    // Sends the reply to exchange `exchange`, noting when it began and ended.
+    void sendPaced(const std::vector<std::uint8_t>& bytes, int baud, std::size_t exchange);
     void ack();
     void reply16(std::uint16_t value);
     bool takeFault(SerialFault fault);
@@ -122,6 +140,17 @@ private:
     std::vector<std::uint16_t> m_pixelModeArgs;
     std::map<std::uint16_t, std::string> m_strings;
     std::vector<std::vector<std::uint8_t>> m_commands;
+    // When each command was heard, and when its reply began and ended (unset while none was
+    // written; a silenced command has none).
+    struct Exchange
+    {
+        std::chrono::steady_clock::time_point heard;
+        std::optional<std::chrono::steady_clock::time_point> replyStart;
+        std::optional<std::chrono::steady_clock::time_point> replyEnd;
+        bool silenced = false;
+    };
+    std::vector<Exchange> m_exchanges;
+    std::vector<std::chrono::steady_clock::time_point> m_hostCalls;
     std::vector<std::uint8_t> m_pending;
     int m_scans = 0;
     int m_ignored = 0;

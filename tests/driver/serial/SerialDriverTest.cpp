@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,12 @@ constexpr std::uint32_t kKey = 31;
 constexpr PWIN_UINT_PTR kBoundTimer = 77;
 constexpr int kBoundMs = 30000;
 constexpr int kPixels = 2048;
+// How long the driver waits for a command's acknowledgement, and how long after a command it
+// found unanswered it refuses scans (with a margin).
+constexpr std::chrono::milliseconds kAckWait{100};
+constexpr std::chrono::milliseconds kRefusalSpan{1500};
+// Runs of a step that say nothing about the driver, at most.
+constexpr int kRuns = 4;
 
 std::uint16_t testPixel(int i)
 {
@@ -171,6 +178,46 @@ protected:
     {
         return m_client->full[0] >= times && m_client->full[1] >= times;
     }
+    bool bothAborted(int times) const
+    {
+        return m_client->aborted[0] >= times && m_client->aborted[1] >= times;
+    }
+
+    // Runs `step`, which answers what went wrong (empty when nothing did), until a run tells
+    // something about the driver. A simulator starved of the processor (a loaded machine) may
+    // answer a command later than the driver waits for its acknowledgement, which a real
+    // converter never does; the driver then rightly takes the converter for silent and
+    // refuses scans for a while. A run that went wrong with such a late reply during it, or
+    // shortly before, runs again once a configuration push had the driver find the converter
+    // answering; one that went wrong with every reply prompt fails.
+    testing::AssertionResult promptRun(const std::function<std::string()>& step)
+    {
+        std::string wrong;
+        for (int run = 0; run < kRuns; ++run) {
+            const auto start = Clock::now();
+            wrong = step();
+            if (wrong.empty())
+                return testing::AssertionSuccess();
+            const auto late = s_simulator->lastLateReply(kAckWait);
+            if (!late || *late < start - kRefusalSpan)
+                return testing::AssertionFailure() << wrong;
+            std::cout << "(the converter answered late: " << wrong << "; running again)\n";
+            s_simulator->clearFaults();
+            s_simulator->noteHostCall();
+            VYK_Config(GetParam().spectrometer, VYK_ADC_SERIAL, 0, 0);
+        }
+        return testing::AssertionFailure()
+               << wrong << " (the converter answered late in all " << kRuns << " runs)";
+    }
+
+    // What a scan delivered, for a failure message.
+    std::string tally() const
+    {
+        const Client& c = *m_client;
+        return "full " + std::to_string(c.full[0]) + " " + std::to_string(c.full[1]) + " aborted " +
+               std::to_string(c.aborted[0]) + " " + std::to_string(c.aborted[1]) + " time-outs " +
+               std::to_string(c.timeouts);
+    }
 
     static SerialAdcSimulator* s_simulator;
     std::unique_ptr<Client> m_client;
@@ -191,37 +238,60 @@ int16_t blockingScan(DoScanBlock& block)
 TEST_P(SerialDriver, ScansReachTheClient)
 {
     Client& client = *m_client;
-    ASSERT_EQ(VYK_SingleScan(kKey), VYK_SUCCESS);
-    ASSERT_TRUE(loopUntil(client, [&] { return bothFull(1); }));
-    EXPECT_EQ(client.wrongState, 0);
-    EXPECT_EQ(client.aborted[0] + client.aborted[1] + client.timeouts, 0);
-    // The measured spectrum after the model's end-of-scan processing (on the Istrel that
-    // leaves the converter's values as they are): the same on both channels.
-    for (int p : {1, 100, 777, 1000}) {
-        SCOPED_TRACE(p);
-        EXPECT_NE(client.buffers[0][p], 0.0f);
-        EXPECT_FLOAT_EQ(client.buffers[0][p], client.buffers[1][p]);
-        if (GetParam().spectrometer == VYK_SPEC_ISTREL) {
-            EXPECT_FLOAT_EQ(client.buffers[0][p], testPixel(p));
+    const auto scans = [&]() -> std::string {
+        std::memset(client.full, 0, sizeof client.full);
+        std::memset(client.aborted, 0, sizeof client.aborted);
+        client.timeouts = 0;
+        client.stopAfter = 0;
+        s_simulator->noteHostCall();
+        if (VYK_SingleScan(kKey) != VYK_SUCCESS)
+            return "the single scan did not start";
+        loopUntil(client, [&] { return bothFull(1) || bothAborted(1); });
+        if (!bothFull(1))
+            return "the single scan delivered: " + tally();
+        EXPECT_EQ(client.wrongState, 0);
+        EXPECT_EQ(client.aborted[0] + client.aborted[1] + client.timeouts, 0);
+        // The measured spectrum after the model's end-of-scan processing (on the Istrel that
+        // leaves the converter's values as they are): the same on both channels.
+        for (int p : {1, 100, 777, 1000}) {
+            SCOPED_TRACE(p);
+            EXPECT_NE(client.buffers[0][p], 0.0f);
+            EXPECT_FLOAT_EQ(client.buffers[0][p], client.buffers[1][p]);
+            if (GetParam().spectrometer == VYK_SPEC_ISTREL) {
+                EXPECT_FLOAT_EQ(client.buffers[0][p], testPixel(p));
+            }
         }
-    }
-    EXPECT_EQ(s_simulator->setting('A'), 2); // one converter sum of 2 per channel
-    const std::vector<float> single(client.buffers[0], client.buffers[0] + kPixels);
+        EXPECT_EQ(s_simulator->setting('A'), 2); // one converter sum of 2 per channel
+        const std::vector<float> single(client.buffers[0], client.buffers[0] + kPixels);
 
-    // Continuous scans run in this thread; the handler stops them from the loop they pump.
-    client.stopAfter = 3;
-    ASSERT_EQ(VYK_ContinuousScan(kKey), VYK_SUCCESS);
-    ASSERT_TRUE(loopUntil(client, [&] { return bothFull(3); }));
-    drain();
-    EXPECT_GE(client.full[0], 3);
-    EXPECT_LE(client.full[0], 4);
-    EXPECT_EQ(client.wrongState, 0);
+        // Continuous scans run in this thread; the handler stops them from the loop they pump.
+        std::memset(client.full, 0, sizeof client.full);
+        client.stopAfter = 3;
+        s_simulator->noteHostCall();
+        if (VYK_ContinuousScan(kKey) != VYK_SUCCESS)
+            return "the continuous scan did not start";
+        loopUntil(client, [&] { return bothFull(3) || client.aborted[0] + client.aborted[1] > 0; });
+        if (!bothFull(3)) {
+            VYK_Stop(kKey);
+            drain();
+            return "the continuous scan delivered: " + tally();
+        }
+        drain();
+        EXPECT_GE(client.full[0], 3);
+        EXPECT_LE(client.full[0], 4);
+        EXPECT_EQ(client.wrongState, 0);
 
-    // A blocking scan of one scan gives the same processed spectrum as the averaged one.
-    DoScanBlock block;
-    EXPECT_EQ(blockingScan(block), VYK_SUCCESS);
-    for (int p : {1, 500, 1000})
-        EXPECT_FLOAT_EQ(block.spectra[0][p], single[static_cast<std::size_t>(p)]);
+        // A blocking scan of one scan gives the same processed spectrum as the averaged one.
+        DoScanBlock block;
+        s_simulator->noteHostCall();
+        const int16_t blocking = blockingScan(block);
+        if (blocking != VYK_SUCCESS)
+            return "the blocking scan answered " + std::to_string(blocking);
+        for (int p : {1, 500, 1000})
+            EXPECT_FLOAT_EQ(block.spectra[0][p], single[static_cast<std::size_t>(p)]);
+        return {};
+    };
+    EXPECT_TRUE(promptRun(scans));
 }
 
 struct FaultCase
@@ -240,32 +310,43 @@ TEST_P(SerialDriver, AFailingConverterAbortsTheScan)
     Client& client = *m_client;
     for (const FaultCase& f : faults) {
         SCOPED_TRACE(f.name);
-        std::memset(client.full, 0, sizeof client.full);
-        std::memset(client.aborted, 0, sizeof client.aborted);
-        s_simulator->setFaultsOnScansOnly(true);
-        s_simulator->setFault(f.fault);
-        const auto start = Clock::now();
-        ASSERT_EQ(VYK_SingleScan(kKey), VYK_SUCCESS);
-        ASSERT_TRUE(
-            loopUntil(client, [&] { return client.aborted[0] >= 1 && client.aborted[1] >= 1; }))
-            << "full " << client.full[0] << " " << client.full[1] << " aborted "
-            << client.aborted[0] << " " << client.aborted[1] << " time-outs " << client.timeouts;
-        // A silent converter gets the scan's time-out once (P + 4 s), not once per channel.
-        EXPECT_LT(Clock::now() - start, std::chrono::seconds(8));
-        drain();
-        EXPECT_EQ(client.full[0] + client.full[1], 0);
-        EXPECT_EQ(client.wrongState, 0);
+        const auto faultThenScan = [&]() -> std::string {
+            std::memset(client.full, 0, sizeof client.full);
+            std::memset(client.aborted, 0, sizeof client.aborted);
+            s_simulator->setFaultsOnScansOnly(true);
+            s_simulator->setFault(f.fault);
+            const auto start = Clock::now();
+            s_simulator->noteHostCall();
+            if (VYK_SingleScan(kKey) != VYK_SUCCESS)
+                return "the scan did not start";
+            if (!loopUntil(client, [&] { return bothAborted(1); }))
+                return "the fault was not reported: " + tally();
+            // A silent converter gets the scan's time-out once (P + 4 s), not once per channel.
+            EXPECT_LT(Clock::now() - start, std::chrono::seconds(8));
+            drain();
+            EXPECT_EQ(client.full[0] + client.full[1], 0);
+            EXPECT_EQ(client.wrongState, 0);
 
-        DoScanBlock block;
-        EXPECT_EQ(blockingScan(block), VYK_ABORTED);
+            DoScanBlock block;
+            s_simulator->noteHostCall();
+            EXPECT_EQ(blockingScan(block), VYK_ABORTED);
 
-        s_simulator->clearFaults();
-        std::memset(client.aborted, 0, sizeof client.aborted);
-        ASSERT_EQ(VYK_SingleScan(kKey), VYK_SUCCESS);
-        ASSERT_TRUE(loopUntil(client, [&] { return bothFull(1); }))
-            << "full " << client.full[0] << " " << client.full[1] << " aborted "
-            << client.aborted[0] << " " << client.aborted[1] << " time-outs " << client.timeouts;
-        EXPECT_EQ(blockingScan(block), VYK_SUCCESS);
+            // The scan right after the fault delivers again.
+            s_simulator->clearFaults();
+            std::memset(client.aborted, 0, sizeof client.aborted);
+            s_simulator->noteHostCall();
+            if (VYK_SingleScan(kKey) != VYK_SUCCESS)
+                return "the scan after the fault did not start";
+            loopUntil(client, [&] { return bothFull(1) || bothAborted(1); });
+            if (!bothFull(1))
+                return "the scan after the fault delivered: " + tally();
+            s_simulator->noteHostCall();
+            const int16_t blocking = blockingScan(block);
+            if (blocking != VYK_SUCCESS)
+                return "the blocking scan after the fault answered " + std::to_string(blocking);
+            return {};
+        };
+        EXPECT_TRUE(promptRun(faultThenScan));
     }
 }
 
@@ -314,11 +395,27 @@ TEST_P(SerialDriver, ASilentConverterIsFoundOutOnceNotAtEveryCall)
     EXPECT_EQ(scans, 0);
 
     s_simulator->clearFaults();
-    ASSERT_EQ(VYK_Config(GetParam().spectrometer, VYK_ADC_SERIAL, 0, 0), VYK_SUCCESS);
-    EXPECT_EQ(VYK_StrobeEnable(1), 1);
-    std::memset(client.full, 0, sizeof client.full);
-    ASSERT_EQ(VYK_SingleScan(kKey), VYK_SUCCESS);
-    ASSERT_TRUE(loopUntil(client, [&] { return bothFull(1); }));
+    const auto answeringAgain = [&]() -> std::string {
+        s_simulator->noteHostCall();
+        const int16_t config = VYK_Config(GetParam().spectrometer, VYK_ADC_SERIAL, 0, 0);
+        if (config != VYK_SUCCESS)
+            return "the configuration push answered " + std::to_string(config);
+        s_simulator->noteHostCall();
+        const int strobe = VYK_StrobeEnable(1);
+        if (strobe != 1)
+            return "the strobe export answered " + std::to_string(strobe);
+        std::memset(client.full, 0, sizeof client.full);
+        std::memset(client.aborted, 0, sizeof client.aborted);
+        client.stopAfterAborted = 0;
+        s_simulator->noteHostCall();
+        if (VYK_SingleScan(kKey) != VYK_SUCCESS)
+            return "the scan did not start";
+        loopUntil(client, [&] { return bothFull(1) || bothAborted(1); });
+        if (!bothFull(1))
+            return "the scan delivered: " + tally();
+        return {};
+    };
+    EXPECT_TRUE(promptRun(answeringAgain));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sets, SerialDriver,
