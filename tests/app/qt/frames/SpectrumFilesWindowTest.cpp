@@ -115,6 +115,26 @@ protected:
         return count;
     }
 
+    // An opener's menu road: the file handed to its dialog, and No to the boxesAfter questions a
+    // file that opens asks next (whether it becomes the default); the error boxes it showed.
+    std::function<std::string(const fs::path&, bool)> menuOpener(const char* command,
+                                                                 int boxesAfter)
+    {
+        return [this, command, boxesAfter](const fs::path& file, bool own) {
+            const size_t mark = ui.messageBoxes().size();
+            ui.answerFileDialog({file.string()});
+            if (own)
+                for (int i = 0; i < boxesAfter; ++i)
+                    ui.answerMessageBox(platform::qt::kIdNo);
+            run(command);
+            std::string shown;
+            for (size_t i = mark; i < ui.messageBoxes().size(); ++i)
+                if (ui.messageBoxes()[i].caption == "Harlune Error")
+                    shown += ui.messageBoxes()[i].text + "\n";
+            return shown;
+        };
+    }
+
     // Answers the next warning dialog (overwrite, file without header) and keeps its text.
     void answerWarning(bool yes, std::string* text = nullptr)
     {
@@ -1013,6 +1033,19 @@ struct ClientSession
         return reply["text"].toString().toStdString();
     }
 
+    // An opener's client road: member called with the file (and False for makeCurrent, where it
+    // takes one); what call() answers.
+    std::function<std::string(const fs::path&, bool)> opener(const QJsonValue& handle,
+                                                             const char* member, bool makeCurrent)
+    {
+        return [this, handle, member, makeCurrent](const fs::path& file, bool) {
+            QJsonArray args{QString::fromStdString(file.string())};
+            if (makeCurrent)
+                args.append(false);
+            return call(handle, member, args);
+        };
+    }
+
     app::automation::AutomationSession session{platform::automation::ClassRegistry::instance(),
                                                [] { return nullptr; }, [](const std::string&) {}};
 };
@@ -1570,29 +1603,12 @@ TEST_F(SpectrumFilesWindowTest, EachOpenerReadsOnlyItsOwnKindOfFile)
         const char* kind;
         std::function<std::string(const fs::path&, bool own)> open;
     };
-    const auto fromMenu = [&](const char* command, int boxesAfter) {
-        return [&, command, boxesAfter](const fs::path& file, bool own) {
-            const size_t mark = ui.messageBoxes().size();
-            ui.answerFileDialog({file.string()});
-            // A file that opens asks whether it becomes the default: No.
-            if (own)
-                for (int i = 0; i < boxesAfter; ++i)
-                    ui.answerMessageBox(platform::qt::kIdNo);
-            run(command);
-            std::string shown;
-            for (size_t i = mark; i < ui.messageBoxes().size(); ++i)
-                if (ui.messageBoxes()[i].caption == "Harlune Error")
-                    shown += ui.messageBoxes()[i].text + "\n";
-            return shown;
-        };
+    const auto fromMenu = [this](const char* command, int boxesAfter) {
+        return menuOpener(command, boxesAfter);
     };
-    const auto fromClient = [&](const QJsonValue& handle, const char* member, bool makeCurrent) {
-        return [&, handle, member, makeCurrent](const fs::path& file, bool) {
-            QJsonArray args{QString::fromStdString(file.string())};
-            if (makeCurrent)
-                args.append(false);
-            return client.call(handle, member, args);
-        };
+    const auto fromClient = [&client](const QJsonValue& handle, const char* member,
+                                      bool makeCurrent) {
+        return client.opener(handle, member, makeCurrent);
     };
     const Opener openers[] = {
         {"menu: File > Open > Experiment", "experiment", fromMenu(kOpenExperiment, 0)},
@@ -1665,28 +1681,12 @@ TEST_F(SpectrumFilesWindowTest, EachOpenerRefusesAFileThatOnlySharesASectionName
     ClientSession client;
     const QJsonValue files = client.handleOf("Harlune.SpecSpectrumFiles");
     const QJsonValue spectrometer = client.handleOf("Harlune.SpecSpectrometer");
-    const auto fromMenu = [&](const char* command, int boxesAfter) {
-        return [&, command, boxesAfter](const fs::path& file, bool own) {
-            const size_t mark = ui.messageBoxes().size();
-            ui.answerFileDialog({file.string()});
-            if (own)
-                for (int i = 0; i < boxesAfter; ++i)
-                    ui.answerMessageBox(platform::qt::kIdNo);
-            run(command);
-            std::string shown;
-            for (size_t i = mark; i < ui.messageBoxes().size(); ++i)
-                if (ui.messageBoxes()[i].caption == "Harlune Error")
-                    shown += ui.messageBoxes()[i].text + "\n";
-            return shown;
-        };
+    const auto fromMenu = [this](const char* command, int boxesAfter) {
+        return menuOpener(command, boxesAfter);
     };
-    const auto fromClient = [&](const QJsonValue& handle, const char* member, bool makeCurrent) {
-        return [&, handle, member, makeCurrent](const fs::path& file, bool) {
-            QJsonArray args{QString::fromStdString(file.string())};
-            if (makeCurrent)
-                args.append(false);
-            return client.call(handle, member, args);
-        };
+    const auto fromClient = [&client](const QJsonValue& handle, const char* member,
+                                      bool makeCurrent) {
+        return client.opener(handle, member, makeCurrent);
     };
     struct Opener
     {
