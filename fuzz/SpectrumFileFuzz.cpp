@@ -25,6 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Nothing to show: no points come with these.
         FUZZ_CHECK(parsed.wavelengths.empty() && parsed.values.empty());
         break;
+    case DataFileContent::CutShort:
+        // Refused whole: no points, and fewer read than the header counts.
+        FUZZ_CHECK(parsed.wavelengths.empty() && parsed.values.empty());
+        FUZZ_CHECK(parsed.pointsRead >= 0 && parsed.pointsRead < parsed.pointsCounted);
+        break;
     default:
         FUZZ_CHECK(!"content outside its set");
     }
