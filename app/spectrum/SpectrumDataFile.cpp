@@ -429,26 +429,43 @@ bool looksLikeSpc(std::string_view bytes)
     return !printable && !dataFileIsBlank(bytes[0]) && version >= 0x4B && version <= 0x4D;
 }
 
+// Whether an SPC file begins as this program's do: its version, exponent and single subfile,
+// and its name in the memo (a file with X values) or in the source field (evenly spaced). A
+// file cut short inside its header is still known while these are whole.
+bool ownSpc(std::string_view bytes)
+{
+    // The mark and the zero that ends it lie in the file.
+    const auto marked = [bytes](std::size_t offset, std::size_t width, std::string_view mark) {
+        return bytes.size() > offset + mark.size() && zeroTerminated(bytes, offset, width) == mark;
+    };
+    const auto flags = static_cast<unsigned char>(bytes[0]);
+    return bytes.size() >= 28 && static_cast<unsigned char>(bytes[1]) == kSpcVersion &&
+           static_cast<unsigned char>(bytes[3]) == kSpcFloatExponent && readU32(bytes, 24) == 1 &&
+           ((flags == kSpcFlagXValues && marked(kSpcMemoOffset, kSpcMemoSize, kSpcMemo)) ||
+            (flags == 0 && marked(kSpcSourceOffset, kSpcTextFieldSize, kSpcSource)));
+}
+
 void parseSpc(std::string_view bytes, ParsedDataFile& out)
 {
     out.content = DataFileContent::ForeignSpc;
-    if (bytes.size() < kSpcHeaderSize + kSpcSubheaderSize)
+    if (!ownSpc(bytes))
         return;
     const auto flags = static_cast<unsigned char>(bytes[0]);
-    const bool own =
-        static_cast<unsigned char>(bytes[1]) == kSpcVersion &&
-        static_cast<unsigned char>(bytes[3]) == kSpcFloatExponent && readU32(bytes, 24) == 1 &&
-        ((flags == kSpcFlagXValues &&
-          zeroTerminated(bytes, kSpcMemoOffset, kSpcMemoSize) == kSpcMemo) ||
-         (flags == 0 && zeroTerminated(bytes, kSpcSourceOffset, kSpcTextFieldSize) == kSpcSource));
-    if (!own)
-        return;
     const uint32_t n = readU32(bytes, 4);
+    if (n == 0 || n > kSpectrumPoints) {
+        out.content = DataFileContent::NoSpectralData;
+        return;
+    }
     const bool xValues = flags == kSpcFlagXValues;
     const std::size_t yOffset =
         kSpcHeaderSize + (xValues ? 4 * std::size_t{n} : 0) + kSpcSubheaderSize;
-    if (n == 0 || n > kSpectrumPoints || bytes.size() < yOffset + 4 * std::size_t{n}) {
-        out.content = DataFileContent::NoSpectralData;
+    if (bytes.size() < yOffset + 4 * std::size_t{n}) {
+        // Its points are counted in its header; the file ends before the last of them.
+        out.pointsRead =
+            static_cast<int32_t>(bytes.size() > yOffset ? (bytes.size() - yOffset) / 4 : 0);
+        out.pointsCounted = static_cast<int32_t>(n);
+        out.formatEndsWithMarker = false;
+        out.content = DataFileContent::CutShort;
         return;
     }
     const std::optional<int32_t> channel =
@@ -751,12 +768,44 @@ std::string fileWriteFailure(const std::string& path, int error)
     return fileErrorText(error);
 }
 
-std::string cutShortText(const std::string& path, int32_t pointsRead, int32_t pointsCounted)
+namespace {
+
+std::string cutShort(const std::string& path, int32_t pointsRead, int32_t pointsCounted,
+                     bool withoutEndMarker)
 {
     const std::string counted =
         pointsCounted > 0 ? " of its " + std::to_string(pointsCounted) + " points" : " points";
     return "The file " + path + " ends after " + std::to_string(pointsRead) + counted +
-           ", without its end marker: it was cut short, and it was not read.";
+           (withoutEndMarker ? ", without its end marker" : "") +
+           ": it was cut short, and it was not read.";
+}
+
+} // namespace
+
+std::string cutShortText(const std::string& path, int32_t pointsRead, int32_t pointsCounted)
+{
+    return cutShort(path, pointsRead, pointsCounted, true);
+}
+
+std::string dataFileRefusal(const std::string& path, const ParsedDataFile& parsed)
+{
+    switch (parsed.content) {
+    case DataFileContent::ForeignSpc:
+        return "This SPC file was not saved by Harlune.\nOnly SPC files saved by Harlune can be "
+               "opened.";
+    case DataFileContent::NoSpectralData:
+        return "The file " + path + " holds no spectral data.";
+    case DataFileContent::BadChannel:
+        return "The file " + path +
+               " names a spectrometer channel other than Master and Slave1 to Slave7.";
+    case DataFileContent::CutShort:
+        return cutShort(path, parsed.pointsRead, parsed.pointsCounted, parsed.formatEndsWithMarker);
+    case DataFileContent::HeaderFile:
+    case DataFileContent::Table:
+    case DataFileContent::OwnSpc:
+        break;
+    }
+    return {};
 }
 
 std::string dataFileCutShort(const std::string& path)
@@ -767,7 +816,7 @@ std::string dataFileCutShort(const std::string& path)
     const ParsedDataFile parsed = parseDataFile(bytes);
     if (parsed.content != DataFileContent::CutShort)
         return {};
-    return cutShortText(path, parsed.pointsRead, parsed.pointsCounted);
+    return dataFileRefusal(path, parsed);
 }
 
 std::string fileOpenFailure(const std::string& path)
@@ -1228,23 +1277,14 @@ int readDataFile(DataFileContext& context, const std::string& path, SpectrumFile
     ParsedDataFile parsed = parseDataFile(bytes);
     switch (parsed.content) {
     case DataFileContent::ForeignSpc:
-        showError(context, "This SPC file was not saved by Harlune.\nOnly SPC files saved by "
-                           "Harlune can be opened.");
+    case DataFileContent::BadChannel:
+        showError(context, dataFileRefusal(path, parsed));
         return kDataFileFailed;
     case DataFileContent::NoSpectralData:
-        // A header without data still tells its acquisition parameters.
-        header = parsed.header;
-        showError(context, "The file " + path + " holds no spectral data.");
-        return kDataFileFailed;
-    case DataFileContent::BadChannel:
-        showError(context, "The file " + path +
-                               " names a spectrometer channel other than Master and Slave1 "
-                               "to Slave7.");
-        return kDataFileFailed;
     case DataFileContent::CutShort:
-        // Its header still tells its acquisition parameters, as for a file without data.
+        // A header without data, or cut short, still tells its acquisition parameters.
         header = parsed.header;
-        showError(context, cutShortText(path, parsed.pointsRead, parsed.pointsCounted));
+        showError(context, dataFileRefusal(path, parsed));
         return kDataFileFailed;
     case DataFileContent::Table:
         if (context.preferences.NoFileHeaderWarning == 1 &&

@@ -115,8 +115,9 @@ enum class DataFileContent
     NoSpectralData,
     // A header naming a channel outside Master and Slave1 to Slave7.
     BadChannel,
-    // A header file that ends before its point count and before its end marker: a file cut
-    // short, whose missing points would read as zeros.
+    // A file that ends before the points it counts: a header file without its end marker, or
+    // an SPC file of this program's, cut short (a copy broken off, a full disk); its missing
+    // points would read as zeros.
     CutShort,
 };
 
@@ -127,9 +128,11 @@ struct ParsedDataFile
     // At most kSpectrumPoints each; header.numberOfPoints is their size.
     std::vector<double> wavelengths;
     std::vector<double> values;
-    // For CutShort: the rows the file holds and the points its header counts.
+    // For CutShort: the rows the file holds and the points its header counts, and whether
+    // the file's format ends its data with a marker (a text file; SPC files have none).
     int32_t pointsRead = 0;
     int32_t pointsCounted = 0;
+    bool formatEndsWithMarker = true;
 };
 
 // Parses a data file's bytes: never reads past them, never yields more than kSpectrumPoints
@@ -216,8 +219,13 @@ enum class SettingsFileKind
 // user).
 std::string cutShortText(const std::string& path, int32_t pointsRead, int32_t pointsCounted);
 
-// The text of cutShortText when the data file at path is a header file cut short; empty for
-// any other file (whole, unreadable or not a data file at all).
+// Why the readers refuse the data file at path that parsed so (a sentence for the user): an
+// SPC file of another program, no spectral data, a channel out of range, a file cut short.
+// Empty for a file they read.
+std::string dataFileRefusal(const std::string& path, const ParsedDataFile& parsed);
+
+// The text of dataFileRefusal when the data file at path is cut short; empty for any other
+// file (whole, unreadable or not a data file at all).
 std::string dataFileCutShort(const std::string& path);
 
 // Why path cannot be opened as a settings file of kind (the whole text for the user: the file

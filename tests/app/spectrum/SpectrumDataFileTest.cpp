@@ -350,19 +350,56 @@ TEST(ParseDataFile, EveryCutOfEveryFixtureIsSafe)
                           static_cast<std::size_t>(parsed.header.numberOfPoints));
                 ASSERT_EQ(parsed.wavelengths.size(), parsed.values.size());
                 ASSERT_LE(parsed.header.numberOfPoints, kSpectrumPoints);
+                if (parsed.content == DataFileContent::CutShort) {
+                    ASSERT_GE(parsed.pointsRead, 0);
+                    ASSERT_LT(parsed.pointsRead, parsed.pointsCounted);
+                }
             }
         }
     }
 }
 
+// A cut SPC file of the program's is said to be cut short, without an end marker SPC files do not
+// have; one that counts no points holds no spectral data. Nothing is read.
+TEST_F(DataFileTest, AProgramsSpcFileCutShortIsSaidToBeCutShort)
+{
+    const std::string xy = readBytes(fixture("spc-xy.spc"));
+    std::string noPoints = xy;
+    noPoints.replace(4, 4, std::string(4, '\0'));
+    const std::pair<std::string, const char*> cases[] = {
+        {xy.substr(0, 583), "ends after 4 of its 5 points: it was cut short, and it was not read."},
+        {xy.substr(0, 300), "ends after 0 of its 5 points: it was cut short, and it was not read."},
+        {noPoints, "holds no spectral data."},
+    };
+    const fs::path path = folder / "cut.spc";
+    for (const auto& [bytes, message] : cases) {
+        SCOPED_TRACE(message);
+        writeBytes(path, bytes);
+        window.messages.clear();
+        values[0] = 99.0;
+        EXPECT_EQ(read(path), kDataFileFailed);
+        ASSERT_EQ(window.messages.size(), 1u);
+        EXPECT_EQ(window.messages[0], "The file " + path.string() + " " + message);
+        EXPECT_EQ(values[0], 99.0);
+    }
+}
+
 // A header file that ends before its count and before its end marker is cut short, whatever
-// the place of the cut; one that reaches its count, or ends with its marker, reads.
+// the place of the cut; one that reaches its count, or ends with its marker, reads. So is the
+// program's SPC file that ends before the points its header counts, once the marks of its
+// header are whole; cut before them, it is not known as the program's.
 TEST(ParseDataFile, AFileEndingBeforeItsCountWithoutItsEndMarkerIsCutShort)
 {
     const std::string header = readBytes(fixture("no-end-marker.txt"));
     const std::string head = header.substr(0, header.find("500.00"));
     const std::string v1 = readBytes(fixture("version1.txt"));
     const std::string v1Head = v1.substr(0, v1.find("300.00"));
+    // 5 points: the header (512 bytes), the X values (20, spc-xy only), the subheader (32), the
+    // Y values (20).
+    const std::string xy = readBytes(fixture("spc-xy.spc"));
+    const std::string even = readBytes(fixture("spc-even.spc"));
+    ASSERT_EQ(xy.size(), 584u);
+    ASSERT_EQ(even.size(), 564u);
     struct Case
     {
         const char* name;
@@ -390,6 +427,18 @@ TEST(ParseDataFile, AFileEndingBeforeItsCountWithoutItsEndMarkerIsCutShort)
          DataFileContent::CutShort, 2, 2048},
         {"a short header's rows and the end marker",
          v1Head + "1 1\r\n>>>>>End Spectral Data<<<<<\r\n", DataFileContent::HeaderFile, 1, 0},
+        {"an SPC file whole", xy, DataFileContent::OwnSpc, 5, 0},
+        {"an SPC file cut inside its last value", xy.substr(0, 583), DataFileContent::CutShort, 4,
+         5},
+        {"an SPC file cut before its values", xy.substr(0, 564), DataFileContent::CutShort, 0, 5},
+        {"an SPC file cut inside its X values", xy.substr(0, 520), DataFileContent::CutShort, 0, 5},
+        {"an SPC file cut inside its header, its memo whole", xy.substr(0, 300),
+         DataFileContent::CutShort, 0, 5},
+        {"an evenly spaced SPC file cut inside its values", even.substr(0, 560),
+         DataFileContent::CutShort, 4, 5},
+        {"an evenly spaced SPC file cut, its source field whole", even.substr(0, 60),
+         DataFileContent::CutShort, 0, 5},
+        {"an SPC file cut inside its memo", xy.substr(0, 100), DataFileContent::ForeignSpc, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
