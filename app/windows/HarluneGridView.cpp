@@ -1471,12 +1471,26 @@ bool CHarluneGridView::OpenSpectrumIntoNew(const std::string& path, const char* 
         while (end < rows && lines[static_cast<std::size_t>(end)] != kEndMarker)
             ++end;
         if (end >= rows) {
-            // splitLines gives no empty last line for a file that ends with a line end; a last
-            // line the file ends inside may be cut, and is not counted.
-            const bool lastCut = bytes->back() != '\n' && bytes->back() != '\r';
-            const long points = std::max(0L, end - begin - 1 - (lastCut ? 1 : 0));
-            return refuse(app::spectrum::cutShortText(
-                path, static_cast<int32_t>(std::min<long>(points, INT32_MAX)), counted));
+            // A file with the program's header is taken as the spectrum readers take it: all
+            // the rows its header counts, or refused for their reason (cut short).
+            const app::spectrum::ParsedDataFile parsed = app::spectrum::parseDataFile(*bytes);
+            if (parsed.content == app::spectrum::DataFileContent::HeaderFile) {
+                end = std::min(rows, begin + 1 + parsed.header.numberOfPoints);
+            } else if (parsed.content == app::spectrum::DataFileContent::CutShort) {
+                return refuse(app::spectrum::dataFileRefusal(path, parsed));
+            } else {
+                // splitLines gives no empty last line for a file that ends with a line end; a
+                // last line the file ends inside may be cut, and is not counted.
+                const bool lastCut = bytes->back() != '\n' && bytes->back() != '\r';
+                const long points = std::max(0L, end - begin - 1 - (lastCut ? 1 : 0));
+                // Every point it counts is there: only the marker is missing.
+                if (counted > 0 && points >= counted)
+                    return refuse("The file " + path +
+                                  " is not a spectrum data file with a header: it has no line \"" +
+                                  kEndMarker + "\".");
+                return refuse(app::spectrum::cutShortText(
+                    path, static_cast<int32_t>(std::min<long>(points, INT32_MAX)), counted));
+            }
         }
         if (!addSheet(3, rows, (label && *label) ? label : path.c_str()))
             return refuse("The grid could not add a sheet of " + std::to_string(rows) +
@@ -1494,7 +1508,10 @@ bool CHarluneGridView::OpenSpectrumIntoNew(const std::string& path, const char* 
                 cellSet(1, row, [&](CGridCellInfo& c) { c.SetNumber(value); });
             }
         }
-        cellSet(0, end, [&](CGridCellInfo& c) { c.SetText(lines[static_cast<std::size_t>(end)]); });
+        // The end marker, where the file has it.
+        if (end < rows && lines[static_cast<std::size_t>(end)] == kEndMarker)
+            cellSet(0, end,
+                    [&](CGridCellInfo& c) { c.SetText(lines[static_cast<std::size_t>(end)]); });
         keepSheet(g.GetCurrentSheet());
         return true;
     });

@@ -425,8 +425,9 @@ TEST(GridSpectrumImportTest, HeaderPairsAndMarkers)
     EXPECT_EQ(files.text(2, 10), "");
 }
 
-// A file without its markers, or cut short before its end marker, adds no sheet and says why;
-// one that ends with its end marker, however few its rows, is read.
+// A file without its markers, or cut short before its end marker, adds no sheet and says why
+// (a file with every point it counts lacks only its marker); one that ends with its end marker,
+// however few its rows, is read.
 TEST(GridSpectrumImportTest, MissingMarkersAddNoSheetAndSayWhy)
 {
     GridFiles files(QLocale::c(), ",");
@@ -447,6 +448,9 @@ TEST(GridSpectrumImportTest, MissingMarkersAddNoSheetAndSayWhy)
          "ends after 2 of its 3 points, without its end marker"},
         {"cut inside its last row", spectrumFile(2, {"1\t2", "3\t4"}, false) + "5\t",
          "ends after 2 points, without its end marker"},
+        {"every point it counts and no end marker",
+         "Number of Pixels in File: 2\r\n" + spectrumFile(1, {"1\t2", "3\t4"}, false),
+         "it has no line \">>>>>End Spectral Data<<<<<\""},
         {"no begin marker", "a\nb\n", "it has no line \">>>>>Begin Spectral Data<<<<<\""},
         {"empty", "", "it has no line \">>>>>Begin Spectral Data<<<<<\""},
     };
