@@ -763,6 +763,8 @@ TEST_F(SpectrumFilesWindowTest, BadFilesAreRefusedWithAReason)
     ASSERT_TRUE(fs::exists(spc));
     const std::string whole = readText(spc);
     writeText(folder / "cut.spc", whole.substr(0, whole.size() / 2));
+    // The same file counting no points in its header.
+    writeText(folder / "empty.spc", whole.substr(0, 4) + std::string(4, '\0') + whole.substr(8));
     writeText(folder / "picture.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
     fs::create_directories(folder / "folder.sample");
     struct Case
@@ -772,7 +774,8 @@ TEST_F(SpectrumFilesWindowTest, BadFilesAreRefusedWithAReason)
         const char* reason;
     };
     const Case cases[] = {
-        {"truncated SPC", folder / "cut.spc", "holds no spectral data"},
+        {"truncated SPC", folder / "cut.spc", "points: it was cut short, and it was not read"},
+        {"an SPC file without points", folder / "empty.spc", "holds no spectral data"},
         {"another program's file", folder / "picture.png", "holds no spectral data"},
         {"a folder", folder / "folder.sample", "It is a folder"},
         {"a missing file", folder / "absent.sample", "could not be opened"},
@@ -1051,9 +1054,11 @@ struct ClientSession
 };
 
 // Every reader of spectrum data files, from the menu and from a client, refuses a file that ends
-// before the count its header gives and before its end marker: the user or the client is told
-// which file and how many points of how many it holds, and nothing in the window changes. A file
-// that ends with its end marker, however few its rows, reads as before.
+// before the count its header gives and before its end marker, or a program's SPC file cut
+// short: the user or the client is told which file and how many points of how many it holds,
+// and nothing in the window changes. A file that ends with its end marker, however few its rows,
+// reads as before, and so does one that holds every row its header counts without its end
+// marker, in the grid as in the spectrum window.
 TEST_F(SpectrumFilesWindowTest, ASpectrumFileCutShortIsRefusedByEveryReader)
 {
     const fs::path folder = testFolder("cut-short");
@@ -1072,6 +1077,13 @@ TEST_F(SpectrumFilesWindowTest, ASpectrumFileCutShortIsRefusedByEveryReader)
     ASSERT_NE(countAt, std::string::npos);
     const int count = std::atoi(whole.c_str() + countAt + 26);
     ASSERT_GT(count, 10);
+    // The same spectrum as the program's SPC file: its header (512 bytes), the wavelengths, a
+    // subheader (32 bytes), the values, 4 bytes each.
+    ui.answerFileDialog({(folder / "whole-spc.sample").string()}, 2);
+    run(kSaveSample);
+    const std::string spc = readText(folder / "whole-spc.Master.Sample.spc");
+    const size_t spcValues = 512 + 4 * static_cast<size_t>(count) + 32;
+    ASSERT_EQ(spc.size(), spcValues + 4 * static_cast<size_t>(count));
     const size_t rows = begin + beginMarker.size();
     // The start of the n-th data row (0-based).
     const auto rowStart = [&](int n) {
@@ -1086,6 +1098,8 @@ TEST_F(SpectrumFilesWindowTest, ASpectrumFileCutShortIsRefusedByEveryReader)
         std::string bytes;
         // The rows it holds; -1 for a file that reads.
         int rowsHeld;
+        // An SPC file, which has no end marker; the grid reads no SPC file.
+        bool spc = false;
     };
     const Cut cuts[] = {
         {"cut to a fifth, inside a row", whole.substr(0, rowStart(count / 5) + 4), count / 5},
@@ -1093,6 +1107,11 @@ TEST_F(SpectrumFilesWindowTest, ASpectrumFileCutShortIsRefusedByEveryReader)
         {"one row short", whole.substr(0, rowStart(count - 1)), count - 1},
         {"the begin marker and one row", whole.substr(0, rowStart(1)), 1},
         {"three rows and the end marker", whole.substr(0, rowStart(3)) + whole.substr(end), -1},
+        {"every row, each ended, and no end marker", whole.substr(0, end), -1},
+        {"an SPC file cut inside its values",
+         spc.substr(0, spcValues + 4 * static_cast<size_t>(count / 3) + 2), count / 3, true},
+        {"an SPC file cut inside its wavelengths", spc.substr(0, 512 + 4 * 5), 0, true},
+        {"an SPC file cut inside its header, its name whole", spc.substr(0, 300), 0, true},
     };
     // A grid window for the grid's import, then back to the spectrum window.
     answerNextModal<app::dialogs::ValueDialog>(
@@ -1238,6 +1257,8 @@ TEST_F(SpectrumFilesWindowTest, ASpectrumFileCutShortIsRefusedByEveryReader)
         sp.sampleDarkStored[0] = 0;
         sp.referenceStored[0] = 0;
         core().document().overlays().loaded[0] = 0;
+        // The overlay slot offers itself again, after a file that read.
+        core().UpdateOverlayMenu();
         core().setSnapshotState(1);
         core().record().integration = 37;
         // Sample Dark opens only under time normalisation.
@@ -1262,11 +1283,18 @@ TEST_F(SpectrumFilesWindowTest, ASpectrumFileCutShortIsRefusedByEveryReader)
                 continue;
             }
             EXPECT_NE(said.find(file.string()), std::string::npos) << said;
+            EXPECT_EQ(state(), before);
+            if (cut.spc && reader.grid) {
+                EXPECT_NE(said.find("is not a spectrum data file with a header"), std::string::npos)
+                    << said;
+                continue;
+            }
+            // An SPC file has no end marker to lack.
             EXPECT_NE(said.find("ends after " + std::to_string(cut.rowsHeld) + " of its " +
-                                std::to_string(count) + " points"),
+                                std::to_string(count) + " points" +
+                                (cut.spc ? ": it was cut short" : ", without its end marker")),
                       std::string::npos)
                 << said;
-            EXPECT_EQ(state(), before);
         }
     }
     core().setSnapshotState(0);
