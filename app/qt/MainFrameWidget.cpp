@@ -730,6 +730,12 @@ void MainFrameWidget::setStatusText(const std::string& text)
     statusBar()->showMessage(m_statusText);
 }
 
+void MainFrameWidget::showWarningBox(const std::string& text)
+{
+    platform::qt::uiServices().messageBox(text, "Harlune Warning",
+                                          platform::qt::kMbOk | platform::qt::kMbIconWarning, this);
+}
+
 bool MainFrameWidget::event(QEvent* event)
 {
     if (event->type() == QEvent::StatusTip) {

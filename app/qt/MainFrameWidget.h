@@ -147,6 +147,7 @@ public:
     bool isWindow(uint32_t window) override;
     std::unique_ptr<FrameHold> holdFrame(uint32_t frame) override;
     void setStatusText(const std::string& text) override;
+    void showWarningBox(const std::string& text) override;
     void idleUpdate() override;
     void wakeIdle() override;
     void sendSpectrumCommand(uintptr_t code, intptr_t argument) override;

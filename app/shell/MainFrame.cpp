@@ -8,6 +8,7 @@
 #include "app/shell/NumberText.h"
 #include "app/shell/SpectrometerConfiguration.h"
 #include "driver/include/vykdrv32.h"
+#include "platform/automation/FailureReports.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -1151,11 +1152,19 @@ void CMainFrame::OnGlobalSnapshot()
                 m_errorLog->LogException(nullptr, "MainFrame", __LINE__);
         }
     }
-    if (!live.empty())
-        m_window.setStatusText("Global Snapshot froze the other windows and left live the "
-                               "window of a running time acquisition (it samples from the "
-                               "scans the window shows): " +
-                               live + "; pause or stop the time acquisition to freeze it.");
+    if (live.empty())
+        return;
+    const std::string text = "Global Snapshot froze the other windows and left live the window "
+                             "of a running time acquisition (it samples from the scans the "
+                             "window shows): " +
+                             live + "; pause or stop the time acquisition to freeze it.";
+    // The status line says it until the next scan's status replaces it, so the user is told in
+    // one box for the command too; each window itself said it only on the status line.
+    m_window.setStatusText(text);
+    if (platform::automation::FailureReports::gathering())
+        platform::automation::FailureReports::add(text);
+    else
+        m_window.showWarningBox(text);
 }
 
 void CMainFrame::OnGlobalEmergencyReset()

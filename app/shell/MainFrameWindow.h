@@ -102,6 +102,8 @@ public:
     virtual bool isWindow(uint32_t window) = 0;
     // The first pane of the status bar.
     virtual void setStatusText(const std::string& text) = 0;
+    // Tells the user at the screen in a warning box, answered by OK.
+    virtual void showWarningBox(const std::string& text) = 0;
     // Refreshes the command states of every descendant (WM_IDLEUPDATECMDUI).
     virtual void idleUpdate() = 0;
     // Asks the event loop to call the idle hook once more when it has nothing else to do.

@@ -1313,8 +1313,10 @@ void CHarluneSpectrumView::OnSnapshot()
     if (m_snapshotState == 1) {
         m_snapshotState = 0;
         m_frame.StartNextScan();
-    } else {
-        freezeDisplay();
+    } else if (!freezeRefused(kNotFrozen, true)) {
+        // The user's command: a refusal is said in a box too, since the next scan's status
+        // soon replaces the status line.
+        m_snapshotState = 1;
     }
 }
 

@@ -505,12 +505,15 @@ public:
     // Why the display may not freeze now: the window's time acquisition runs, and it samples
     // only from the scans the window shows, so it would stand still while it reads running.
     // Empty when it may; else it begins with outcome (what the command did instead).
-    std::string freezeRefusal(const std::string& outcome = "The window was not frozen");
+    static constexpr const char* kNotFrozen = "The window was not frozen";
+    std::string freezeRefusal(const std::string& outcome = kNotFrozen);
     // The outcome of an opener refused so: a sample or processed file is shown frozen.
     static constexpr const char* kShowingAFileFreezes =
         "Nothing was read: showing the file freezes the window";
-    // Freezes the display (Snapshot), or says on the status line why it may not
-    // (freezeRefusal) and leaves it live; the refusal, empty when frozen.
+    // Freezes the display (a script's or client's SnapshotMode, the freeze sent to every
+    // window), or says on the status line why it may not (freezeRefusal) and leaves it live;
+    // the refusal, empty when frozen. No box: the caller tells its client, or its command tells
+    // the user once for every window.
     std::string freezeDisplay();
     // A command that would freeze the window (outcome: what it does instead) is refused while
     // the window's time acquisition runs: the status line says why, and so does the reply of a

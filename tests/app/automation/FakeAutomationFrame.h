@@ -298,6 +298,7 @@ public:
     }
     SpectrumScanView* activeView() override { return nullptr; }
     void setStatusText(const std::string&) override {}
+    void showWarningBox(const std::string&) override {}
     void idleUpdate() override {}
     void wakeIdle() override {}
     void sendSpectrumCommand(uintptr_t, intptr_t) override {}

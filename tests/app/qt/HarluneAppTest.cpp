@@ -899,24 +899,6 @@ TEST_F(HarluneAppTest, OpenConfigurationKeepsTheHardwareChosenInConfigureHardwar
     CHarluneApp::useScanCountViews(true);
 }
 
-// Clicks the tool-bar button of a command in the spectrum window's tool bars (which the main
-// frame hosts), or triggers its action where the offscreen bar shows no button; false when no
-// bar has the command.
-bool clickToolButton(MainFrameWidget& frame, unsigned id)
-{
-    for (QToolBar* bar : frame.findChildren<QToolBar*>())
-        for (QAction* action : bar->actions())
-            if (action->data().toUInt() == id && action->isEnabled()) {
-                auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action));
-                if (button != nullptr && button->isVisible())
-                    QTest::mouseClick(button, Qt::LeftButton);
-                else
-                    action->trigger();
-                return true;
-            }
-    return false;
-}
-
 // Types the text into an edit key by key, over what it holds; Return commits it.
 void typeInto(QLineEdit* edit, const QString& text, bool commit)
 {

@@ -32,6 +32,8 @@
 #include <QLocalSocket>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -144,6 +146,24 @@ inline void triggerMenuItem(MainFrameWidget& frame, unsigned id)
     ASSERT_NE(item, nullptr) << id;
     ASSERT_TRUE(item->isEnabled()) << id;
     item->trigger();
+}
+
+// Clicks the tool-bar button of a command in the tool bars under root (the main window: its own
+// bars and its windows'; a child frame: that window's), or triggers its action where the
+// offscreen bar shows no button; false when no bar there has the command enabled.
+inline bool clickToolButton(QWidget& root, unsigned id)
+{
+    for (QToolBar* bar : root.findChildren<QToolBar*>())
+        for (QAction* action : bar->actions())
+            if (action->data().toUInt() == id && action->isEnabled()) {
+                auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action));
+                if (button != nullptr && button->isVisible())
+                    QTest::mouseClick(button, Qt::LeftButton);
+                else
+                    action->trigger();
+                return true;
+            }
+    return false;
 }
 
 // Chooses a command that asks for a configuration file (Open Configuration, Save Configuration

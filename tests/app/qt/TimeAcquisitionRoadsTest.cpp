@@ -167,6 +167,36 @@ QJsonObject openThroughTheDialogMember(Program& p, const char* member, const std
     return {};
 }
 
+// A command of the timed window through a user's road: its menu item, or the button of its
+// tool bar.
+QJsonObject timedWindowMenuItem(Program& p, unsigned id)
+{
+    p.timed->GetParentFrame()->MDIActivate();
+    triggerMenuItem(*p.app.mainFrameWidget(), id);
+    return {};
+}
+
+QJsonObject timedWindowButton(Program& p, unsigned id)
+{
+    p.timed->GetParentFrame()->MDIActivate();
+    EXPECT_TRUE(clickToolButton(*p.timed->GetParentFrame(), id)) << id;
+    return {};
+}
+
+// A script's use of an object on the timed window. The script runs in the program: nobody
+// waits for a reply, and a box would stop the script until someone answers it.
+QJsonObject scriptOnTheTimedWindow(Program& p, const char* progId,
+                                   const std::function<void(platform::automation::IDispatch&)>& use)
+{
+    using namespace platform::automation;
+    p.timed->GetParentFrame()->MDIActivate();
+    DispatchPtr object;
+    EXPECT_EQ(ClassRegistry::instance().CreateInstance(progId, object), S_OK);
+    if (object)
+        use(*object);
+    return {};
+}
+
 // Configure Data Acquisition's apply on the timed window with the long integration time mode
 // chosen (the mode the sheet offers for the UlmarADC, on the program's own view and main frame).
 // Under the running run the window keeps its trigger mode.
@@ -266,7 +296,11 @@ TEST(TimeAcquisitionRoadsTest, NoRoadLeavesARunReadingRunningWithoutSamples)
              p.timed->core().OnCommand(ID_SNAPSHOT);
              return QJsonObject{};
          },
-         true},
+         true, true},
+        {"Spectrum > Snapshot", true,
+         [](Program& p) { return timedWindowMenuItem(p, ID_SNAPSHOT); }, true, true},
+        {"the Spectrum Controls bar's Snapshot button", true,
+         [](Program& p) { return timedWindowButton(p, ID_SNAPSHOT); }, true, true},
         {"the freeze every window is sent", true,
          [](Program& p) {
              p.app.mainFrameWidget()->sendSpectrumCommand(2, 1);
@@ -282,11 +316,32 @@ TEST(TimeAcquisitionRoadsTest, NoRoadLeavesARunReadingRunningWithoutSamples)
              EXPECT_EQ(p.other->core().snapshotState(), 1);
              return QJsonObject{};
          },
-         true},
+         true, true},
+        {"Spectrum > Global > Global Snapshot", true,
+         [](Program& p) {
+             timedWindowMenuItem(p, ID_GLOBAL_SNAPSHOT);
+             EXPECT_EQ(p.other->core().snapshotState(), 1);
+             return QJsonObject{};
+         },
+         true, true},
+        {"the Global Functions bar's Global Snapshot button", true,
+         [](Program& p) {
+             EXPECT_TRUE(clickToolButton(*p.app.mainFrameWidget(), ID_GLOBAL_SNAPSHOT));
+             EXPECT_EQ(p.other->core().snapshotState(), 1);
+             return QJsonObject{};
+         },
+         true, true},
         {"a client's SnapshotMode", true,
          [](Program& p) {
              return timedWindowCall(
                  p, [&] { return p.client.put("Harlune.SpecDataDisplay", "SnapshotMode", true); });
+         },
+         true},
+        {"a script's SnapshotMode", true,
+         [](Program& p) {
+             return scriptOnTheTimedWindow(p, "Harlune.SpecDataDisplay", [](auto& display) {
+                 put(display, "SnapshotMode", platform::automation::Variant(true));
+             });
          },
          true},
         {"a client's OpenSample", true,
@@ -294,6 +349,16 @@ TEST(TimeAcquisitionRoadsTest, NoRoadLeavesARunReadingRunningWithoutSamples)
              return timedWindowCall(p, [&] {
                  return p.client.call("Harlune.SpecSpectrumFiles", "OpenSample",
                                       {0, QString::fromStdString(p.sampleFile)});
+             });
+         },
+         true},
+        {"a script's OpenSample", true,
+         [](Program& p) {
+             return scriptOnTheTimedWindow(p, "Harlune.SpecSpectrumFiles", [&](auto& files) {
+                 using platform::automation::Variant;
+                 EXPECT_EQ(asBool(call(files, "OpenSample",
+                                       {Variant(int16_t{0}), Variant(p.sampleFile)})),
+                           p.state != RunState::Running);
              });
          },
          true},
@@ -352,18 +417,19 @@ TEST(TimeAcquisitionRoadsTest, NoRoadLeavesARunReadingRunningWithoutSamples)
                 const std::string status = main.statusBar()->currentMessage().toStdString();
                 EXPECT_NE(status.find("time acquisition"), std::string::npos) << status;
             }
-            // The user at the screen is told in a box; a client only in its reply.
-            if (road.saysInABox) {
-                std::vector<std::string> told = program.warnings;
-                for (const auto& box : ui.messageBoxes())
-                    told.push_back(box.text);
-                const bool saysWhy = std::any_of(told.begin(), told.end(), [](const auto& text) {
-                    return text.find("time acquisition") != std::string::npos;
-                });
-                EXPECT_EQ(saysWhy,
-                          state == RunState::Running ||
-                              (road.startsInItsDialog && state == RunState::StartedWhileWaiting));
-            }
+            // The user at the screen is told in one box, however many windows the command
+            // reaches; a client only in its reply, and a script's run never waits on a box.
+            std::vector<std::string> told = program.warnings;
+            for (const auto& box : ui.messageBoxes())
+                told.push_back(box.text);
+            const auto boxes = std::count_if(told.begin(), told.end(), [](const auto& text) {
+                return text.find("time acquisition") != std::string::npos;
+            });
+            const bool refusedAtTheScreen =
+                road.saysInABox &&
+                (state == RunState::Running ||
+                 (road.startsInItsDialog && state == RunState::StartedWhileWaiting));
+            EXPECT_EQ(boxes, refusedAtTheScreen ? 1 : 0);
 
             if (state == RunState::StartedWhileWaiting) {
                 timed.OnCommand(ID_TIME_START);

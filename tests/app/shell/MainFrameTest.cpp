@@ -4,6 +4,7 @@
 #include "app/res/MenuVerify.h"
 #include "app/shell/INIFileSupport.h"
 #include "driver/include/vykdrv32.h"
+#include "platform/automation/FailureReports.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -115,6 +117,7 @@ public:
                (window >= 100 && std::any_of(children.begin(), children.end(), open));
     }
     void setStatusText(const std::string& text) override { status = text; }
+    void showWarningBox(const std::string& text) override { warningBoxes.push_back(text); }
     void idleUpdate() override { ++idleUpdates; }
     void wakeIdle() override { ++wakes; }
     void sendSpectrumCommand(uintptr_t code, intptr_t argument) override
@@ -158,6 +161,7 @@ public:
     std::vector<FakeChild> children;
     std::vector<std::string> scanned;
     std::string status;
+    std::vector<std::string> warningBoxes;
     int idleUpdates = 0;
     int wakes = 0;
     std::vector<std::pair<uintptr_t, intptr_t>> commands;
@@ -1341,6 +1345,68 @@ TEST_F(MainFrameTest, GlobalSnapshotFollowsTheFrozenWindows)
         window.commands.clear();
         frame.OnGlobalSnapshot();
         EXPECT_EQ(window.commands.back(), (std::pair<uintptr_t, intptr_t>{2, c.stillOn ? 0 : 1}));
+    }
+}
+
+// Global Snapshot leaves live each window whose time acquisition runs and says which once for
+// the command, however many they are: on the status line and in one box for the user at the
+// screen, in the reply of a client's call (no box that nobody answers).
+TEST_F(MainFrameTest, GlobalSnapshotSaysOnceWhichWindowsStayLive)
+{
+    FakeView& a = addSpectrum(1, "A");
+    addOther(2, Kind::Grid, "Grid1");
+    FakeView& b = addSpectrum(3, "B");
+    struct Case
+    {
+        const char* name;
+        bool aRuns;
+        bool bRuns;
+        bool client;
+        // The windows named as live; empty: nothing is said.
+        const char* live;
+    };
+    const Case cases[] = {
+        {"no run", false, false, false, ""},
+        {"one run", false, true, false, "\"B\""},
+        {"two runs", true, true, false, "\"A\", \"B\""},
+        {"two runs, a client's call", true, true, true, "\"A\", \"B\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        a.timeRunning = c.aRuns;
+        b.timeRunning = c.bRuns;
+        window.warningBoxes.clear();
+        window.status.clear();
+        std::vector<std::string> replied;
+        {
+            std::optional<platform::automation::FailureReports> reports;
+            if (c.client)
+                reports.emplace();
+            frame.OnGlobalSnapshot();
+            if (reports)
+                replied = reports->texts();
+        }
+        ASSERT_TRUE(frame.snapshotOn());
+        const std::vector<std::string>& told = c.client ? replied : window.warningBoxes;
+        if (*c.live == '\0') {
+            EXPECT_TRUE(told.empty());
+            EXPECT_EQ(window.status, "");
+        } else {
+            ASSERT_EQ(told.size(), 1u);
+            EXPECT_NE(told[0].find(std::string("running time acquisition") +
+                                   " (it samples from the scans the window shows): " + c.live +
+                                   ";"),
+                      std::string::npos)
+                << told[0];
+            EXPECT_EQ(window.status, told[0]);
+        }
+        if (c.client) {
+            EXPECT_TRUE(window.warningBoxes.empty());
+        }
+        // Global Snapshot off says nothing.
+        frame.OnGlobalSnapshot();
+        EXPECT_FALSE(frame.snapshotOn());
+        EXPECT_LE(window.warningBoxes.size(), c.client ? 0u : 1u);
     }
 }
 
