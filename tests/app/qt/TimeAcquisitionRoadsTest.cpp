@@ -1,7 +1,8 @@
 // Every road that halts or takes over acquisition, or freezes a window, against a window's time
 // acquisition in each of its states, offscreen on the real driver library without hardware: a
 // run that reads running keeps taking samples afterwards. A road that would stop its sampling is
-// refused with the reason; a run that starts or resumes while acquisition is halted resumes
+// refused with the reason: a user's road in one box, a client's in its reply, a script's on the
+// status line without a box; a run that starts or resumes while acquisition is halted resumes
 // acquisition, and shows its frozen window's scans again.
 #include "app/dialogs/DataAcquisitionSettings.h"
 #include "app/dialogs/MainFrameDialogAdapter.h"
