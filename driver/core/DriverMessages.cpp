@@ -9,27 +9,65 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <utility>
 
 namespace driver::core {
+
+namespace {
+
+// The innermost HeldPosts alive on this thread, if any.
+thread_local HeldPosts* t_heldPosts = nullptr;
+
+// Held while a post is checked and made: a release waits for it, so that no post it did not
+// see is still under way once it returns.
+std::mutex g_postGate;
+
+std::uint32_t recordReleasesLocked(const DriverState& state, const RegistrationRecord* record)
+{
+    const auto it = state.recordReleases.find(record);
+    return it == state.recordReleases.end() ? 0u : it->second;
+}
+
+// Posts the message unless the record it tells of has been released since it was collected.
+void postUnlessReleased(const PendingPost& post)
+{
+    std::lock_guard gate(g_postGate);
+    if (post.record) {
+        DriverState& state = driverState();
+        std::lock_guard lock(state.mutex);
+        if (recordReleasesLocked(state, post.record) != post.releases)
+            return;
+    }
+    driverPlatform().postMessage(post.window, post.message, post.wParam, post.lParam);
+}
+
+} // namespace
+
+void noteRecordReleasedLocked(DriverState& state, const RegistrationRecord* record)
+{
+    if (record)
+        ++state.recordReleases[record];
+}
+
+void waitForPostsInFlight()
+{
+    std::lock_guard gate(g_postGate);
+}
 
 void PendingPosts::add(std::uint32_t window, std::uint32_t message, std::uintptr_t wParam,
                        const RegistrationRecord* record)
 {
     if (m_count == m_posts.size())
         return;
-    m_posts[m_count++] = {window, message, wParam, reinterpret_cast<std::intptr_t>(record)};
+    m_posts[m_count++] = {window, message,
+                          wParam, reinterpret_cast<std::intptr_t>(record),
+                          record, record ? recordReleasesLocked(driverState(), record) : 0u};
 }
-
-namespace {
-// The innermost HeldPosts alive on this thread, if any.
-thread_local HeldPosts* t_heldPosts = nullptr;
-} // namespace
 
 void PendingPosts::postAll()
 {
-    DriverPlatform& platform = driverPlatform();
     for (std::size_t i = 0; i < m_count; ++i) {
         const PendingPost& post = m_posts[i];
         if (HeldPosts* held = t_heldPosts) {
@@ -37,7 +75,7 @@ void PendingPosts::postAll()
                 continue;
             held->release();
         }
-        platform.postMessage(post.window, post.message, post.wParam, post.lParam);
+        postUnlessReleased(post);
     }
     m_count = 0;
     if (RegistrationRecord* queued = std::exchange(m_queued, nullptr))
@@ -73,11 +111,8 @@ void HeldPosts::release()
     m_active = false;
     if (t_heldPosts == this)
         t_heldPosts = m_outer;
-    DriverPlatform& platform = driverPlatform();
-    for (std::size_t i = 0; i < m_count; ++i) {
-        const PendingPost& post = m_posts[i];
-        platform.postMessage(post.window, post.message, post.wParam, post.lParam);
-    }
+    for (std::size_t i = 0; i < m_count; ++i)
+        postUnlessReleased(m_posts[i]);
     m_count = 0;
 }
 

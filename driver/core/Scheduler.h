@@ -13,8 +13,8 @@ struct DriverState;
 // scans. Any thread.
 int16_t startScan(std::uint32_t key, bool continuous);
 
-// Ends continuous scanning of the key's record at the end of the running scan and waits,
-// bounded, while a channel of that record is being acquired (never for another client's,
+// Ends continuous scanning of the key's record and its running scan (single or continuous)
+// where it stands, and waits, bounded, until that scan has ended (never for another client's,
 // nor when asked from a message the calling thread's own scan pumps).
 int16_t stopScan(std::uint32_t key);
 
@@ -37,7 +37,7 @@ bool WaitMilliseconds(int ms);
 bool WaitMillisecondsUnless(int ms, const std::function<bool()>& stopLocked);
 
 // A wait of a scan, such as the settle of a new timing: WaitMillisecondsUnless that ends once
-// the running continuous scan is stopped, `record` (may be null) is released, or the library
+// the running scan is stopped, `record` (may be null) is released, or the library
 // goes away. Ended so, the timing is applied again, settle and all, at the next scan. True
 // when it ended early. Any thread.
 bool WaitMillisecondsOfScan(int ms, const RegistrationRecord* record);
