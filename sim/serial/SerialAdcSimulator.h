@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -68,6 +69,9 @@ public:
     void setFaultsOnScansOnly(bool only);
     // Waits before every reply.
     void setReplyDelayMs(int ms);
+    // Called on the simulator's thread, with no lock held, as the first bytes of each scan
+    // frame are on the line (the host is then reading a converter sum); null: nothing.
+    void setScanFrameHook(std::function<void()> hook);
     // The 2048 pixel values a scan reports.
     void setPixels(const std::vector<std::uint16_t>& pixels);
     // Scans answer 0x03 (no scan) while set.
@@ -112,7 +116,8 @@ private:
     long neededLength() const;
     void handle(const std::vector<std::uint8_t>& command);
     // Sends the reply to exchange `exchange`, noting when it began and ended.
-    void sendPaced(const std::vector<std::uint8_t>& bytes, int baud, std::size_t exchange);
+    void sendPaced(const std::vector<std::uint8_t>& bytes, int baud, std::size_t exchange,
+                   const std::function<void()>& onFirstBytes = nullptr);
     void ack();
     void reply16(std::uint16_t value);
     bool takeFault(SerialFault fault);
@@ -131,6 +136,7 @@ private:
     std::map<SerialFault, int> m_faults;
     bool m_scanFaultsOnly = false;
     int m_replyDelayMs = 0;
+    std::function<void()> m_scanFrameHook;
     std::vector<std::uint16_t> m_pixels;
     bool m_noScan = false;
     bool m_lead = false;
