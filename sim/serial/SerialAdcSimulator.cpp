@@ -464,11 +464,15 @@ void SerialAdcSimulator::handle(const std::vector<std::uint8_t>& command)
         if (out.empty())
             m_exchanges[exchange].replyStart = m_exchanges[exchange].replyEnd = Clock::now();
     }
-    sendPaced(out, baud, exchange, hook);
+    // The hook may hold the frame back (the host is then waiting for a converter sum) until
+    // it returns.
+    if (hook)
+        hook();
+    sendPaced(out, baud, exchange);
 }
 
 void SerialAdcSimulator::sendPaced(const std::vector<std::uint8_t>& bytes, int baud,
-                                   std::size_t exchange, const std::function<void()>& onFirstBytes)
+                                   std::size_t exchange)
 {
     constexpr std::size_t kChunk = 32;
     const auto byteTime = std::chrono::nanoseconds(10'000'000'000LL / baud);
@@ -492,8 +496,6 @@ void SerialAdcSimulator::sendPaced(const std::vector<std::uint8_t>& bytes, int b
             pollfd pfd{m_master, POLLOUT, 0};
             ::poll(&pfd, 1, 20);
         }
-        if (done == 0 && written > 0 && onFirstBytes)
-            onFirstBytes();
         done += written;
         std::this_thread::sleep_until(due);
     }

@@ -69,8 +69,9 @@ public:
     void setFaultsOnScansOnly(bool only);
     // Waits before every reply.
     void setReplyDelayMs(int ms);
-    // Called on the simulator's thread, with no lock held, as the first bytes of each scan
-    // frame are on the line (the host is then reading a converter sum); null: nothing.
+    // Called on the simulator's thread, with no lock held, as each scan frame is about to be
+    // sent (the host is then waiting for a converter sum); the frame goes once it returns, so
+    // it may hold the frame back. Null: nothing.
     void setScanFrameHook(std::function<void()> hook);
     // The 2048 pixel values a scan reports.
     void setPixels(const std::vector<std::uint16_t>& pixels);
@@ -116,8 +117,7 @@ private:
     long neededLength() const;
     void handle(const std::vector<std::uint8_t>& command);
     // Sends the reply to exchange `exchange`, noting when it began and ended.
-    void sendPaced(const std::vector<std::uint8_t>& bytes, int baud, std::size_t exchange,
-                   const std::function<void()>& onFirstBytes = nullptr);
+    void sendPaced(const std::vector<std::uint8_t>& bytes, int baud, std::size_t exchange);
     void ack();
     void reply16(std::uint16_t value);
     bool takeFault(SerialFault fault);

@@ -55,8 +55,9 @@ struct Plug
     // Presents or withdraws the external trigger where the device has an input for it (the
     // boards; the other simulators answer a triggered scan at once).
     virtual void setTriggerInput(bool present) { (void)present; }
-    // Calls `hook` as the device's scan data are on their way to the host, where the
-    // simulator can tell (the serial converter's frame of a sum); false where it cannot.
+    // Calls `hook` as the device's scan data are about to go to the host, where the simulator
+    // can tell (the serial converter's frame of a sum), and sends them once it returns: the
+    // hook may hold them back. False where it cannot.
     virtual bool onScanData(std::function<void()> hook)
     {
         (void)hook;

@@ -728,7 +728,7 @@ enum class ThreadAct
     ReleaseWhileAveraging,    // VYK_UnRegister during a continuous scan averaging 30
 };
 
-// The release acts as the serial converter's first sum is on its way, at the first channel's
+// The release acts while the serial converter holds its first sum back, at the first channel's
 // status message on the other families, or, where a family posts none as its channels start
 // (the Pellar), as its third channel starts.
 constexpr int kReleaseAtChannelStart = 3;
@@ -937,15 +937,31 @@ TEST_P(OtherThreadEndsScanTest, NothingOfTheScanIsWrittenOrPostedOnceTheCallRetu
                                   ? threadSettleIntegrationMs(c.family)
                               : release ? kIntegrationMs
                                         : kExposureIntegrationMs;
-    auto scanDataWindow = std::make_shared<std::atomic<PWIN_HWND>>(0);
-    const bool onScanData = release && m_plug->onScanData([scanDataWindow] {
-        if (const PWIN_HWND w = scanDataWindow->exchange(0))
-            pwin_PostMessage(w, kActMessage, 0, 0);
-    });
-    WindowThread windowThread(m_buffer.data(), m_buffer.size(), release, release && !onScanData);
+    const bool holdsScanData = release && m_plug->onScanData(nullptr);
+    WindowThread windowThread(m_buffer.data(), m_buffer.size(), release, release && !holdsScanData);
     const PWIN_HWND window = windowThread.window();
     ASSERT_NE(window, 0u);
-    *scanDataWindow = window;
+    // Where the device can hold its scan data back (the serial converter's first sum), it
+    // holds them until the window's thread has released the record and marked the buffer:
+    // the sum in flight then arrives after the release has returned, whatever the timing.
+    std::atomic<bool> holdArmed{holdsScanData};
+    const struct UnhookScanData
+    {
+        test::Plug& plug;
+        bool hooked;
+        ~UnhookScanData()
+        {
+            if (hooked)
+                plug.onScanData(nullptr);
+        }
+    } unhook{*m_plug, holdsScanData};
+    if (holdsScanData)
+        m_plug->onScanData([&holdArmed, &windowThread, window] {
+            if (holdArmed.exchange(false)) {
+                pwin_PostMessage(window, kActMessage, 0, 0);
+                windowThread.waitActed();
+            }
+        });
     ASSERT_TRUE(registerClient(c.family, window, m_buffer.data(), 0, integrationMs,
                                release ? kAveraged : 1, release));
     DriverState& state = driverState();
