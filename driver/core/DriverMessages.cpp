@@ -20,10 +20,6 @@ namespace {
 // The innermost HeldPosts alive on this thread, if any.
 thread_local HeldPosts* t_heldPosts = nullptr;
 
-// Held while a post is checked and made: a release waits for it, so that no post it did not
-// see is still under way once it returns.
-std::mutex g_postGate;
-
 std::uint32_t recordReleasesLocked(const DriverState& state, const RegistrationRecord* record)
 {
     const auto it = state.recordReleases.find(record);
@@ -31,16 +27,29 @@ std::uint32_t recordReleasesLocked(const DriverState& state, const RegistrationR
 }
 
 // Posts the message unless the record it tells of has been released since it was collected.
+// The check and the count of posts in flight are one hold of the mutex; the post itself holds
+// no lock. A release waits until the posts counted before it are done (waitForPostsInFlight).
 void postUnlessReleased(const PendingPost& post)
 {
-    std::lock_guard gate(g_postGate);
-    if (post.record) {
-        DriverState& state = driverState();
+    DriverState& state = driverState();
+    std::size_t half = 0;
+    {
         std::lock_guard lock(state.mutex);
-        if (recordReleasesLocked(state, post.record) != post.releases)
+        if (post.record && recordReleasesLocked(state, post.record) != post.releases)
             return;
+        half = state.postGeneration & 1u;
+        ++state.postsInFlight[half];
     }
     driverPlatform().postMessage(post.window, post.message, post.wParam, post.lParam);
+    bool last = false;
+    {
+        std::lock_guard lock(state.mutex);
+        // (A detach resets the counts meanwhile.)
+        if (state.postsInFlight[half] > 0)
+            last = --state.postsInFlight[half] == 0;
+    }
+    if (last)
+        state.postsDone.notify_all();
 }
 
 } // namespace
@@ -53,7 +62,12 @@ void noteRecordReleasedLocked(DriverState& state, const RegistrationRecord* reco
 
 void waitForPostsInFlight()
 {
-    std::lock_guard gate(g_postGate);
+    DriverState& state = driverState();
+    std::unique_lock lock(state.mutex);
+    // Posts beginning from now on count in the other half and are not waited for: a release
+    // waits only for what is already under way, however busy other scans keep posting.
+    const std::size_t half = state.postGeneration++ & 1u;
+    state.postsDone.wait(lock, [&] { return state.postsInFlight[half] == 0; });
 }
 
 void PendingPosts::add(std::uint32_t window, std::uint32_t message, std::uintptr_t wParam,

@@ -169,7 +169,10 @@ bool WaitMillisecondsOfScan(int ms, const RegistrationRecord* record)
     return ended;
 }
 
-int16_t startScan(std::uint32_t key, bool continuous)
+namespace {
+
+// startScan; a scan handed over to this thread names the record's stops at the hand-over.
+int16_t beginScan(std::uint32_t key, bool continuous, const std::uint32_t* stopsAtHandOver)
 {
     DriverState& state = driverState();
     DriverPlatform& platform = driverPlatform();
@@ -215,8 +218,12 @@ int16_t startScan(std::uint32_t key, bool continuous)
         const bool inScanStart = scanRunsOnThisThreadLocked(state);
         const bool inPump = pumpsOnThisThreadLocked(state);
         nested = continuous ? inScanStart || inPump : inPump && !inScanStart;
+        // A scan handed to this thread is dropped when its record was stopped since the
+        // hand-over: that stop returned with nothing of the record running, and nothing of
+        // this scan may follow it.
         const auto stoppedMeanwhile = [&](const RegistrationRecord* found) {
-            return keyed && found == keyed && recordWaitEpochLocked(state, keyed) != keyedEpoch;
+            return (keyed && found == keyed && recordWaitEpochLocked(state, keyed) != keyedEpoch) ||
+                   (stopsAtHandOver && recordStopsLocked(state, found) != *stopsAtHandOver);
         };
         if (state.sequencerRunning) {
             if (state.current && state.current->continuous)
@@ -291,6 +298,24 @@ int16_t startScan(std::uint32_t key, bool continuous)
     return VYK_SUCCESS;
 }
 
+} // namespace
+
+std::uint32_t recordStopsLocked(const DriverState& state, const RegistrationRecord* record)
+{
+    const auto it = state.recordStops.find(record);
+    return it == state.recordStops.end() ? 0u : it->second;
+}
+
+int16_t startScan(std::uint32_t key, bool continuous)
+{
+    return beginScan(key, continuous, nullptr);
+}
+
+int16_t startHandedScan(std::uint32_t key, std::uint32_t stopsAtHandOver)
+{
+    return beginScan(key, false, &stopsAtHandOver);
+}
+
 int16_t stopScan(std::uint32_t key)
 {
     DriverState& state = driverState();
@@ -308,6 +333,9 @@ int16_t stopScan(std::uint32_t key)
         if (!record)
             return VYK_SUCCESS;
         recordKey = record->instanceKey;
+        // A scan of the record handed to the worker and not yet begun is dropped (see
+        // startHandedScan).
+        ++state.recordStops[record];
         // The record's running scan, single or continuous, also when an earlier stop has already
         // ended its repeats and it is still ending: a second stop waits for that end too. Stopped
         // by another thread, a single scan ends where it stands, as a continuous one does: its

@@ -13,6 +13,14 @@ struct DriverState;
 // scans. Any thread.
 int16_t startScan(std::uint32_t key, bool continuous);
 
+// How often VYK_Stop has been asked for the record (null: 0). Call with the mutex held.
+std::uint32_t recordStopsLocked(const DriverState& state, const RegistrationRecord* record);
+
+// Begins a single scan of the key handed to another thread to run when the record's stops
+// were counted `stopsAtHandOver`: a stop of the record since then (which found nothing of it
+// running to end, and returned) drops it, and it begins nothing. Any thread.
+int16_t startHandedScan(std::uint32_t key, std::uint32_t stopsAtHandOver);
+
 // Ends continuous scanning of the key's record and its running scan (single or continuous)
 // where it stands, and waits, bounded, until that scan has ended (never for another client's,
 // nor when asked from a message the calling thread's own scan pumps).

@@ -17,6 +17,7 @@
 // message is posted after it, in either trigger mode. Two other threads stopping the scan at
 // once (after its first buffer-full, or during that long wait) both return only once it is
 // over, and nothing is written to the client's buffer after either returned.
+#include "driver/core/AcquisitionWorker.h"
 #include "driver/core/DriverPlatform.h"
 #include "driver/core/DriverStartup.h"
 #include "driver/core/DriverState.h"
@@ -784,6 +785,13 @@ public:
             pwin_PostMessage(w, kScanOverMessage, 0, 0);
         m_thread.join();
     }
+    // Waits, bounded, until `count` messages came after the call; a copy of them.
+    std::vector<unsigned> waitPostedAfter(std::size_t count)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait_for(lock, kBound, [&] { return m_after.size() >= count; });
+        return m_after;
+    }
     // After finish().
     bool acted() const { return m_acted; }
     const std::vector<unsigned>& postedAfter() const { return m_after; }
@@ -799,7 +807,7 @@ private:
         else if (message == kScanOverMessage)
             self->look();
         else if (self->m_acted && message >= VYK_MSG_STATUS && message < PWIN_WM_USER + 0x100)
-            self->m_after.push_back(message);
+            self->noteAfter(message);
         return 0;
     }
 
@@ -818,6 +826,13 @@ private:
         }
         std::lock_guard lock(m_mutex);
         m_acted = true;
+        m_changed.notify_all();
+    }
+
+    void noteAfter(unsigned message)
+    {
+        std::lock_guard lock(m_mutex);
+        m_after.push_back(message);
         m_changed.notify_all();
     }
 
@@ -1006,6 +1021,113 @@ TEST_P(OtherThreadEndsScanTest, NothingOfTheScanIsWrittenOrPostedOnceTheCallRetu
 
 INSTANTIATE_TEST_SUITE_P(Families, OtherThreadEndsScanTest, testing::ValuesIn(threadActCases()),
                          [](const auto& info) { return threadActCaseName(info.param); });
+
+// A scan handed to the worker (VYK_SingleScan_Thread) while the worker still runs the record's
+// previous scan has not begun when another thread's VYK_Stop of the record returns: it never
+// begins, so nothing of it is written or posted after the stop. A scan asked after the stop
+// returned runs as ever. The families whose threaded scan runs in the caller's thread hand
+// nothing over.
+
+// Set (under the state's mutex) as the first scan's channel starts; the stopping thread, whose
+// act a later channel start waits for.
+bool g_firstScanRuns = false;
+std::atomic<WindowThread*> g_stopper{nullptr};
+std::atomic<int> g_channelStarts{0};
+
+// The first scan's channel goes on only once a stop of its record has begun (the second scan
+// is handed over meanwhile); any later channel start only once the stopping thread has marked
+// the buffer, so that whatever it writes comes after the mark.
+ChannelStart holdHandedScansThenStartChannel(RegistrationRecord* record)
+{
+    DriverState& state = driverState();
+    if (++g_channelStarts == 1) {
+        std::unique_lock lock(state.mutex);
+        const std::uint32_t epoch = recordWaitEpochLocked(state, record);
+        g_firstScanRuns = true;
+        state.scanFinished.notify_all();
+        state.scanFinished.wait_for(lock, kBound,
+                                    [&] { return recordWaitEpochLocked(state, record) != epoch; });
+    } else if (WindowThread* stopper = g_stopper.load()) {
+        stopper->waitActed();
+    }
+    return g_startChannel ? g_startChannel(record) : ChannelStart::Advance;
+}
+
+std::vector<Family> workerFamilies()
+{
+    std::vector<Family> families;
+    for (const Family& family : everyFamily()) {
+        if (!family.scansAtOnce)
+            families.push_back(family);
+    }
+    return families;
+}
+
+class HandedScanStopTest : public testing::TestWithParam<Family>
+{
+protected:
+    void SetUp() override { m_plug = plugAndAttachSeeingWaits(GetParam(), m_platform); }
+
+    void TearDown() override
+    {
+        g_stopper = nullptr;
+        VYK_Stop(kKey);
+        VYK_UnRegister(kKey);
+        detachDriver();
+        m_plug.reset();
+        setDriverPlatform(nullptr);
+    }
+
+    std::shared_ptr<test::Plug> m_plug;
+    std::shared_ptr<LongWaitStops> m_platform;
+    std::array<float, 4096> m_buffer{};
+};
+
+TEST_P(HandedScanStopTest, AScanHandedOverButNotBegunIsDroppedByTheStop)
+{
+    WindowThread stopper(m_buffer.data(), m_buffer.size(), false, false);
+    const PWIN_HWND window = stopper.window();
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(registerClient(GetParam(), window, m_buffer.data(), 0));
+    DriverState& state = driverState();
+    {
+        std::lock_guard lock(state.mutex);
+        g_startChannel = state.ops.StartChannel;
+        state.ops.StartChannel = holdHandedScansThenStartChannel;
+        g_firstScanRuns = false;
+        g_channelStarts = 0;
+        g_stopper = &stopper;
+    }
+
+    ASSERT_NE(VYK_SingleScan_Thread(kKey), 0);
+    bool firstRuns = false;
+    {
+        std::unique_lock lock(state.mutex);
+        firstRuns = state.scanFinished.wait_for(lock, kBound, [] { return g_firstScanRuns; });
+    }
+    ASSERT_TRUE(firstRuns) << "the first scan never began";
+    // Handed over while the worker runs the first scan: it cannot begin before that has ended.
+    ASSERT_NE(VYK_SingleScan_Thread(kKey), 0);
+    pwin_PostMessage(window, kActMessage, 0, 0);
+    ASSERT_TRUE(stopper.waitActed()) << "the other thread's stop did not return";
+    // The worker has taken the handed scan and run it, or dropped it.
+    EXPECT_TRUE(acquisitionWorker().waitIdle(20000)) << "the worker never went idle";
+    const int written = static_cast<int>(
+        std::count_if(m_buffer.begin(), m_buffer.end(), [](float v) { return v != kMark; }));
+    const std::vector<unsigned> afterStop = stopper.waitPostedAfter(0);
+
+    // Asked after the stop returned, a scan runs and is delivered.
+    ASSERT_NE(VYK_SingleScan_Thread(kKey), 0);
+    const std::vector<unsigned> afterNext = stopper.waitPostedAfter(afterStop.size() + 1);
+    stopper.finish();
+    EXPECT_EQ(written, 0) << "values written to the client's buffer after the stop returned";
+    EXPECT_TRUE(afterStop.empty()) << afterStop.size() << " posted after the stop returned";
+    ASSERT_EQ(afterNext.size(), afterStop.size() + 1) << "the scan asked after the stop never came";
+    EXPECT_EQ(afterNext.back(), static_cast<unsigned>(VYK_MSG_BUFFER_FULL));
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, HandedScanStopTest, testing::ValuesIn(workerFamilies()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace driver::core
