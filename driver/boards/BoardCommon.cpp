@@ -119,8 +119,8 @@ std::optional<core::ChannelStart> applyTimingIfDirty(RegistrationRecord* record)
     if (dirty)
         core::ApplyTimingIfChanged(record);
     // The timing's waits pump the client's messages, and a continuous restart on the interrupt
-    // thread races the client's stop: a stopped continuous scan starts no channel.
-    if (!core::continuousScanStopped())
+    // thread races the client's stop: a stopped scan starts no channel.
+    if (!core::scanStopped())
         return std::nullopt;
     core::endScanQuietly();
     noteChannelPending();
@@ -204,9 +204,9 @@ std::optional<InterruptChannel> claimInterruptChannelLocked(DriverState& state, 
             record->continuous = 0;
         return std::nullopt;
     }
-    // Released, or its continuous scan stopped while the channel was acquired: nothing is
+    // Released, or its scan stopped while the channel was acquired: nothing is
     // delivered, and the sequencer, advanced after the interrupt, ends the scan.
-    if (record->instanceKey == 0 || core::continuousScanStoppedLocked(state)) {
+    if (record->instanceKey == 0 || core::scanStoppedLocked(state)) {
         state.acquisitionStatus = core::kStatusStopped;
         record->continuous = 0;
         if (takeWatchdog)

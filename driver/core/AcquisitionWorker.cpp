@@ -2,6 +2,7 @@
 
 #include "driver/core/DriverMessages.h"
 #include "driver/core/DriverState.h"
+#include "driver/core/ExportGuard.h"
 #include "driver/core/Scheduler.h"
 #include "driver/core/Sequencer.h"
 #include "platform/win/Log.h"
@@ -26,8 +27,10 @@ struct AcquisitionWorker::Shared
 {
     std::mutex mutex;
     std::condition_variable changed;
-    bool run = true; // cleared to make the thread leave its loop
-    bool go = false; // a scan was handed over
+    bool run = true;         // cleared to make the thread leave its loop
+    bool go = false;         // a scan was handed over
+    std::uint32_t stops = 0; // its record's count of stops at the hand-over
+    bool scanning = false;   // a scan taken is being run
     bool ended = false;
     std::atomic<bool> owned{true}; // false once abandoned: it no longer writes the busy word
     bool prepared = false;         // the thread's own thread-locals exist
@@ -80,8 +83,9 @@ void reportFailedScan(std::uint32_t key)
     posts.postAll();
 }
 
-// Runs one scan of the key's record; false when the record is gone.
-bool scanOnce(std::uint32_t key, const std::function<bool()>& stopping)
+// Runs one scan of the key's record, handed over when the record's stops were counted `stops`;
+// false when the record is gone.
+bool scanOnce(std::uint32_t key, std::uint32_t stops, const std::function<bool()>& stopping)
 {
     DriverState& state = driverState();
     std::uint32_t expiries = 0;
@@ -92,12 +96,17 @@ bool scanOnce(std::uint32_t key, const std::function<bool()>& stopping)
         record = state.table.find(key);
         if (!record)
             return false;
+        // Stopped since it was handed over: dropped quietly. A stop from now on also moves
+        // the record's wait epoch read here, so the wait below ends on it, reporting nothing.
+        if (recordStopsLocked(state, record) != stops)
+            return true;
         state.workerScanBusy = true;
         state.workerScanRecord = record;
         expiries = state.watchdogExpiries;
         epoch = recordWaitEpochLocked(state, record);
     }
-    const int16_t result = VYK_SingleScan(key);
+    const int16_t result = guardExport<int16_t>("VYK_SingleScan", VYK_MISSING_ARGUMENT,
+                                                [&] { return startHandedScan(key, stops); });
     if (result != VYK_SUCCESS) {
         {
             std::lock_guard lock(state.mutex);
@@ -364,6 +373,8 @@ void AcquisitionWorker::run(std::uint32_t key, std::shared_ptr<Shared> shared)
                 break;
             }
             shared->go = false;
+            shared->scanning = true;
+            const std::uint32_t stops = shared->stops;
             // A stop for a device change waits for the scan to be taken.
             shared->changed.notify_all();
             lock.unlock();
@@ -374,7 +385,7 @@ void AcquisitionWorker::run(std::uint32_t key, std::shared_ptr<Shared> shared)
                 // word is clear: a client that starts its next scan from a message must
                 // not find the worker still busy with this one.
                 HeldPosts held;
-                found = scanOnce(key, [&] {
+                found = scanOnce(key, stops, [&] {
                     // Read without the block's mutex: a stop also advances the epoch, which
                     // wakes the wait that asks.
                     return !shared->owned.load(std::memory_order_acquire);
@@ -382,6 +393,8 @@ void AcquisitionWorker::run(std::uint32_t key, std::shared_ptr<Shared> shared)
                 setBusy(shared->owned, 0);
             }
             lock.lock();
+            shared->scanning = false;
+            shared->changed.notify_all();
             if (!found) {
                 shared->run = false;
                 break;
@@ -434,7 +447,7 @@ void AcquisitionWorker::reapAbandonedLocked()
     }
 }
 
-std::intptr_t AcquisitionWorker::handOver(std::uint32_t key, int boundMs)
+std::intptr_t AcquisitionWorker::handOver(std::uint32_t key, int boundMs, std::uint32_t stops)
 {
     {
         // No scan starts while another thread closes or re-opens the device.
@@ -488,9 +501,25 @@ std::intptr_t AcquisitionWorker::handOver(std::uint32_t key, int boundMs)
         std::lock_guard inner(m_shared->mutex);
         m_shared->run = true;
         m_shared->go = true;
+        m_shared->stops = stops;
     }
     m_shared->changed.notify_all();
     return m_handle;
+}
+
+bool AcquisitionWorker::waitIdle(int boundMs)
+{
+    std::shared_ptr<Shared> shared;
+    {
+        std::lock_guard lock(m_mutex);
+        shared = m_shared;
+    }
+    if (!shared)
+        return true;
+    std::unique_lock inner(shared->mutex);
+    return shared->changed.wait_for(
+        inner, std::chrono::milliseconds(boundMs < 1 ? 1 : boundMs),
+        [&] { return (!shared->go && !shared->scanning) || shared->ended; });
 }
 
 bool AcquisitionWorker::stopLocked(int boundMs)

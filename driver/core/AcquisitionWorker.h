@@ -28,9 +28,13 @@ class AcquisitionWorker
 {
 public:
     // Hands a scan of `key` to the worker, creating it (or replacing it when it served
-    // another key); `boundMs` bounds the wait for a replaced worker. Returns the worker's
-    // handle value (non-zero), or 0 when no thread could be created.
-    std::intptr_t handOver(std::uint32_t key, int boundMs);
+    // another key); `boundMs` bounds the wait for a replaced worker. `stops` is the record's
+    // count of stops now (recordStopsLocked): a stop of it before the scan begins drops the
+    // scan. Returns the worker's handle value (non-zero), or 0 when no thread could be created.
+    std::intptr_t handOver(std::uint32_t key, int boundMs, std::uint32_t stops);
+    // Waits, bounded, until the worker has no scan handed over that it has not yet taken or
+    // finished (a scan dropped as it was taken counts as finished); false at the bound.
+    bool waitIdle(int boundMs);
 
     AcquisitionWorker() = default;
     ~AcquisitionWorker();

@@ -408,12 +408,14 @@ std::intptr_t singleScanThread(std::uint32_t key)
     DriverState& state = driverState();
     int boundMs = 0;
     std::uint16_t adc = 0;
+    std::uint32_t stops = 0;
     {
         std::lock_guard lock(state.mutex);
         RegistrationRecord* record = key == 0 ? nullptr : state.table.find(key);
         if (!record)
             return 0;
         adc = state.adcType;
+        stops = recordStopsLocked(state, record);
         int channels = 0;
         for (int c = 0; c < kChannels; ++c)
             channels += record->channelEnables[c] == 1 ? 1 : 0;
@@ -423,7 +425,7 @@ std::intptr_t singleScanThread(std::uint32_t key)
     }
     if (scansWithoutWorker(adc))
         return VYK_SingleScan(key);
-    return acquisitionWorker().handOver(key, boundMs);
+    return acquisitionWorker().handOver(key, boundMs, stops);
 }
 
 int16_t initPolling(const PollingSetupBlock* block)

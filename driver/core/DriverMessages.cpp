@@ -9,27 +9,79 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <utility>
 
 namespace driver::core {
+
+namespace {
+
+// The innermost HeldPosts alive on this thread, if any.
+thread_local HeldPosts* t_heldPosts = nullptr;
+
+std::uint32_t recordReleasesLocked(const DriverState& state, const RegistrationRecord* record)
+{
+    const auto it = state.recordReleases.find(record);
+    return it == state.recordReleases.end() ? 0u : it->second;
+}
+
+// Posts the message unless the record it tells of has been released since it was collected.
+// The check and the count of posts in flight are one hold of the mutex; the post itself holds
+// no lock. A release waits until the posts counted before it are done (waitForPostsInFlight).
+void postUnlessReleased(const PendingPost& post)
+{
+    DriverState& state = driverState();
+    std::size_t half = 0;
+    {
+        std::lock_guard lock(state.mutex);
+        if (post.record && recordReleasesLocked(state, post.record) != post.releases)
+            return;
+        half = state.postGeneration & 1u;
+        ++state.postsInFlight[half];
+    }
+    driverPlatform().postMessage(post.window, post.message, post.wParam, post.lParam);
+    bool last = false;
+    {
+        std::lock_guard lock(state.mutex);
+        // (A detach resets the counts meanwhile.)
+        if (state.postsInFlight[half] > 0)
+            last = --state.postsInFlight[half] == 0;
+    }
+    if (last)
+        state.postsDone.notify_all();
+}
+
+} // namespace
+
+void noteRecordReleasedLocked(DriverState& state, const RegistrationRecord* record)
+{
+    if (record)
+        ++state.recordReleases[record];
+}
+
+void waitForPostsInFlight()
+{
+    DriverState& state = driverState();
+    std::unique_lock lock(state.mutex);
+    // Posts beginning from now on count in the other half and are not waited for: a release
+    // waits only for what is already under way, however busy other scans keep posting.
+    const std::size_t half = state.postGeneration++ & 1u;
+    state.postsDone.wait(lock, [&] { return state.postsInFlight[half] == 0; });
+}
 
 void PendingPosts::add(std::uint32_t window, std::uint32_t message, std::uintptr_t wParam,
                        const RegistrationRecord* record)
 {
     if (m_count == m_posts.size())
         return;
-    m_posts[m_count++] = {window, message, wParam, reinterpret_cast<std::intptr_t>(record)};
+    m_posts[m_count++] = {window, message,
+                          wParam, reinterpret_cast<std::intptr_t>(record),
+                          record, record ? recordReleasesLocked(driverState(), record) : 0u};
 }
-
-namespace {
-// The innermost HeldPosts alive on this thread, if any.
-thread_local HeldPosts* t_heldPosts = nullptr;
-} // namespace
 
 void PendingPosts::postAll()
 {
-    DriverPlatform& platform = driverPlatform();
     for (std::size_t i = 0; i < m_count; ++i) {
         const PendingPost& post = m_posts[i];
         if (HeldPosts* held = t_heldPosts) {
@@ -37,7 +89,7 @@ void PendingPosts::postAll()
                 continue;
             held->release();
         }
-        platform.postMessage(post.window, post.message, post.wParam, post.lParam);
+        postUnlessReleased(post);
     }
     m_count = 0;
     if (RegistrationRecord* queued = std::exchange(m_queued, nullptr))
@@ -73,11 +125,8 @@ void HeldPosts::release()
     m_active = false;
     if (t_heldPosts == this)
         t_heldPosts = m_outer;
-    DriverPlatform& platform = driverPlatform();
-    for (std::size_t i = 0; i < m_count; ++i) {
-        const PendingPost& post = m_posts[i];
-        platform.postMessage(post.window, post.message, post.wParam, post.lParam);
-    }
+    for (std::size_t i = 0; i < m_count; ++i)
+        postUnlessReleased(m_posts[i]);
     m_count = 0;
 }
 

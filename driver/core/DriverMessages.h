@@ -18,19 +18,32 @@ struct PendingPost
     std::uint32_t message = 0;
     std::uintptr_t wParam = 0;
     std::intptr_t lParam = 0;
+    // The record it tells of, and how often that record had been released when it was
+    // collected: it is not posted once the record has been released since.
+    const RegistrationRecord* record = nullptr;
+    std::uint32_t releases = 0;
 };
+
+// The record was released (VYK_UnRegister): counts the release, so that no message collected
+// for the record before it is posted after it. Call with the mutex held, then
+// waitForPostsInFlight() after releasing it.
+void noteRecordReleasedLocked(DriverState& state, const RegistrationRecord* record);
+// Returns once every post that began before it has been made: after noteRecordReleasedLocked,
+// nothing more is posted for the released record. Call without the mutex held.
+void waitForPostsInFlight();
 
 // Up to one post per channel plus one; fixed storage, so a scan allocates nothing.
 class PendingPosts
 {
 public:
+    // Call with the mutex held.
     void add(std::uint32_t window, std::uint32_t message, std::uintptr_t wParam,
              const RegistrationRecord* record);
     // A scan's ending made a queued record current (see leaveScanLocked): postAll() hands
     // it to the queued-scan runner after the posts.
     void startQueued(RegistrationRecord* record) { m_queued = record; }
-    // Posts everything collected, in order, then starts the queued record's scan. Call without
-    // the mutex held.
+    // Posts everything collected, in order (but what tells of a record released since it was
+    // collected), then starts the queued record's scan. Call without the mutex held.
     void postAll();
     std::size_t size() const { return m_count; }
 

@@ -141,6 +141,17 @@ struct DriverFields
     // record's own epoch, advanced by a stop or release of that record, and the detach's.
     std::uint32_t cancelAllEpoch = 0;
     std::map<const RegistrationRecord*, std::uint32_t> recordCancelEpochs;
+    // How often each record has been released (VYK_UnRegister): a message a scan collected for
+    // a record is posted only while the count is what it was when the message was collected.
+    std::map<const RegistrationRecord*, std::uint32_t> recordReleases;
+    // Posts being made (checked against the releases, not yet handed to the platform), counted
+    // in the half of postGeneration they began in: a release moves the generation on and waits
+    // until the half it leaves has none.
+    std::uint32_t postGeneration = 0;
+    std::array<int, 2> postsInFlight{};
+    // How often VYK_Stop has been asked for each record: a scan handed to the worker begins
+    // only while the count is what it was at the hand-over.
+    std::map<const RegistrationRecord*, std::uint32_t> recordStops;
     bool detaching = false;      // the library is going away: every scan ends now
     int deviceChanges = 0;       // connection changes waiting for the running scan
     bool doScanBusy = false;     // scan-busy flag of the blocking calls
@@ -154,6 +165,9 @@ struct DriverFields
     std::map<const RegistrationRecord*, std::thread::id> queuedBy;
     std::uint32_t scanEpoch = 0; // the cancellation epoch when the running scan started
     bool scanContinuous = false; // the running scan started as a continuous one
+    // VYK_Stop was asked for the record being scanned since its scan began: a single scan then
+    // ends where it stands, as a stopped continuous one does.
+    bool scanStopAsked = false;
     // A board's new period was not waited out (a stop ended its settle): it is programmed, and
     // waited for, again at the next apply, though appliedPeriodMs already names it.
     bool periodUnsettled = false;
@@ -178,6 +192,8 @@ struct DriverState : DriverFields
 {
     std::mutex mutex;
     std::condition_variable scanFinished;
+    // Notified as the last post in flight of its half is done.
+    std::condition_variable postsDone;
 
     // Back to the state of a freshly started library (keeps the mutex).
     void resetFields() { static_cast<DriverFields&>(*this) = DriverFields{}; }

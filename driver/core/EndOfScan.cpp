@@ -230,9 +230,9 @@ void runEndOfScan(const EndOfScanProfile& profile, RegistrationRecord* record)
             clearScanBusyLocked(state);
             return;
         }
-        // The client released its record during the scan, or stopped its continuous scan:
+        // The client released its record during the scan, or stopped the scan:
         // end the scan quietly, nothing is delivered after the stop.
-        if (record->instanceKey == 0 || continuousScanStoppedLocked(state)) {
+        if (record->instanceKey == 0 || scanStoppedLocked(state)) {
             state.overrun = false;
             clearScanBusyLocked(state);
             return;

@@ -41,17 +41,16 @@ ChannelStart NoHardwareStartChannel(RegistrationRecord* record)
         halfMs = integrationMs / 2;
     }
     // Each half of the integration ends at once when the record is released or the
-    // library goes away, as a hardware channel's wait on its device does; VYK_Stop does
-    // not abort a channel of a single scan, it only shortens its exposure (below).
+    // library goes away, as a hardware channel's wait on its device does.
     const auto released = [&] { return record->instanceKey == 0 || state.detaching; };
     // A new integration time (VYK_ParamSet, as an emergency reset or a kick start sends it)
     // also cuts the exposure short: the scan is delivered at once, so that a long exposure
     // asked by mistake is not waited out before the new time can take effect. So does a
     // connection change (VYK_ConfigEx, a window closing), which waits for the running scan,
-    // and a stop or release of this scan's own record since the scan began (VYK_Stop,
-    // VYK_UnRegister, its worker stopped for another key): whoever waits for this scan to
-    // end is kept no longer than it takes to deliver it. A stop of another client's record
-    // leaves the epoch alone and the exposure whole.
+    // and a release of this scan's own record or its worker stopped for another key since the
+    // scan began: whoever waits for this scan to end is kept no longer than it takes to
+    // deliver it. VYK_Stop of this record ends the scan there, delivering nothing (below). A
+    // stop of another client's record leaves the epoch alone and the exposure whole.
     const auto retimed = [&] {
         return record->integration != integrationMs || state.deviceChanges > 0 ||
                state.cancelEpoch != state.scanEpoch;
@@ -72,9 +71,9 @@ ChannelStart NoHardwareStartChannel(RegistrationRecord* record)
         endScanQuietly();
         return ChannelStart::Pending;
     };
-    // A continuous scan stopped during a wait (from a message it pumped, or by another thread)
-    // ends there, delivering nothing after the stop.
-    const auto stoppedContinuous = [] {
+    // A scan stopped during a wait (from a message it pumped, or by another thread) ends
+    // there, delivering nothing after the stop.
+    const auto stoppedScan = [] {
         endScanQuietly();
         return ChannelStart::Pending;
     };
@@ -85,9 +84,9 @@ ChannelStart NoHardwareStartChannel(RegistrationRecord* record)
             lock.unlock();
             return stopQuietly();
         }
-        if (continuousScanStoppedLocked(state)) {
+        if (scanStoppedLocked(state)) {
             lock.unlock();
-            return stoppedContinuous();
+            return stoppedScan();
         }
         cutShort = true;
     }
@@ -101,9 +100,9 @@ ChannelStart NoHardwareStartChannel(RegistrationRecord* record)
     PendingPosts posts;
     {
         std::unique_lock lock(state.mutex);
-        if (continuousScanStoppedLocked(state)) {
+        if (scanStoppedLocked(state)) {
             lock.unlock();
-            return stoppedContinuous();
+            return stoppedScan();
         }
         state.acquisitionStatus = kStatusAcquiring;
         if (record->flags & VYK_FLAG_STATUS_MESSAGES)
@@ -116,6 +115,10 @@ ChannelStart NoHardwareStartChannel(RegistrationRecord* record)
         if (released()) {
             lock.unlock();
             return stopQuietly();
+        }
+        if (scanStoppedLocked(state)) {
+            lock.unlock();
+            return stoppedScan();
         }
         const int pixels = state.pixelCount;
         for (int i = 0; i < pixels; ++i)

@@ -115,12 +115,19 @@ RegistrationRecord* unregisterClient(std::uint32_t key)
                       std::max(1, int{record->scansToAverage});
             // The record is cleared before the worker is stopped, so a scan in progress
             // abandons it at its next step instead of running to its end. The waits for its
-            // scan end; another client's scan runs on.
+            // scan end; another client's scan runs on. Every scan writes a client's buffer
+            // under the mutex, through the record's own pointer, and asks whether the record
+            // was released in the same hold: none writes the released buffers after this.
             cancelRecordWaitsLocked(state, record);
+            noteRecordReleasedLocked(state, record);
             *record = RegistrationRecord{};
         }
     }
     state.scanFinished.notify_all();
+    // Nor is anything posted to the released record's window once this returns: a message
+    // collected before the release and being posted now is waited for, later ones are dropped.
+    if (record)
+        waitForPostsInFlight();
     AcquisitionWorker& worker = acquisitionWorker();
     if (record && worker.key() == key)
         worker.stop(boundMs);

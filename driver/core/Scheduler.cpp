@@ -158,8 +158,7 @@ bool WaitMillisecondsOfScan(int ms, const RegistrationRecord* record)
 {
     DriverState& state = driverState();
     const bool ended = WaitMillisecondsUnless(ms, [&] {
-        return state.detaching || (record && record->instanceKey == 0) ||
-               continuousScanStoppedLocked(state);
+        return state.detaching || (record && record->instanceKey == 0) || scanStoppedLocked(state);
     });
     if (ended) {
         // The new timing was sent but not waited out: the next scan applies it again, with its
@@ -170,7 +169,10 @@ bool WaitMillisecondsOfScan(int ms, const RegistrationRecord* record)
     return ended;
 }
 
-int16_t startScan(std::uint32_t key, bool continuous)
+namespace {
+
+// startScan; a scan handed over to this thread names the record's stops at the hand-over.
+int16_t beginScan(std::uint32_t key, bool continuous, const std::uint32_t* stopsAtHandOver)
 {
     DriverState& state = driverState();
     DriverPlatform& platform = driverPlatform();
@@ -216,8 +218,12 @@ int16_t startScan(std::uint32_t key, bool continuous)
         const bool inScanStart = scanRunsOnThisThreadLocked(state);
         const bool inPump = pumpsOnThisThreadLocked(state);
         nested = continuous ? inScanStart || inPump : inPump && !inScanStart;
+        // A scan handed to this thread is dropped when its record was stopped since the
+        // hand-over: that stop returned with nothing of the record running, and nothing of
+        // this scan may follow it.
         const auto stoppedMeanwhile = [&](const RegistrationRecord* found) {
-            return keyed && found == keyed && recordWaitEpochLocked(state, keyed) != keyedEpoch;
+            return (keyed && found == keyed && recordWaitEpochLocked(state, keyed) != keyedEpoch) ||
+                   (stopsAtHandOver && recordStopsLocked(state, found) != *stopsAtHandOver);
         };
         if (state.sequencerRunning) {
             if (state.current && state.current->continuous)
@@ -255,6 +261,7 @@ int16_t startScan(std::uint32_t key, bool continuous)
         state.sequencerRunning = true;
         state.scanEpoch = state.cancelEpoch;
         state.scanContinuous = continuous;
+        state.scanStopAsked = false;
         scanning.enterLocked(state);
     }
 
@@ -264,9 +271,9 @@ int16_t startScan(std::uint32_t key, bool continuous)
     bool stopped = false;
     {
         std::unique_lock lock(state.mutex);
-        // Applying the timing may wait, pumping the caller's messages: a continuous scan
-        // stopped by one of them (or by another thread) meanwhile does not begin.
-        stopped = continuous && continuousScanStoppedLocked(state);
+        // Applying the timing may wait, pumping the caller's messages: a scan stopped by one of
+        // them (or by another thread) meanwhile does not begin.
+        stopped = scanStoppedLocked(state);
         if (!continuous && record->status >= 10 && record->status <= 13) {
             const int16_t status = record->status;
             PendingPosts posts;
@@ -291,6 +298,24 @@ int16_t startScan(std::uint32_t key, bool continuous)
     return VYK_SUCCESS;
 }
 
+} // namespace
+
+std::uint32_t recordStopsLocked(const DriverState& state, const RegistrationRecord* record)
+{
+    const auto it = state.recordStops.find(record);
+    return it == state.recordStops.end() ? 0u : it->second;
+}
+
+int16_t startScan(std::uint32_t key, bool continuous)
+{
+    return beginScan(key, continuous, nullptr);
+}
+
+int16_t startHandedScan(std::uint32_t key, std::uint32_t stopsAtHandOver)
+{
+    return beginScan(key, false, &stopsAtHandOver);
+}
+
 int16_t stopScan(std::uint32_t key)
 {
     DriverState& state = driverState();
@@ -299,7 +324,8 @@ int16_t stopScan(std::uint32_t key)
     std::uint32_t recordKey = 0;
     std::uint32_t allEpoch = 0;
     bool nested = false;
-    bool endsContinuousScan = false;
+    bool endsScan = false;
+    std::uint32_t stoppedScanEpoch = 0;
     bool pump = false;
     {
         std::lock_guard lock(state.mutex);
@@ -307,10 +333,19 @@ int16_t stopScan(std::uint32_t key)
         if (!record)
             return VYK_SUCCESS;
         recordKey = record->instanceKey;
-        // A continuous scan, also when an earlier stop has already ended its repeats and it is
-        // still ending: a second stop waits for that end too.
-        endsContinuousScan = record == state.current && state.sequencerRunning &&
-                             (record->continuous != 0 || state.scanContinuous);
+        // A scan of the record handed to the worker and not yet begun is dropped (see
+        // startHandedScan).
+        ++state.recordStops[record];
+        // The record's running scan, single or continuous, also when an earlier stop has already
+        // ended its repeats and it is still ending: a second stop waits for that end too. Stopped
+        // by another thread, a single scan ends where it stands, as a continuous one does: its
+        // waits (a settle, an exposure) end, and it delivers nothing more. Asked from a message
+        // its own thread's scan pumps, the stop cannot wait for it, and it runs to its end.
+        nested = scanRunsOnThisThreadLocked(state);
+        endsScan = record == state.current && state.sequencerRunning;
+        stoppedScanEpoch = state.scanEpoch;
+        if (endsScan && !nested)
+            state.scanStopAsked = true;
         record->continuous = 0;
         if (record != state.current)
             record->flags = static_cast<int16_t>(record->flags & ~3);
@@ -319,23 +354,23 @@ int16_t stopScan(std::uint32_t key)
         // of its scan (a synthetic exposure too). Another client's scan runs on.
         cancelRecordWaitsLocked(state, record);
         allEpoch = state.cancelAllEpoch;
-        nested = scanRunsOnThisThreadLocked(state);
         pump = state.doScanProcessYield || state.extrigProcessYield;
     }
     state.scanFinished.notify_all();
     // Asked from a message this thread's own scan pumps, nothing can end while it waits.
     if (nested)
         return VYK_SUCCESS;
-    // Waits while a channel of this record is being acquired and, for a continuous scan, until
-    // that scan has ended, so that whatever it was still writing or posting is done before the
-    // stop returns. Only the scan's end, the record's release or the library going away end
-    // the wait: another stop of the same record (which cancels the record's waits once more)
-    // does not. Another client's scan is not waited for. The bound is a time on the clock.
+    // Waits while a channel of this record is being acquired and until its running scan has
+    // ended, so that whatever it was still writing or posting is done before the stop returns. Only
+    // the scan's end, the record's release or the library going away end the wait: another stop of
+    // the same record (which cancels the record's waits once more) does not. Another client's scan
+    // is not waited for. The bound is a time on the clock.
     const auto over = [&] {
         const bool acquiring = state.acquisitionStatus == kStatusAcquiring;
-        const bool scanning =
-            endsContinuousScan && state.sequencerRunning && state.current == record;
-        return (!acquiring && !scanning) || state.current != record ||
+        const bool scanning = endsScan && state.sequencerRunning && state.current == record;
+        // The stopped scan has ended and a later one of the record has begun: not waited for.
+        const bool later = endsScan && state.scanEpoch != stoppedScanEpoch;
+        return (!acquiring && !scanning) || later || state.current != record ||
                record->instanceKey != recordKey || state.detaching ||
                state.cancelAllEpoch != allEpoch;
     };

@@ -13,8 +13,16 @@ struct DriverState;
 // scans. Any thread.
 int16_t startScan(std::uint32_t key, bool continuous);
 
-// Ends continuous scanning of the key's record at the end of the running scan and waits,
-// bounded, while a channel of that record is being acquired (never for another client's,
+// How often VYK_Stop has been asked for the record (null: 0). Call with the mutex held.
+std::uint32_t recordStopsLocked(const DriverState& state, const RegistrationRecord* record);
+
+// Begins a single scan of the key handed to another thread to run when the record's stops
+// were counted `stopsAtHandOver`: a stop of the record since then (which found nothing of it
+// running to end, and returned) drops it, and it begins nothing. Any thread.
+int16_t startHandedScan(std::uint32_t key, std::uint32_t stopsAtHandOver);
+
+// Ends continuous scanning of the key's record and its running scan (single or continuous)
+// where it stands, and waits, bounded, until that scan has ended (never for another client's,
 // nor when asked from a message the calling thread's own scan pumps).
 int16_t stopScan(std::uint32_t key);
 
@@ -37,7 +45,7 @@ bool WaitMilliseconds(int ms);
 bool WaitMillisecondsUnless(int ms, const std::function<bool()>& stopLocked);
 
 // A wait of a scan, such as the settle of a new timing: WaitMillisecondsUnless that ends once
-// the running continuous scan is stopped, `record` (may be null) is released, or the library
+// the running scan is stopped, `record` (may be null) is released, or the library
 // goes away. Ended so, the timing is applied again, settle and all, at the next scan. True
 // when it ended early. Any thread.
 bool WaitMillisecondsOfScan(int ms, const RegistrationRecord* record);

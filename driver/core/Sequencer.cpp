@@ -41,7 +41,7 @@ Decision nextChannelLocked(DriverState& state)
     }
     // Stopped during the channel just done (its pause pumps the client's messages, or another
     // thread stopped it): no further channel, scan to average or end-of-scan delivery.
-    if (continuousScanStoppedLocked(state)) {
+    if (scanStoppedLocked(state)) {
         decision.step = Step::Stopped;
         return decision;
     }
@@ -81,6 +81,7 @@ Decision afterScanLocked(DriverState& state, RegistrationRecord* finished, Pendi
             finished->scanCounter = 0;
             state.scanEpoch = state.cancelEpoch;
             state.scanContinuous = true;
+            state.scanStopAsked = false;
             state.currentChannel = first;
             ++state.channelEpoch;
             decision.staleTimer = state.watchdogTimer;
@@ -119,6 +120,7 @@ Decision serveNextLocked(DriverState& state, RegistrationRecord* finished)
         state.watchdogFirstExpiry = false;
         state.scanEpoch = state.cancelEpoch;
         state.scanContinuous = next.continuous != 0;
+        state.scanStopAsked = false;
         // The finished record's waiter may go on now (see waitForScanEnd).
         state.scanFinished.notify_all();
         // Served here only when this thread queued it (or it is the runner's thread): a
@@ -146,17 +148,17 @@ constexpr int kEpochShift = 8;
 
 } // namespace
 
-bool continuousScanStoppedLocked(const DriverState& state)
+bool scanStoppedLocked(const DriverState& state)
 {
-    return state.sequencerRunning && state.scanContinuous && state.current &&
-           state.current->instanceKey != 0 && state.cancelEpoch != state.scanEpoch;
+    return state.sequencerRunning && state.current && state.current->instanceKey != 0 &&
+           state.cancelEpoch != state.scanEpoch && (state.scanContinuous || state.scanStopAsked);
 }
 
-bool continuousScanStopped()
+bool scanStopped()
 {
     DriverState& state = driverState();
     std::lock_guard lock(state.mutex);
-    return continuousScanStoppedLocked(state);
+    return scanStoppedLocked(state);
 }
 
 void clearScanBusyLocked(DriverState& state)
@@ -283,7 +285,7 @@ void runSequencer()
             if (ops.pausesBeforeRestart && !AcquisitionWorker::onWorkerThread() &&
                 scanRunsOnThisThread())
                 WaitMilliseconds(1);
-            if (continuousScanStopped()) {
+            if (scanStopped()) {
                 endScanQuietly();
                 return;
             }

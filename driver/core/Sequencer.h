@@ -32,13 +32,14 @@ void runSequencer();
 // The AdvanceSequencer slot of the sets without hardware work of their own.
 void GenericAdvanceSequencer();
 
-// Whether the running scan started as a continuous one and has been stopped since (VYK_Stop,
-// or its worker stopped, or the library detaching; a released record takes its own road): it
-// then ends where it stands, quietly, delivering nothing more, and no scan of it begins. Every
-// place a scan can go on from asks, above all after a wait that pumped the client's messages,
-// whose handler may have stopped it. The Locked form is called with the mutex held.
-bool continuousScanStoppedLocked(const DriverState& state);
-bool continuousScanStopped();
+// Whether the running scan has been stopped since it began: a continuous scan by VYK_Stop, its
+// worker stopped or the library detaching, a single scan by VYK_Stop (a released record takes
+// its own road). It then ends where it stands, quietly, delivering nothing more, and no scan of
+// it begins. Every place a scan can go on from asks, above all after a wait that pumped the
+// client's messages, whose handler may have stopped it. The Locked form is called with the
+// mutex held.
+bool scanStoppedLocked(const DriverState& state);
+bool scanStopped();
 
 // The ResetAndApplyTiming slot of the sets that only program frequency then integration.
 int16_t GenericResetAndApplyTiming(RegistrationRecord* record);

@@ -168,7 +168,11 @@ VYK_STATIC_ASSERT(offsetof(RegistrationRecord, lastAutonullingDarkValue) == 164,
                   "RegistrationRecord.lastAutonullingDarkValue");
 VYK_STATIC_ASSERT(sizeof(RegistrationRecord) == 168, "RegistrationRecord size");
 
-/* Registration and parameters. */
+/* Registration and parameters.
+ * VYK_UnRegister releases the record, also while it is being scanned (from any thread): it
+ * returns at once, and from then on no scan writes into the buffers the record named or posts
+ * to its window, so the client may free them; the scan in progress ends at its next step (a
+ * serial A/D converter sum under way is discarded). */
 VYK_API int16_t VYK_Register(RegistrationRecord* record);
 VYK_API RegistrationRecord* VYK_UnRegister(uint32_t instanceKey);
 VYK_API int16_t VYK_ParamSet(RegistrationRecord* record);
@@ -193,13 +197,17 @@ VYK_API int16_t VYK_BufferEmpty(uint32_t instanceKey, int16_t channel);
  * waits for the trigger), holds the device and does not dispatch them: a stop from another
  * thread ends it within about 50 ms, but a message for the caller's own window is dispatched
  * only once that read has ended.
- * A stop is honoured wherever in a scan it comes: no scan of a stopped continuous scan begins
- * after it, a wait that has begun (a settle too) ends on it within a few milliseconds (a
- * serial A/D converter sum under way ends with the sum, the next is not begun), and the scan
- * in flight ends where it stands, posting no buffer-full message (0x465) after the stop; a
- * settle cut short is waited out at the next scan. VYK_Stop called from another thread
- * returns once that scan has ended, so nothing more of it is written to the client's buffers
- * or posted, also when several threads stop it at once; meanwhile it dispatches its own
+ * A stop is honoured wherever in a scan it comes, in a single scan as in a continuous one: no
+ * scan of a stopped continuous scan begins after it, a wait that has begun (a settle, an
+ * exposure) ends on it within a few milliseconds (a serial A/D converter sum under way ends
+ * with the sum, the next is not begun; a board's exposure runs out), and the scan in flight
+ * ends where it stands, posting no buffer-full message (0x465) after the stop; a settle cut
+ * short is waited out at the next scan. A single scan stopped from another thread delivers
+ * nothing: no message comes for it, its buffer states stay as they were, and its buffers may
+ * hold part of its data; stopped from a message that its own thread's scan dispatches, it runs
+ * to its end and is delivered. VYK_Stop called from another thread returns once that scan has ended, so nothing more
+ * of it is written to the client's buffers or posted, also when several threads stop it at
+ * once; meanwhile it dispatches its own
  * thread's messages as the waits above do. Its wait is bounded: after 10 s on the clock (or
  * three times the delay of the channel's watchdog and one second, when that is longer) it
  * returns all the same, as when the scanning thread's own window handler waits for the

@@ -217,8 +217,8 @@ core::ChannelStart javaStartChannel(const JavaModel& model, RegistrationRecord* 
     if (dirty)
         core::ApplyTimingIfChanged(record);
     // The new time's settling wait pumps the client's messages, and another thread may stop
-    // the scan: a stopped continuous scan takes no scan.
-    if (core::continuousScanStopped()) {
+    // the scan: a stopped scan takes no scan.
+    if (core::scanStopped()) {
         core::endScanQuietly();
         return core::ChannelStart::Pending;
     }
@@ -289,7 +289,7 @@ core::ChannelStart javaStartChannel(const JavaModel& model, RegistrationRecord* 
 
     // Stopped while the scan was taken: nothing is delivered, and the validity of the data
     // last delivered stays as it was.
-    if (core::continuousScanStopped()) {
+    if (core::scanStopped()) {
         core::endScanQuietly();
         return core::ChannelStart::Pending;
     }
@@ -312,11 +312,13 @@ core::ChannelStart javaStartChannel(const JavaModel& model, RegistrationRecord* 
             record->continuous = 0;
             return core::ChannelStart::Advance;
         }
-        // Its continuous scan stopped meanwhile: nothing is written; the sequencer ends it.
-        if (core::continuousScanStoppedLocked(state))
+        // Its scan stopped meanwhile: nothing is written; the sequencer ends it.
+        if (core::scanStoppedLocked(state))
             return core::ChannelStart::Advance;
-        // An invalid scan delivers zeros, never the data of an earlier scan.
-        std::copy(spectrum.begin(), spectrum.end(), record->channelBuffers[channel]);
+        // An invalid scan delivers zeros, never the data of an earlier scan. The buffer is the
+        // record's as it is now (a VYK_ParamSet meanwhile may have taken it away).
+        if (float* buffer = record->channelBuffers[channel])
+            std::copy(spectrum.begin(), spectrum.end(), buffer);
         if (autonulling && valid) {
             record->lastAutonullingDarkValue = autonullingDark;
             record->lastAutonullingStatus = autonullingStatus;

@@ -687,7 +687,7 @@ std::int16_t SerialAdc::readFrameLocked(bool skipFirst, std::uint16_t* buffer,
     const std::uint32_t epoch = m_scanEpoch;
     auto cancelled = [&state, epoch] {
         std::lock_guard lock(state.mutex);
-        return state.cancelEpoch != epoch || core::continuousScanStoppedLocked(state);
+        return state.cancelEpoch != epoch || core::scanStoppedLocked(state);
     };
     if (untilTrigger && m_triggerTimeoutMs > 0) {
         untilTrigger = false;

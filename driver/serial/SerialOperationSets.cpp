@@ -89,16 +89,15 @@ ChannelStart serialStartChannel(const SerialModel& model, RegistrationRecord* re
             adc.command('H', {static_cast<std::uint16_t>(spectrometerType + 256)}, kTypes13);
         } else {
             std::int16_t ack = adc.command('H', {static_cast<std::uint16_t>(channel)}, kTypes13);
-            for (int repeat = 0; repeat < 15 && ack != kKalDone && !core::continuousScanStopped();
-                 ++repeat) {
+            for (int repeat = 0; repeat < 15 && ack != kKalDone && !core::scanStopped(); ++repeat) {
                 core::WaitMilliseconds(5);
                 ack = adc.command('H', {static_cast<std::uint16_t>(channel)}, kTypes13);
             }
         }
     }
     // Applying the timing and selecting the channel wait, pumping the client's messages, and
-    // another thread may stop the scan: a stopped continuous scan takes no scan.
-    if (core::continuousScanStopped()) {
+    // another thread may stop the scan: a stopped scan takes no scan.
+    if (core::scanStopped()) {
         core::endScanQuietly();
         return ChannelStart::Pending;
     }
@@ -114,28 +113,33 @@ ChannelStart serialStartChannel(const SerialModel& model, RegistrationRecord* re
     adc.command('J', {static_cast<std::uint16_t>(strobe ? 1 : 0)});
 
     core::PendingPosts posts;
-    float* buffer = nullptr;
     int scans = 1;
     {
         std::lock_guard lock(state.mutex);
         state.acquisitionStatus = core::kStatusAcquiring;
         if (record->flags & VYK_FLAG_STATUS_MESSAGES)
             posts.add(record->window, VYK_MSG_STATUS, 0, record);
-        buffer =
-            channel >= 0 && channel < core::kChannels ? record->channelBuffers[channel] : nullptr;
         scans = std::max<int>(record->scansToAverage, 1);
     }
     posts.postAll();
 
     // The channel's scans are summed here, in converter sums of at most 15; the core's
     // end of scan divides by the scans to average. The sum is made apart and goes into the
-    // client's buffer only when the scan was not stopped meanwhile (the stop is read before
-    // each converter sum): a stopped scan leaves the client's buffer alone.
+    // client's buffer only when the scan was neither stopped nor its record released meanwhile
+    // (both are read before each converter sum, and again as the sum is copied): a stopped
+    // scan leaves the client's buffer alone, and a released record's buffer may already be
+    // freed by its client.
     std::vector<float> sum(kFramePixels, 0.0f);
     std::array<std::uint16_t, kScanBufferWords> words{};
     bool failed = false;
     bool stopped = false;
-    const auto stoppedNow = [&] { return stopped = stopped || core::continuousScanStopped(); };
+    const auto stoppedNow = [&] {
+        if (!stopped) {
+            std::lock_guard lock(state.mutex);
+            stopped = record->instanceKey == 0 || core::scanStoppedLocked(state);
+        }
+        return stopped;
+    };
     if (scans / 15 > 0) {
         failed = adc.setScansToAdd(15) != kKalDone;
         for (int k = 0; k < scans / 15 && !failed && !stoppedNow(); ++k)
@@ -148,12 +152,22 @@ ChannelStart serialStartChannel(const SerialModel& model, RegistrationRecord* re
 
     {
         std::lock_guard lock(state.mutex);
-        if (core::continuousScanStoppedLocked(state)) {
+        if (record->instanceKey == 0) {
+            // Released during the sums: nothing is written; the sequencer steps on once and
+            // ends the scan quietly.
+            state.acquisitionStatus = core::kStatusStopped;
+            record->continuous = 0;
+            return ChannelStart::Advance;
+        }
+        if (core::scanStoppedLocked(state)) {
             // The sequencer ends the stopped scan at its next step.
             state.acquisitionStatus = core::kStatusChannelDone;
             return ChannelStart::Advance;
         }
-        if (buffer)
+        // The record's buffer as it is now, not as it was when the sums began.
+        if (float* buffer = channel >= 0 && channel < core::kChannels
+                                ? record->channelBuffers[channel]
+                                : nullptr)
             std::copy(sum.begin(), sum.end(), buffer);
         // A converter that did not take the sum or sent no good frame: the scan is reported
         // aborted by end-of-scan, never delivered as data.
@@ -161,13 +175,8 @@ ChannelStart serialStartChannel(const SerialModel& model, RegistrationRecord* re
             state.scanAborted = true;
         // Every scan to average is in the buffer: the sequencer moves on to the next channel.
         record->scanCounter = static_cast<std::int16_t>(std::max(record->scansToAverage - 1, 0));
-        if (record->instanceKey == 0) {
-            state.acquisitionStatus = core::kStatusStopped;
-            record->continuous = 0;
-        } else {
-            state.acquisitionStatus = core::kStatusChannelDone;
-            state.lastChannelDone = channel;
-        }
+        state.acquisitionStatus = core::kStatusChannelDone;
+        state.lastChannelDone = channel;
     }
     // The scans ran in the client's thread: let its windows have their messages (a
     // handler may stop a continuous scan), now that no port lock is held and the channel

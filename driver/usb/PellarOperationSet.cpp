@@ -38,7 +38,7 @@ bool pellarScanCancelled(const RegistrationRecord* record, int channel)
     DriverState& state = driverState();
     std::lock_guard lock(state.mutex);
     return record->instanceKey == 0 || scanGivenUpLocked(state, channel) ||
-           core::continuousScanStoppedLocked(state);
+           core::scanStoppedLocked(state);
 }
 
 // Ends the channel of a record released during its scan: the sequencer steps on once and
@@ -110,7 +110,7 @@ core::ChannelStart PellarStartChannel(RegistrationRecord* record)
                 return releasedLocked(state, record);
             if (scanGivenUpLocked(state, channel) || state.detaching)
                 return core::ChannelStart::Pending;
-            stopped = core::continuousScanStoppedLocked(state);
+            stopped = core::scanStoppedLocked(state);
             if (!stopped)
                 core::giveUpScanLocked(state, record, channel, failed);
         }
@@ -128,8 +128,8 @@ core::ChannelStart PellarStartChannel(RegistrationRecord* record)
         PellarProgramFrequency(record);
     }
     // The look for the device pumps the client's messages, and another thread may stop the
-    // scan: a stopped continuous scan acquires nothing.
-    if (core::continuousScanStopped()) {
+    // scan: a stopped scan acquires nothing.
+    if (core::scanStopped()) {
         core::endScanQuietly();
         return core::ChannelStart::Pending;
     }
@@ -151,7 +151,7 @@ core::ChannelStart PellarStartChannel(RegistrationRecord* record)
             return core::ChannelStart::Pending; // the scan is over: nothing more to sequence
         // Stopped while acquiring: the client's buffer is left alone, and the sequencer ends
         // the scan.
-        if (core::continuousScanStoppedLocked(state))
+        if (core::scanStoppedLocked(state))
             return core::ChannelStart::Advance;
         if (float* buffer = record->channelBuffers[channel])
             std::copy(spectrum.begin(), spectrum.end(), buffer);
@@ -241,7 +241,7 @@ void PellarEndOfScan(RegistrationRecord* record)
     core::PendingPosts posts;
     {
         std::lock_guard lock(state.mutex);
-        if (!record || record->instanceKey == 0 || core::continuousScanStoppedLocked(state)) {
+        if (!record || record->instanceKey == 0 || core::scanStoppedLocked(state)) {
             // Released during the scan, or its continuous scan stopped: the scan ends
             // quietly, the client is told nothing.
             state.overrun = false;

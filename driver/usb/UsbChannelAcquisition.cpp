@@ -20,14 +20,13 @@ using core::driverState;
 constexpr int kReadTries = 6;
 
 // Whether the scan was stopped, its record released or the library is going away while
-// waiting on the device; a continuous scan stopped meanwhile ends too (the sequencer ends it
-// without delivering this channel).
+// waiting on the device (the sequencer then ends the scan without delivering this channel).
 bool scanCancelled(const RegistrationRecord* record)
 {
     DriverState& state = driverState();
     std::lock_guard lock(state.mutex);
     return state.currentChannel == -1 || record->instanceKey == 0 || state.detaching ||
-           core::continuousScanStoppedLocked(state);
+           core::scanStoppedLocked(state);
 }
 
 // Whether the open device answers.
@@ -115,10 +114,10 @@ core::ChannelStart acquireUsbChannel(RegistrationRecord* record, const UsbChanne
     };
     {
         std::lock_guard lock(state.mutex);
-        // Released, or its continuous scan stopped while the timing was applied (its waits
+        // Released, or its scan stopped while the timing was applied (its waits
         // pump the client's messages) or by another thread: nothing is read, and the sequencer
         // ends the scan.
-        if (record->instanceKey == 0 || core::continuousScanStoppedLocked(state)) {
+        if (record->instanceKey == 0 || core::scanStoppedLocked(state)) {
             state.acquisitionStatus = core::kStatusStopped;
             record->continuous = 0;
             return core::ChannelStart::Advance;
@@ -184,8 +183,8 @@ core::ChannelStart acquireUsbChannel(RegistrationRecord* record, const UsbChanne
     const int triggerSent = model.prepare(channel, firstScan, triggerMode);
 
     // A triggered read waits for the trigger, the configured trigger time-out or a stop;
-    // every other read waits the integration time and one second, or until its continuous
-    // scan is stopped (scanCancelled).
+    // every other read waits the integration time and one second, or until its scan is
+    // stopped (scanCancelled).
     const unsigned timeoutMs = triggerSent != 0 ? static_cast<unsigned>(std::max(trigTimeoutMs, 0))
                                                 : static_cast<unsigned>(integrationMs) + 1000;
     const auto stopped = [triggerSent, cancelEpoch] {

@@ -331,11 +331,18 @@ std::vector<std::uint8_t> SerialAdcSimulator::scanFrame(bool memoryReadout)
     return frame;
 }
 
+void SerialAdcSimulator::setScanFrameHook(std::function<void()> hook)
+{
+    std::lock_guard lock(m_mutex);
+    m_scanFrameHook = std::move(hook);
+}
+
 void SerialAdcSimulator::handle(const std::vector<std::uint8_t>& command)
 {
     std::vector<std::uint8_t> out;
     int newBaud = 0;
     int delayMs = 0;
+    bool scanFrameReply = false;
     {
         std::lock_guard lock(m_mutex);
         m_commands.push_back(command);
@@ -366,6 +373,7 @@ void SerialAdcSimulator::handle(const std::vector<std::uint8_t>& command)
                     out.push_back(proto::kNoScanByte);
                 else
                     out = scanFrame(false);
+                scanFrameReply = !m_noScan;
             } else if (letter == '=' || letter == '-' || letter == '_') {
                 const int type = letter == '=' ? 1 : letter == '-' ? 2 : 3;
                 if (type == m_type)
@@ -442,6 +450,7 @@ void SerialAdcSimulator::handle(const std::vector<std::uint8_t>& command)
         std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
     int baud = 0;
     std::size_t exchange = 0;
+    std::function<void()> hook;
     {
         // The ACK of a speed change still goes at the old speed, but the converter listens
         // at the new one from now on: the host may switch as soon as the ACK arrives.
@@ -450,9 +459,15 @@ void SerialAdcSimulator::handle(const std::vector<std::uint8_t>& command)
         if (newBaud != 0)
             m_baud = newBaud;
         exchange = m_exchanges.size() - 1;
+        if (scanFrameReply)
+            hook = m_scanFrameHook;
         if (out.empty())
             m_exchanges[exchange].replyStart = m_exchanges[exchange].replyEnd = Clock::now();
     }
+    // The hook may hold the frame back (the host is then waiting for a converter sum) until
+    // it returns.
+    if (hook)
+        hook();
     sendPaced(out, baud, exchange);
 }
 

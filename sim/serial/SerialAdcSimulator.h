@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -68,6 +69,10 @@ public:
     void setFaultsOnScansOnly(bool only);
     // Waits before every reply.
     void setReplyDelayMs(int ms);
+    // Called on the simulator's thread, with no lock held, as each scan frame is about to be
+    // sent (the host is then waiting for a converter sum); the frame goes once it returns, so
+    // it may hold the frame back. Null: nothing.
+    void setScanFrameHook(std::function<void()> hook);
     // The 2048 pixel values a scan reports.
     void setPixels(const std::vector<std::uint16_t>& pixels);
     // Scans answer 0x03 (no scan) while set.
@@ -131,6 +136,7 @@ private:
     std::map<SerialFault, int> m_faults;
     bool m_scanFaultsOnly = false;
     int m_replyDelayMs = 0;
+    std::function<void()> m_scanFrameHook;
     std::vector<std::uint16_t> m_pixels;
     bool m_noScan = false;
     bool m_lead = false;

@@ -626,17 +626,23 @@ void NestedCallTest::nestedRound(const NestedCase& c)
     case Outer::Threaded:
         EXPECT_NE(
             timed("VYK_SingleScan_Thread(A)", [] { return VYK_SingleScan_Thread(kOuterKey); }), 0);
-        // A's thread pumps while the worker scans: the message comes meanwhile.
+        // A's thread pumps while the worker scans: the message comes meanwhile. A's own stop,
+        // made on this thread while the worker scans, ends A's scan where it stands: it then
+        // delivers nothing, and the worker is idle again.
         EXPECT_TRUE(inbox.pumpUntil(
             [&] {
-                return made && inbox.count(VYK_MSG_BUFFER_FULL) + inbox.count(VYK_MSG_TIMEOUT) > 0;
+                return made &&
+                       (inbox.count(VYK_MSG_BUFFER_FULL) + inbox.count(VYK_MSG_TIMEOUT) > 0 ||
+                        (c.nested == Nested::StopOwn && VYK_AcquisitionThreadActive() == 0));
             },
             kCallBound));
         // A's scan reported as failed (0x466): the worker was stopped for B's before A's
         // began, or B's continuous scan, asked before the worker took A's, ran first.
-        outerResult =
-            inbox.count(VYK_MSG_BUFFER_FULL) > 0 ? int16_t{0} : int16_t{VYK_HARDWARE_TIMEOUT};
-        spectrum = a.buffer->data();
+        outerResult = inbox.count(VYK_MSG_BUFFER_FULL) > 0 ||
+                              (c.nested == Nested::StopOwn && inbox.count(VYK_MSG_TIMEOUT) == 0)
+                          ? int16_t{0}
+                          : int16_t{VYK_HARDWARE_TIMEOUT};
+        spectrum = inbox.count(VYK_MSG_BUFFER_FULL) > 0 ? a.buffer->data() : nullptr;
         break;
     }
     const auto elapsed = Clock::now() - start;
@@ -651,7 +657,7 @@ void NestedCallTest::nestedRound(const NestedCase& c)
     } else {
         EXPECT_EQ(outerResult, VYK_SUCCESS);
     }
-    if (outerResult == VYK_SUCCESS) {
+    if (outerResult == VYK_SUCCESS && spectrum) {
         EXPECT_TRUE(synthetic(spectrum)) << "the outer call's spectrum";
     }
     if (c.outer == Outer::SingleScan) {

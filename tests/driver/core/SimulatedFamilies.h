@@ -55,6 +55,14 @@ struct Plug
     // Presents or withdraws the external trigger where the device has an input for it (the
     // boards; the other simulators answer a triggered scan at once).
     virtual void setTriggerInput(bool present) { (void)present; }
+    // Calls `hook` as the device's scan data are about to go to the host, where the simulator
+    // can tell (the serial converter's frame of a sum), and sends them once it returns: the
+    // hook may hold them back. False where it cannot.
+    virtual bool onScanData(std::function<void()> hook)
+    {
+        (void)hook;
+        return false;
+    }
 };
 
 // The command that sets an EZ-USB model's integration time.
@@ -132,6 +140,11 @@ struct SerialPlug final : Plug
         std::ofstream(ini && *ini ? ini : "VYKDRV.INI", std::ios::trunc)
             << "[Setup]\r\nSerialDevice1=" << converter.devicePath() << "\r\n";
         serial::setSerialPortOpener(sim::serial::simulatorPortOpener(converter));
+    }
+    bool onScanData(std::function<void()> hook) override
+    {
+        converter.setScanFrameHook(std::move(hook));
+        return true;
     }
 };
 

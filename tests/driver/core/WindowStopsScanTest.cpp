@@ -17,6 +17,7 @@
 // message is posted after it, in either trigger mode. Two other threads stopping the scan at
 // once (after its first buffer-full, or during that long wait) both return only once it is
 // over, and nothing is written to the client's buffer after either returned.
+#include "driver/core/AcquisitionWorker.h"
 #include "driver/core/DriverPlatform.h"
 #include "driver/core/DriverStartup.h"
 #include "driver/core/DriverState.h"
@@ -27,10 +28,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <ostream>
@@ -155,7 +158,8 @@ void unplug(std::shared_ptr<test::Plug>& plug, PWIN_HWND window)
 
 // Selects the family's types and registers the client's one channel with its parameters.
 testing::AssertionResult registerClient(const Family& family, PWIN_HWND window, float* buffer,
-                                        int triggerMode, int integrationMs = kIntegrationMs)
+                                        int triggerMode, int integrationMs = kIntegrationMs,
+                                        int scansToAverage = 1, bool statusMessages = false)
 {
     if (VYK_ConfigEx(static_cast<int16_t>(family.spectrometer), static_cast<int16_t>(family.adc), 0,
                      0, 1, 0) != VYK_SUCCESS)
@@ -170,12 +174,14 @@ testing::AssertionResult registerClient(const Family& family, PWIN_HWND window, 
     record.instanceKey = kKey;
     record.window = window;
     record.integration = static_cast<std::uint16_t>(integrationMs);
-    record.scansToAverage = 1;
+    record.scansToAverage = static_cast<std::int16_t>(scansToAverage);
     record.triggerMode = static_cast<int16_t>(triggerMode);
     record.channelEnables[0] = 1;
     record.channelBuffers[0] = buffer;
     if (VYK_Register(&record) != VYK_SUCCESS)
         return testing::AssertionFailure() << "VYK_Register failed";
+    // Command 2 turns the record's status messages on (0x464 as each channel starts).
+    record.command = statusMessages ? 2 : 0;
     if (VYK_ParamSet(&record) != VYK_SUCCESS)
         return testing::AssertionFailure() << "VYK_ParamSet failed";
     return testing::AssertionSuccess();
@@ -347,6 +353,21 @@ private:
     std::uint32_t m_postedMs = 0;
     std::chrono::steady_clock::time_point m_postedAt;
 };
+
+// The library attached afresh with the family's simulated device plugged in, on platform/win
+// seen through `platform` (made here).
+std::shared_ptr<test::Plug> plugAndAttachSeeingWaits(const Family& family,
+                                                     std::shared_ptr<LongWaitStops>& platform)
+{
+    usb::resetPavikSolviState();
+    std::shared_ptr<test::Plug> plug = family.plug();
+    detachDriver();
+    setDriverPlatform(nullptr);
+    platform = std::make_shared<LongWaitStops>(driverPlatform());
+    setDriverPlatform(platform);
+    attachDriver();
+    return plug;
+}
 
 // Two threads that, once released, call VYK_Stop together, and note as each returns whether
 // the scan was still running and what the client's buffer then held.
@@ -552,13 +573,7 @@ class WindowStopAnywhereTest : public testing::TestWithParam<StopCase>
 protected:
     void SetUp() override
     {
-        usb::resetPavikSolviState();
-        m_plug = GetParam().family.plug();
-        detachDriver();
-        setDriverPlatform(nullptr);
-        m_platform = std::make_shared<LongWaitStops>(driverPlatform());
-        setDriverPlatform(m_platform);
-        attachDriver();
+        m_plug = plugAndAttachSeeingWaits(GetParam().family, m_platform);
         m_client.window = pwin_CreateMessageWindow(&StoppingClient::handle, &m_client, nullptr);
         ASSERT_NE(m_client.window, 0u);
     }
@@ -699,6 +714,420 @@ TEST_P(WindowStopAnywhereTest, NoScanGoesOnAfterTheClientsStop)
 
 INSTANTIATE_TEST_SUITE_P(Families, WindowStopAnywhereTest, testing::ValuesIn(stopCases()),
                          [](const auto& info) { return stopCaseName(info.param); });
+
+// A client with two threads: its window's thread stops or releases the scan that its other
+// thread runs. Once VYK_Stop (of a single scan, during its settle or as its exposure begins)
+// or VYK_UnRegister (during a continuous scan averaging 30, at the status message of its first
+// channel: a serial A/D converter sum is then under way) has returned, the window's thread
+// marks the client's buffer: nothing more of the scan is written to it or posted to the window.
+
+// Where the window's thread acts.
+enum class ThreadAct
+{
+    StopSingleScanInSettle,   // VYK_Stop of a single scan during its settle
+    StopSingleScanAtExposure, // VYK_Stop of a single scan as its channel's exposure begins
+    ReleaseWhileAveraging,    // VYK_UnRegister during a continuous scan averaging 30
+};
+
+// The release acts while the serial converter holds its first sum back, at the first channel's
+// status message on the other families, or, where a family posts none as its channels start
+// (the Pellar), as its third channel starts.
+constexpr int kReleaseAtChannelStart = 3;
+
+// Posted to the client's window: its handler acts; then: the scan is over, look.
+constexpr unsigned kActMessage = PWIN_WM_USER + 3;
+constexpr unsigned kScanOverMessage = PWIN_WM_USER + 4;
+constexpr float kMark = -4242.0f;
+constexpr int kAveraged = 30;
+// The settle case's time: a settle of 1.2 s (the Wessor's 12 / 100 of 10 s) is a long wait
+// of the scan's start; the exposure case's: a settle and an exposure of a few hundred ms.
+int threadSettleIntegrationMs(const Family& family)
+{
+    return family.spectrometer == VYK_SPEC_WESSOR ? 10000 : 1000;
+}
+constexpr int kExposureIntegrationMs = 300;
+
+// The client's window thread. Its window's handler acts on kActMessage (or, releasing, on the
+// scan's first status message); as the call returns it marks the client's buffer and takes
+// off the window's queue what was posted before. What the window gets after that, until
+// kScanOverMessage, and any change to the mark, came after the call returned.
+class WindowThread
+{
+public:
+    WindowThread(float* buffer, std::size_t floats, bool release, bool actOnStatus)
+        : m_buffer(buffer), m_floats(floats), m_release(release), m_actOnStatus(actOnStatus)
+    {
+        m_thread = std::thread([this] { run(); });
+        std::unique_lock lock(m_mutex);
+        m_changed.wait_for(lock, kBound, [&] { return m_window != 0 || m_failed; });
+    }
+    ~WindowThread() { finish(); }
+    WindowThread(const WindowThread&) = delete;
+    WindowThread& operator=(const WindowThread&) = delete;
+
+    PWIN_HWND window()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_window;
+    }
+    // Waits, bounded, until the call has returned; whether it did.
+    bool waitActed()
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, kBound, [&] { return m_acted; });
+    }
+    // The scan is over: the thread looks at what came after its call, and ends.
+    void finish()
+    {
+        if (!m_thread.joinable())
+            return;
+        if (const PWIN_HWND w = window())
+            pwin_PostMessage(w, kScanOverMessage, 0, 0);
+        m_thread.join();
+    }
+    // Waits, bounded, until `count` messages came after the call; a copy of them.
+    std::vector<unsigned> waitPostedAfter(std::size_t count)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait_for(lock, kBound, [&] { return m_after.size() >= count; });
+        return m_after;
+    }
+    // After finish().
+    bool acted() const { return m_acted; }
+    const std::vector<unsigned>& postedAfter() const { return m_after; }
+    int written() const { return m_written; }
+
+private:
+    static PWIN_LRESULT handle(void* context, PWIN_HWND, PWIN_UINT message, PWIN_WPARAM,
+                               PWIN_LPARAM)
+    {
+        auto* self = static_cast<WindowThread*>(context);
+        if (message == kActMessage || (message == VYK_MSG_STATUS && self->m_actOnStatus))
+            self->act();
+        else if (message == kScanOverMessage)
+            self->look();
+        else if (self->m_acted && message >= VYK_MSG_STATUS && message < PWIN_WM_USER + 0x100)
+            self->noteAfter(message);
+        return 0;
+    }
+
+    void act()
+    {
+        if (m_acted)
+            return;
+        if (m_release)
+            VYK_UnRegister(kKey);
+        else
+            VYK_Stop(kKey);
+        std::fill(m_buffer, m_buffer + m_floats, kMark);
+        PWIN_MSG msg;
+        while (pwin_PeekMessage(&msg, m_window, VYK_MSG_STATUS, PWIN_WM_USER + 0x100,
+                                PWIN_PM_REMOVE)) {
+        }
+        std::lock_guard lock(m_mutex);
+        m_acted = true;
+        m_changed.notify_all();
+    }
+
+    void noteAfter(unsigned message)
+    {
+        std::lock_guard lock(m_mutex);
+        m_after.push_back(message);
+        m_changed.notify_all();
+    }
+
+    void look()
+    {
+        if (m_acted)
+            m_written = static_cast<int>(
+                std::count_if(m_buffer, m_buffer + m_floats, [](float v) { return v != kMark; }));
+        m_done = true;
+    }
+
+    void run()
+    {
+        const PWIN_HWND window = pwin_CreateMessageWindow(&WindowThread::handle, this, nullptr);
+        {
+            std::lock_guard lock(m_mutex);
+            m_window = window;
+            m_failed = window == 0;
+        }
+        m_changed.notify_all();
+        if (window == 0)
+            return;
+        PWIN_MSG msg;
+        while (!m_done && pwin_GetMessage(&msg, 0, 0, 0) > 0)
+            pwin_DispatchMessage(&msg);
+        pwin_DestroyWindow(window);
+    }
+
+    float* m_buffer;
+    std::size_t m_floats;
+    bool m_release;
+    bool m_actOnStatus;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    PWIN_HWND m_window = 0;
+    bool m_failed = false;
+    bool m_acted = false;
+    bool m_done = false;
+    std::vector<unsigned> m_after;
+    int m_written = 0;
+    std::thread m_thread;
+};
+
+// The selected set's own StartChannel, and the window that its stand-in posts the act to, once,
+// as the channel start numbered g_actAtStart begins.
+ChannelStart (*g_startChannel)(RegistrationRecord*) = nullptr;
+std::atomic<PWIN_HWND> g_actWindow{0};
+std::atomic<int> g_actAtStart{1};
+
+ChannelStart postActThenStartChannel(RegistrationRecord* record)
+{
+    if (g_actAtStart.fetch_sub(1) == 1) {
+        if (const PWIN_HWND window = g_actWindow.exchange(0))
+            pwin_PostMessage(window, kActMessage, 0, 0);
+    }
+    return g_startChannel ? g_startChannel(record) : ChannelStart::Advance;
+}
+
+struct ThreadActCase
+{
+    Family family;
+    ThreadAct act;
+};
+
+std::vector<ThreadActCase> threadActCases()
+{
+    std::vector<ThreadActCase> cases;
+    for (const Family& family : everyFamily()) {
+        for (ThreadAct act :
+             {ThreadAct::StopSingleScanInSettle, ThreadAct::StopSingleScanAtExposure,
+              ThreadAct::ReleaseWhileAveraging})
+            cases.push_back({family, act});
+    }
+    return cases;
+}
+
+std::string threadActCaseName(const ThreadActCase& c)
+{
+    const char* act = c.act == ThreadAct::StopSingleScanInSettle ? "StopsSingleScanInItsSettle"
+                      : c.act == ThreadAct::StopSingleScanAtExposure
+                          ? "StopsSingleScanAtItsExposure"
+                          : "ReleasesWhileAveraging";
+    return std::string(c.family.name) + "_" + act;
+}
+
+void PrintTo(const ThreadActCase& c, std::ostream* out)
+{
+    *out << threadActCaseName(c);
+}
+
+class OtherThreadEndsScanTest : public testing::TestWithParam<ThreadActCase>
+{
+protected:
+    void SetUp() override { m_plug = plugAndAttachSeeingWaits(GetParam().family, m_platform); }
+
+    void TearDown() override
+    {
+        g_actWindow = 0;
+        m_platform->disarm();
+        VYK_Stop(kKey);
+        VYK_UnRegister(kKey);
+        detachDriver();
+        m_plug.reset();
+        setDriverPlatform(nullptr);
+    }
+
+    std::shared_ptr<test::Plug> m_plug;
+    std::shared_ptr<LongWaitStops> m_platform;
+    std::array<float, 4096> m_buffer{};
+};
+
+TEST_P(OtherThreadEndsScanTest, NothingOfTheScanIsWrittenOrPostedOnceTheCallReturned)
+{
+    const ThreadActCase& c = GetParam();
+    const bool release = c.act == ThreadAct::ReleaseWhileAveraging;
+    const int integrationMs = c.act == ThreadAct::StopSingleScanInSettle
+                                  ? threadSettleIntegrationMs(c.family)
+                              : release ? kIntegrationMs
+                                        : kExposureIntegrationMs;
+    const bool holdsScanData = release && m_plug->onScanData(nullptr);
+    WindowThread windowThread(m_buffer.data(), m_buffer.size(), release, release && !holdsScanData);
+    const PWIN_HWND window = windowThread.window();
+    ASSERT_NE(window, 0u);
+    // Where the device can hold its scan data back (the serial converter's first sum), it
+    // holds them until the window's thread has released the record and marked the buffer:
+    // the sum in flight then arrives after the release has returned, whatever the timing.
+    std::atomic<bool> holdArmed{holdsScanData};
+    const struct UnhookScanData
+    {
+        test::Plug& plug;
+        bool hooked;
+        ~UnhookScanData()
+        {
+            if (hooked)
+                plug.onScanData(nullptr);
+        }
+    } unhook{*m_plug, holdsScanData};
+    if (holdsScanData)
+        m_plug->onScanData([&holdArmed, &windowThread, window] {
+            if (holdArmed.exchange(false)) {
+                pwin_PostMessage(window, kActMessage, 0, 0);
+                windowThread.waitActed();
+            }
+        });
+    ASSERT_TRUE(registerClient(c.family, window, m_buffer.data(), 0, integrationMs,
+                               release ? kAveraged : 1, release));
+    DriverState& state = driverState();
+    if (c.act == ThreadAct::StopSingleScanInSettle) {
+        m_platform->arm([window] { pwin_PostMessage(window, kActMessage, 0, 0); });
+    } else {
+        std::lock_guard lock(state.mutex);
+        g_startChannel = state.ops.StartChannel;
+        state.ops.StartChannel = postActThenStartChannel;
+        g_actAtStart = release ? kReleaseAtChannelStart : 1;
+        g_actWindow = window;
+    }
+
+    Bound bound(window);
+    if (release)
+        EXPECT_EQ(VYK_ContinuousScan(kKey), VYK_SUCCESS);
+    else
+        EXPECT_EQ(VYK_SingleScan(kKey), VYK_SUCCESS);
+    const bool acted = windowThread.waitActed();
+    // The scan's end: whatever it still wrote or posted is done once the sequencer is idle.
+    bool idle = false;
+    {
+        std::unique_lock lock(state.mutex);
+        idle = state.scanFinished.wait_for(lock, kBound, [&] { return !state.sequencerRunning; });
+    }
+    windowThread.finish();
+    EXPECT_FALSE(bound.disarm()) << "the scan went on until the bound stopped it";
+    ASSERT_TRUE(acted) << "the window's thread was never asked to act";
+    EXPECT_TRUE(idle) << "the scan did not end";
+    EXPECT_EQ(windowThread.written(), 0)
+        << "values written to the client's buffer after the call returned";
+    std::string after;
+    for (unsigned message : windowThread.postedAfter())
+        after += " 0x" + [](unsigned v) {
+            char text[16];
+            std::snprintf(text, sizeof text, "%x", v);
+            return std::string(text);
+        }(message);
+    EXPECT_TRUE(windowThread.postedAfter().empty())
+        << "posted to the client's window after the call returned:" << after;
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, OtherThreadEndsScanTest, testing::ValuesIn(threadActCases()),
+                         [](const auto& info) { return threadActCaseName(info.param); });
+
+// A scan handed to the worker (VYK_SingleScan_Thread) while the worker still runs the record's
+// previous scan has not begun when another thread's VYK_Stop of the record returns: it never
+// begins, so nothing of it is written or posted after the stop. A scan asked after the stop
+// returned runs as ever. The families whose threaded scan runs in the caller's thread hand
+// nothing over.
+
+// Set (under the state's mutex) as the first scan's channel starts; the stopping thread, whose
+// act a later channel start waits for.
+bool g_firstScanRuns = false;
+std::atomic<WindowThread*> g_stopper{nullptr};
+std::atomic<int> g_channelStarts{0};
+
+// The first scan's channel goes on only once a stop of its record has begun (the second scan
+// is handed over meanwhile); any later channel start only once the stopping thread has marked
+// the buffer, so that whatever it writes comes after the mark.
+ChannelStart holdHandedScansThenStartChannel(RegistrationRecord* record)
+{
+    DriverState& state = driverState();
+    if (++g_channelStarts == 1) {
+        std::unique_lock lock(state.mutex);
+        const std::uint32_t epoch = recordWaitEpochLocked(state, record);
+        g_firstScanRuns = true;
+        state.scanFinished.notify_all();
+        state.scanFinished.wait_for(lock, kBound,
+                                    [&] { return recordWaitEpochLocked(state, record) != epoch; });
+    } else if (WindowThread* stopper = g_stopper.load()) {
+        stopper->waitActed();
+    }
+    return g_startChannel ? g_startChannel(record) : ChannelStart::Advance;
+}
+
+std::vector<Family> workerFamilies()
+{
+    std::vector<Family> families;
+    for (const Family& family : everyFamily()) {
+        if (!family.scansAtOnce)
+            families.push_back(family);
+    }
+    return families;
+}
+
+class HandedScanStopTest : public testing::TestWithParam<Family>
+{
+protected:
+    void SetUp() override { m_plug = plugAndAttachSeeingWaits(GetParam(), m_platform); }
+
+    void TearDown() override
+    {
+        g_stopper = nullptr;
+        VYK_Stop(kKey);
+        VYK_UnRegister(kKey);
+        detachDriver();
+        m_plug.reset();
+        setDriverPlatform(nullptr);
+    }
+
+    std::shared_ptr<test::Plug> m_plug;
+    std::shared_ptr<LongWaitStops> m_platform;
+    std::array<float, 4096> m_buffer{};
+};
+
+TEST_P(HandedScanStopTest, AScanHandedOverButNotBegunIsDroppedByTheStop)
+{
+    WindowThread stopper(m_buffer.data(), m_buffer.size(), false, false);
+    const PWIN_HWND window = stopper.window();
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(registerClient(GetParam(), window, m_buffer.data(), 0));
+    DriverState& state = driverState();
+    {
+        std::lock_guard lock(state.mutex);
+        g_startChannel = state.ops.StartChannel;
+        state.ops.StartChannel = holdHandedScansThenStartChannel;
+        g_firstScanRuns = false;
+        g_channelStarts = 0;
+        g_stopper = &stopper;
+    }
+
+    ASSERT_NE(VYK_SingleScan_Thread(kKey), 0);
+    bool firstRuns = false;
+    {
+        std::unique_lock lock(state.mutex);
+        firstRuns = state.scanFinished.wait_for(lock, kBound, [] { return g_firstScanRuns; });
+    }
+    ASSERT_TRUE(firstRuns) << "the first scan never began";
+    // Handed over while the worker runs the first scan: it cannot begin before that has ended.
+    ASSERT_NE(VYK_SingleScan_Thread(kKey), 0);
+    pwin_PostMessage(window, kActMessage, 0, 0);
+    ASSERT_TRUE(stopper.waitActed()) << "the other thread's stop did not return";
+    // The worker has taken the handed scan and run it, or dropped it.
+    EXPECT_TRUE(acquisitionWorker().waitIdle(20000)) << "the worker never went idle";
+    const int written = static_cast<int>(
+        std::count_if(m_buffer.begin(), m_buffer.end(), [](float v) { return v != kMark; }));
+    const std::vector<unsigned> afterStop = stopper.waitPostedAfter(0);
+
+    // Asked after the stop returned, a scan runs and is delivered.
+    ASSERT_NE(VYK_SingleScan_Thread(kKey), 0);
+    const std::vector<unsigned> afterNext = stopper.waitPostedAfter(afterStop.size() + 1);
+    stopper.finish();
+    EXPECT_EQ(written, 0) << "values written to the client's buffer after the stop returned";
+    EXPECT_TRUE(afterStop.empty()) << afterStop.size() << " posted after the stop returned";
+    ASSERT_EQ(afterNext.size(), afterStop.size() + 1) << "the scan asked after the stop never came";
+    EXPECT_EQ(afterNext.back(), static_cast<unsigned>(VYK_MSG_BUFFER_FULL));
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, HandedScanStopTest, testing::ValuesIn(workerFamilies()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace driver::core
