@@ -108,8 +108,10 @@ typedef struct RegistrationRecord
     int32_t strobeFlashSelect;
     int32_t correctForDark;
     int32_t triggerMode;
-    uint32_t window;      /* platform/win window handle that receives the messages */
-    uint32_t instanceKey; /* identifies the client; 0 never names a record */
+    uint32_t window; /* platform/win window handle that receives the messages */
+    /* Identifies the client; 0 never names a record, and 1 names the blocking scans' own
+     * record (VYK_DoScan ...), whose scans post no message: a client takes another key. */
+    uint32_t instanceKey;
     float* channelBuffers[8];
     int32_t microsecondFlag;
     int32_t microsecondIntegrationTime;
@@ -189,10 +191,14 @@ VYK_API int16_t VYK_BufferEmpty(uint32_t instanceKey, int16_t channel);
  * thread (the serial A/D alone still dispatches them after each channel).
  * Those waits dispatch a message within a few milliseconds of its arrival, however long the
  * wait (a settle lasts 1.2 x the integration time, over a minute at 64,000 ms). The read of a
- * spectrum from a USB model or the Pellar, which lasts the exposure (and, in trigger mode 1,
- * waits for the trigger), holds the device and does not dispatch them: a stop from another
- * thread ends it within about 50 ms, but a message for the caller's own window is dispatched
- * only once that read has ended.
+ * spectrum from a USB model or the Pellar, which lasts the exposure, holds the device and does
+ * not dispatch them: a stop from another thread ends it within about 50 ms, but a message for
+ * the caller's own window is dispatched only once that read has ended. In trigger mode 1 a USB
+ * model's read also waits for the trigger, and while the trigger time-out is 0 (its default,
+ * see VYK_SetTrigTimeout) that wait has no bound: if the trigger never comes the read never
+ * ends, the caller's window gets no message at all, and only VYK_Stop or VYK_UnRegister from
+ * another thread ends the scan. VYK_SetTrigTimeout(ms) with ms above 0 bounds it: after ms
+ * without a trigger the scan fails with one 0x466.
  * A stop is honoured wherever in a scan it comes: no scan of a stopped continuous scan begins
  * after it, a wait that has begun (a settle too) ends on it within a few milliseconds (a
  * serial A/D converter sum under way ends with the sum, the next is not begun), and the scan
@@ -353,6 +359,8 @@ VYK_API int16_t VYK_GetIRQ(void);
 VYK_API int16_t VYK_GetSerialPort(void);
 VYK_API int16_t VYK_GetPCICardID(void);
 VYK_API int16_t VYK_GetNIDAQCardID(void);
+/* The trigger time-out in ms: the longest a scan waits for its external trigger before it is
+ * failed as a hardware time-out. 0, the default, sets no bound (see Scans above). */
 VYK_API int32_t VYK_GetTrigTimeout(void);
 VYK_API void VYK_SetTrigTimeout(int32_t timeoutMs);
 VYK_API void VYK_EnableDriverMessages(int16_t enable);
