@@ -170,7 +170,13 @@ VYK_STATIC_ASSERT(offsetof(RegistrationRecord, lastAutonullingDarkValue) == 164,
                   "RegistrationRecord.lastAutonullingDarkValue");
 VYK_STATIC_ASSERT(sizeof(RegistrationRecord) == 168, "RegistrationRecord size");
 
-/* Registration and parameters. */
+/* Registration and parameters. The driver keeps a record of its own per key: VYK_Register
+ * copies the client's key, window, channel enables and buffers into it, VYK_ParamSet the other
+ * parameters (integration time, averaging, trigger mode ...). VYK_ParamSet must follow
+ * VYK_Register (until it has, a scan of the key answers 8) and each change of those
+ * parameters. The messages go to the window, a message window of platform/win
+ * (pwin_CreateMessageWindow, "platform/win/c/pwin.h"), to be dispatched by the message loop
+ * of the thread that made it (pwin_GetMessage, pwin_DispatchMessage). */
 VYK_API int16_t VYK_Register(RegistrationRecord* record);
 VYK_API RegistrationRecord* VYK_UnRegister(uint32_t instanceKey);
 VYK_API int16_t VYK_ParamSet(RegistrationRecord* record);
