@@ -267,12 +267,14 @@ class LongWaitStops final : public DriverPlatform
 public:
     explicit LongWaitStops(DriverPlatform& real) : m_real(real) {}
 
-    void arm(std::function<void()> stop)
+    // `atLeastMs`: the shortest wait that counts as long.
+    void arm(std::function<void()> stop, std::uint32_t atLeastMs = kLongWaitMs)
     {
         std::lock_guard lock(m_mutex);
         m_stop = std::move(stop);
         m_thread = std::this_thread::get_id();
         m_postedMs = 0;
+        m_atLeastMs = atLeastMs;
     }
     // From now on, notes the longest wait the calling thread begins.
     void watch()
@@ -354,7 +356,7 @@ private:
             std::lock_guard lock(m_mutex);
             if (std::this_thread::get_id() == m_watched)
                 m_longestMs = std::max(m_longestMs, ms);
-            if (!m_stop || ms < kLongWaitMs || std::this_thread::get_id() != m_thread)
+            if (!m_stop || ms < m_atLeastMs || std::this_thread::get_id() != m_thread)
                 return;
             stop = std::move(m_stop);
             m_stop = nullptr;
@@ -370,6 +372,7 @@ private:
     std::thread::id m_thread;
     std::uint32_t m_postedMs = 0;
     std::chrono::steady_clock::time_point m_postedAt;
+    std::uint32_t m_atLeastMs = kLongWaitMs;
     std::thread::id m_watched;
     std::uint32_t m_longestMs = 0;
 };
@@ -749,14 +752,18 @@ struct CutCase
     AfterCut then;
 };
 
-// The case's times: as short as keep the table fast, the cut time's settle (360 ms) long enough
-// to come as a long wait of LongWaitStops.
+// The case's times: as short as keep the table fast, the cut time's settle (360 ms) well above
+// kCutWaitMs, whatever time the wait's start takes on a loaded machine.
 struct CutTimes
 {
     int before; // the time of the first scan, and the shorter new time
     int cut;    // the time whose settle a stop cuts short
     int after;  // the new time
 };
+
+// A wait at least this long in these scans is a settle of at least 250 ms: their other waits
+// are far shorter.
+constexpr std::uint32_t kCutWaitMs = 150;
 
 CutTimes cutTimes(const CutCase& c)
 {
@@ -837,7 +844,8 @@ protected:
         m_client.stopAtBufferFull = 1;
         if (cut)
             m_platform->arm(
-                [window = m_client.window] { pwin_PostMessage(window, kStopMessage, 0, 0); });
+                [window = m_client.window] { pwin_PostMessage(window, kStopMessage, 0, 0); },
+                kCutWaitMs);
         Bound bound(m_client.window);
         const auto calledAt = std::chrono::steady_clock::now();
         m_client.inCall = true;
