@@ -71,11 +71,11 @@ template <int P> int16_t daqProgramFrequency(RegistrationRecord* record)
         bool noDelay = false;
         {
             std::lock_guard lock(state.mutex);
-            if (record->integration == state.appliedPeriodMs && !state.periodUnsettled)
+            if (record->integration == state.appliedPeriodMs && state.unsettledPeriodMs == 0)
                 return 0;
             integration = std::clamp<int>(record->integration, 20, 64000);
             state.appliedPeriodMs = integration;
-            state.periodUnsettled = false;
+            state.unsettledPeriodMs = 0;
             noDelay = boardFields().noIntegrationTimeDelay != 0;
         }
         writeByte(*io, kDaqCounterControl, 0xB6);
@@ -85,7 +85,7 @@ template <int P> int16_t daqProgramFrequency(RegistrationRecord* record)
         if (!noDelay && core::WaitMillisecondsOfScan(
                             integration >= 100 ? integration * 12 / 10 : 250, record)) {
             std::lock_guard lock(state.mutex);
-            state.periodUnsettled = true;
+            state.unsettledPeriodMs = integration;
         }
     } else {
         int integration = 0;

@@ -131,24 +131,24 @@ int16_t isaIstrelProgramFrequency(RegistrationRecord* record)
     bool noDelay = false;
     {
         std::lock_guard lock(state.mutex);
-        if (record->integration == state.appliedPeriodMs && !state.periodUnsettled)
+        if (record->integration == state.appliedPeriodMs && state.unsettledPeriodMs == 0)
             return 0;
         const int minimum = fornicLocked(state) ? 2 : 3;
         integration = std::clamp<int>(record->integration, minimum, 64000);
-        previous = state.appliedPeriodMs;
+        previous = std::max(state.appliedPeriodMs, state.unsettledPeriodMs);
         divisor = state.frequencyDivisor;
         noDelay = boardFields().noIntegrationTimeDelay != 0;
     }
     auto io = boardIo();
     io->writePort(0, kIsaCounterControl, 1, 0xBE);
     writeCounter(*io, kIsaCounter2, static_cast<std::uint32_t>(integration));
-    // A stop ends the settle; the period is then programmed again, and waited for, at the
-    // next scan.
+    // A stop ends the settle; the period is then programmed again at the next scan, whose
+    // settle waits for the longer period this one was waiting for, whatever the new one.
     const bool cut = !noDelay && core::WaitMillisecondsOfScan(
                                      periodSettleMs(integration, previous, divisor), record);
     std::lock_guard lock(state.mutex);
     state.appliedPeriodMs = integration;
-    state.periodUnsettled = cut;
+    state.unsettledPeriodMs = cut ? std::max(integration, previous) : 0;
     return 0;
 }
 

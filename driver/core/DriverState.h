@@ -168,9 +168,11 @@ struct DriverFields
     // VYK_Stop was asked for the record being scanned since its scan began: a single scan then
     // ends where it stands, as a stopped continuous one does.
     bool scanStopAsked = false;
-    // A board's new period was not waited out (a stop ended its settle): it is programmed, and
-    // waited for, again at the next apply, though appliedPeriodMs already names it.
-    bool periodUnsettled = false;
+    // A board's settle that a stop cut short: the longer period it was waiting out (0 when the
+    // last settle ran in full). The next apply programs the period again, though
+    // appliedPeriodMs already names it, and its settle counts this period as the previous one:
+    // the detector may still be in a frame of it.
+    int unsettledPeriodMs = 0;
     // The threads inside a scan start of their own (VYK_SingleScan or VYK_ContinuousScan from
     // its start until it returns), once per start: a call that such a thread makes from a
     // message its own scan pumps cannot wait for another scan, which could only begin after

@@ -108,8 +108,10 @@ typedef struct RegistrationRecord
     int32_t strobeFlashSelect;
     int32_t correctForDark;
     int32_t triggerMode;
-    uint32_t window;      /* platform/win window handle that receives the messages */
-    uint32_t instanceKey; /* identifies the client; 0 never names a record */
+    uint32_t window; /* platform/win window handle that receives the messages */
+    /* Identifies the client; 0 never names a record, and 1 names the blocking scans' own
+     * record (VYK_DoScan ...), whose scans post no message: a client takes another key. */
+    uint32_t instanceKey;
     float* channelBuffers[8];
     int32_t microsecondFlag;
     int32_t microsecondIntegrationTime;
@@ -168,7 +170,13 @@ VYK_STATIC_ASSERT(offsetof(RegistrationRecord, lastAutonullingDarkValue) == 164,
                   "RegistrationRecord.lastAutonullingDarkValue");
 VYK_STATIC_ASSERT(sizeof(RegistrationRecord) == 168, "RegistrationRecord size");
 
-/* Registration and parameters.
+/* Registration and parameters. The driver keeps a record of its own per key: VYK_Register
+ * copies the client's key, window, channel enables and buffers into it, VYK_ParamSet the other
+ * parameters (integration time, averaging, trigger mode ...). VYK_ParamSet must follow
+ * VYK_Register (until it has, a scan of the key answers 8) and each change of those
+ * parameters. The messages go to the window, a message window of platform/win
+ * (pwin_CreateMessageWindow, "platform/win/c/pwin.h"), to be dispatched by the message loop
+ * of the thread that made it (pwin_GetMessage, pwin_DispatchMessage).
  * VYK_UnRegister releases the record, also while it is being scanned (from any thread): it
  * returns at once, and from then on no scan writes into the buffers the record named or posts
  * to its window, so the client may free them; the scan in progress ends at its next step (a
@@ -193,10 +201,14 @@ VYK_API int16_t VYK_BufferEmpty(uint32_t instanceKey, int16_t channel);
  * thread (the serial A/D alone still dispatches them after each channel).
  * Those waits dispatch a message within a few milliseconds of its arrival, however long the
  * wait (a settle lasts 1.2 x the integration time, over a minute at 64,000 ms). The read of a
- * spectrum from a USB model or the Pellar, which lasts the exposure (and, in trigger mode 1,
- * waits for the trigger), holds the device and does not dispatch them: a stop from another
- * thread ends it within about 50 ms, but a message for the caller's own window is dispatched
- * only once that read has ended.
+ * spectrum from a USB model or the Pellar, which lasts the exposure, holds the device and does
+ * not dispatch them: a stop from another thread ends it within about 50 ms, but a message for
+ * the caller's own window is dispatched only once that read has ended. In trigger mode 1 a USB
+ * model's read also waits for the trigger, and while the trigger time-out is 0 (its default,
+ * see VYK_SetTrigTimeout) that wait has no bound: if the trigger never comes the read never
+ * ends, the caller's window gets no message at all, and only VYK_Stop or VYK_UnRegister from
+ * another thread ends the scan. VYK_SetTrigTimeout(ms) with ms above 0 bounds it: after ms
+ * without a trigger the scan fails with one 0x466.
  * A stop is honoured wherever in a scan it comes, in a single scan as in a continuous one: no
  * scan of a stopped continuous scan begins after it, a wait that has begun (a settle, an
  * exposure) ends on it within a few milliseconds (a serial A/D converter sum under way ends
@@ -205,9 +217,9 @@ VYK_API int16_t VYK_BufferEmpty(uint32_t instanceKey, int16_t channel);
  * short is waited out at the next scan. A single scan stopped from another thread delivers
  * nothing: no message comes for it, its buffer states stay as they were, and its buffers may
  * hold part of its data; stopped from a message that its own thread's scan dispatches, it runs
- * to its end and is delivered. VYK_Stop called from another thread returns once that scan has ended, so nothing more
- * of it is written to the client's buffers or posted, also when several threads stop it at
- * once; meanwhile it dispatches its own
+ * to its end and is delivered. VYK_Stop called from another thread returns once that scan has
+ * ended, so nothing more of it is written to the client's buffers or posted, also when several
+ * threads stop it at once; meanwhile it dispatches its own
  * thread's messages as the waits above do. Its wait is bounded: after 10 s on the clock (or
  * three times the delay of the channel's watchdog and one second, when that is longer) it
  * returns all the same, as when the scanning thread's own window handler waits for the
@@ -361,6 +373,8 @@ VYK_API int16_t VYK_GetIRQ(void);
 VYK_API int16_t VYK_GetSerialPort(void);
 VYK_API int16_t VYK_GetPCICardID(void);
 VYK_API int16_t VYK_GetNIDAQCardID(void);
+/* The trigger time-out in ms: the longest a scan waits for its external trigger before it is
+ * failed as a hardware time-out. 0, the default, sets no bound (see Scans above). */
 VYK_API int32_t VYK_GetTrigTimeout(void);
 VYK_API void VYK_SetTrigTimeout(int32_t timeoutMs);
 VYK_API void VYK_EnableDriverMessages(int16_t enable);

@@ -38,6 +38,9 @@ struct SetState
 {
     std::mutex mutex;
     std::optional<int> lastIntegration; // the value compared with the record's new one
+    // A stop cut the settle of a time sent after lastIntegration short: the device has that
+    // time, so the next scan sends its own time even when it equals lastIntegration.
+    bool integrationUnsettled = false;
     std::optional<int> lastFlashDelay;
     std::optional<bool> lastValid; // the validity last reported to the client
     double saturation = 0.0;
@@ -95,7 +98,7 @@ int16_t javaProgramFrequency(const JavaModel& model, RegistrationRecord* record)
     std::optional<int> last;
     {
         std::lock_guard lock(s.mutex);
-        if (s.lastIntegration == value)
+        if (s.lastIntegration == value && !s.integrationUnsettled)
             return 0;
         last = s.lastIntegration;
     }
@@ -119,11 +122,14 @@ int16_t javaProgramFrequency(const JavaModel& model, RegistrationRecord* record)
     // "NoIntegrationTimeDelayMode": the client does without the settling wait.
     if (noDelay)
         settleMs = 0.0;
-    // A stop ends the settle; the time is then sent again, and waited for, at the next scan.
-    if (settleMs > 0.0 && core::WaitMillisecondsOfScan(static_cast<int>(settleMs), record))
-        return 0;
+    // A stop ends the settle; the next scan sends its time again and, the cut time not being
+    // kept as the last one, waits as after the time before it.
+    const bool cut =
+        settleMs > 0.0 && core::WaitMillisecondsOfScan(static_cast<int>(settleMs), record);
     std::lock_guard lock(s.mutex);
-    s.lastIntegration = value;
+    s.integrationUnsettled = cut;
+    if (!cut)
+        s.lastIntegration = value;
     return 0;
 }
 
@@ -177,6 +183,7 @@ int16_t javaResetAndApplyTiming(const JavaModel& model, RegistrationRecord* reco
                 SetState& s = setState();
                 std::lock_guard lock(s.mutex);
                 s.lastIntegration.reset();
+                s.integrationUnsettled = false;
                 s.lastFlashDelay.reset();
             }
             openConfiguredDevice(model);
@@ -417,6 +424,7 @@ void resetJavaSetState()
     SetState& s = setState();
     std::lock_guard lock(s.mutex);
     s.lastIntegration.reset();
+    s.integrationUnsettled = false;
     s.lastFlashDelay.reset();
     s.lastValid.reset();
     s.saturation = 0.0;

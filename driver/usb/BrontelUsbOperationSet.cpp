@@ -81,7 +81,7 @@ int16_t brontelProgramFrequency(RegistrationRecord* record, bool lemmik)
         divisor = std::max(state.frequencyDivisor, 1);
         noDelay = state.noIntegrationTimeDelayMode != 0;
     }
-    const int old = lastIntegrationSent();
+    const int old = integrationToSettleFrom();
     const int clamped =
         std::clamp(requested, lemmik ? kLemmikMinIntegrationMs : kIstrelMinIntegrationMs,
                    kBrontelMaxIntegrationMs);
@@ -89,7 +89,7 @@ int16_t brontelProgramFrequency(RegistrationRecord* record, bool lemmik)
         std::lock_guard lock(state.mutex);
         record->integration = static_cast<std::uint16_t>(clamped);
     }
-    if (clamped == old || reinitRequested())
+    if ((clamped == lastIntegrationSent() && !integrationUnsettled()) || reinitRequested())
         return 0;
     {
         std::lock_guard lock(state.mutex);
@@ -99,13 +99,14 @@ int16_t brontelProgramFrequency(RegistrationRecord* record, bool lemmik)
     bool cut = false;
     if (!noDelay) {
         // The detector needs a few frames at the new time before its data settles. A stop
-        // ends the wait; the time is then sent again, and waited for, at the next scan.
+        // ends the wait; the time is then sent again at the next scan, which waits out this
+        // settle.
         const int longer = std::max(old, clamped);
         const std::uint32_t waitMs = lemmik ? static_cast<std::uint32_t>(longer / divisor * 12)
                                             : integrationSettleMs(old, clamped, divisor);
         cut = core::WaitMillisecondsOfScan(static_cast<int>(waitMs), record);
     }
-    setLastIntegrationSent(cut ? 0 : clamped);
+    setLastIntegrationSent(clamped, cut);
     return 0;
 }
 

@@ -156,9 +156,9 @@ int16_t PavikSolviProgramFrequency(RegistrationRecord* record)
         noDelay = state.noIntegrationTimeDelayMode != 0;
         channel0 = record->channelEnables[0] != 0;
     }
-    const int old = lastIntegrationSent();
-    if (requested == old)
+    if (requested == lastIntegrationSent() && !integrationUnsettled())
         return 0;
+    const int old = integrationToSettleFrom();
     const int clamped = std::clamp(requested, kMinIntegrationMs, kPavikMaxIntegrationMs);
     {
         std::lock_guard lock(state.mutex);
@@ -175,11 +175,11 @@ int16_t PavikSolviProgramFrequency(RegistrationRecord* record)
                       "BULK_WRITE failed in\nBulkWriteDSFTarget()");
     // The detector needs a few frames at the new time before its data settles, unless
     // "NoIntegrationTimeDelayMode" says the client does without that wait. A stop ends the
-    // wait; the time is then sent again, and waited for, at the next scan.
+    // wait; the time is then sent again at the next scan, which waits out this settle.
     const bool cut =
         !noDelay && core::WaitMillisecondsOfScan(
                         static_cast<int>(integrationSettleMs(old, clamped, divisor)), record);
-    setLastIntegrationSent(cut ? 0 : clamped);
+    setLastIntegrationSent(clamped, cut);
     return 0;
 }
 

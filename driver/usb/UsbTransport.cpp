@@ -101,6 +101,8 @@ struct UsbDeviceContext
     std::atomic<int> index{-1};
     std::atomic<bool> reinit{true};
     std::atomic<int> lastIntegration{0}; // 0: nothing sent since the open
+    // The longer time of a settle a stop cut short (0: the last settle ran in full).
+    std::atomic<int> unsettledIntegration{0};
     // The longest exposure the device was last sent, kept across a re-open: the device may
     // still be exposing at it, so the waits of the re-open and its re-sync allow for it.
     std::atomic<int> deviceIntegration{0};
@@ -258,6 +260,7 @@ void setUsbBackend(std::shared_ptr<platform::usb::UsbBackend> backend)
     c.reinit = true;
     c.index = -1;
     c.lastIntegration = 0;
+    c.unsettledIntegration = 0;
     c.deviceIntegration = 0;
     // Other devices: none of them is lost yet.
     markUsbDeviceFound();
@@ -361,9 +364,21 @@ int lastIntegrationSent()
     return context().lastIntegration.load();
 }
 
-void setLastIntegrationSent(int ms)
+bool integrationUnsettled()
+{
+    return context().unsettledIntegration.load() != 0;
+}
+
+int integrationToSettleFrom()
+{
+    const UsbDeviceContext& c = context();
+    return std::max(c.lastIntegration.load(), c.unsettledIntegration.load());
+}
+
+void setLastIntegrationSent(int ms, bool settleCut)
 {
     UsbDeviceContext& c = context();
+    c.unsettledIntegration = settleCut ? std::max(integrationToSettleFrom(), ms) : 0;
     c.lastIntegration = ms;
     if (ms > 0)
         c.deviceIntegration = ms;

@@ -50,7 +50,17 @@ void RequestHardwareReinit();
 bool reinitRequested();
 void clearReinit();
 int lastIntegrationSent();
-void setLastIntegrationSent(int ms);
+// Keeps `ms` as the integration time last sent (0 clears it, at a re-open). `settleCut`: a
+// stop ended the settle that followed it, so the next scan sends the time again, whether or
+// not it changed, and waits out that settle: integrationToSettleFrom() then names the longer
+// time the cut settle was waiting for (the detector may still be in a frame of it) until a
+// settle runs in full.
+void setLastIntegrationSent(int ms, bool settleCut = false);
+// Whether a stop cut the last settle short.
+bool integrationUnsettled();
+// The old time a new settle counts: the time last sent, or the longer time of a settle a stop
+// cut short.
+int integrationToSettleFrom();
 
 // Buffers and the device file.
 int AllocateUsbBuffers();

@@ -158,9 +158,9 @@ int16_t XandelProgramFrequency(RegistrationRecord* record)
         channel0 = record->channelEnables[0] != 0;
         noDelay = state.noIntegrationTimeDelayMode != 0;
     }
-    const int old = lastIntegrationSent();
-    if (requested == old)
+    if (requested == lastIntegrationSent() && !integrationUnsettled())
         return 0;
+    const int old = integrationToSettleFrom();
     const int value = std::max(requested, 1);
     if (value != requested) {
         std::lock_guard lock(state.mutex);
@@ -175,11 +175,11 @@ int16_t XandelProgramFrequency(RegistrationRecord* record)
     if (channel0)
         sendCommand(xandel::encodeIntegration(value), kXandelDsfFailure);
     // The detector needs a few frames at the new time before its data settles. A stop ends
-    // the wait; the time is then sent again, and waited for, at the next scan.
+    // the wait; the time is then sent again at the next scan, which waits out this settle.
     const bool cut =
         !noDelay && core::WaitMillisecondsOfScan(
                         static_cast<int>(integrationSettleMs(old, value, divisor)), record);
-    setLastIntegrationSent(cut ? 0 : value);
+    setLastIntegrationSent(value, cut);
     return 0;
 }
 

@@ -16,7 +16,8 @@
 // has begun ends on it (the settle too, within a small part of its length), and no buffer-full
 // message is posted after it, in either trigger mode. Two other threads stopping the scan at
 // once (after its first buffer-full, or during that long wait) both return only once it is
-// over, and nothing is written to the client's buffer after either returned.
+// over, and nothing is written to the client's buffer after either returned. A settle that a
+// stop cut short is waited out at the next scan, also when the time changed between.
 #include "driver/core/AcquisitionWorker.h"
 #include "driver/core/DriverPlatform.h"
 #include "driver/core/DriverStartup.h"
@@ -36,6 +37,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -156,6 +158,21 @@ void unplug(std::shared_ptr<test::Plug>& plug, PWIN_HWND window)
     plug.reset();
 }
 
+// The client's record: its one channel and its parameters.
+RegistrationRecord clientRecord(PWIN_HWND window, float* buffer, int triggerMode, int integrationMs)
+{
+    RegistrationRecord record{};
+    record.size = static_cast<int16_t>(sizeof(RegistrationRecord));
+    record.instanceKey = kKey;
+    record.window = window;
+    record.integration = static_cast<std::uint16_t>(integrationMs);
+    record.scansToAverage = 1;
+    record.triggerMode = static_cast<int16_t>(triggerMode);
+    record.channelEnables[0] = 1;
+    record.channelBuffers[0] = buffer;
+    return record;
+}
+
 // Selects the family's types and registers the client's one channel with its parameters.
 testing::AssertionResult registerClient(const Family& family, PWIN_HWND window, float* buffer,
                                         int triggerMode, int integrationMs = kIntegrationMs,
@@ -263,12 +280,26 @@ class LongWaitStops final : public DriverPlatform
 public:
     explicit LongWaitStops(DriverPlatform& real) : m_real(real) {}
 
-    void arm(std::function<void()> stop)
+    // `atLeastMs`: the shortest wait that counts as long.
+    void arm(std::function<void()> stop, std::uint32_t atLeastMs = kLongWaitMs)
     {
         std::lock_guard lock(m_mutex);
         m_stop = std::move(stop);
         m_thread = std::this_thread::get_id();
         m_postedMs = 0;
+        m_atLeastMs = atLeastMs;
+    }
+    // From now on, notes the longest wait the calling thread begins.
+    void watch()
+    {
+        std::lock_guard lock(m_mutex);
+        m_watched = std::this_thread::get_id();
+        m_longestMs = 0;
+    }
+    std::uint32_t longestWaitMs()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_longestMs;
     }
     void disarm()
     {
@@ -336,7 +367,9 @@ private:
         std::function<void()> stop;
         {
             std::lock_guard lock(m_mutex);
-            if (!m_stop || ms < kLongWaitMs || std::this_thread::get_id() != m_thread)
+            if (std::this_thread::get_id() == m_watched)
+                m_longestMs = std::max(m_longestMs, ms);
+            if (!m_stop || ms < m_atLeastMs || std::this_thread::get_id() != m_thread)
                 return;
             stop = std::move(m_stop);
             m_stop = nullptr;
@@ -352,6 +385,9 @@ private:
     std::thread::id m_thread;
     std::uint32_t m_postedMs = 0;
     std::chrono::steady_clock::time_point m_postedAt;
+    std::uint32_t m_atLeastMs = kLongWaitMs;
+    std::thread::id m_watched;
+    std::uint32_t m_longestMs = 0;
 };
 
 // The library attached afresh with the family's simulated device plugged in, on platform/win
@@ -568,13 +604,15 @@ void PrintTo(const StopCase& c, std::ostream* out)
     *out << stopCaseName(c);
 }
 
-class WindowStopAnywhereTest : public testing::TestWithParam<StopCase>
+// A case's family plugged in, the library attached on platform/win seen through LongWaitStops,
+// and the client's window.
+template <class Case, class Client> class LongWaitStopsTest : public testing::TestWithParam<Case>
 {
 protected:
     void SetUp() override
     {
-        m_plug = plugAndAttachSeeingWaits(GetParam().family, m_platform);
-        m_client.window = pwin_CreateMessageWindow(&StoppingClient::handle, &m_client, nullptr);
+        m_plug = plugAndAttachSeeingWaits(this->GetParam().family, m_platform);
+        m_client.window = pwin_CreateMessageWindow(&Client::handle, &m_client, nullptr);
         ASSERT_NE(m_client.window, 0u);
     }
 
@@ -589,8 +627,11 @@ protected:
 
     std::shared_ptr<test::Plug> m_plug;
     std::shared_ptr<LongWaitStops> m_platform;
-    StoppingClient m_client;
+    Client m_client;
 };
+
+class WindowStopAnywhereTest : public LongWaitStopsTest<StopCase, StoppingClient>
+{};
 
 TEST_P(WindowStopAnywhereTest, NoScanGoesOnAfterTheClientsStop)
 {
@@ -909,6 +950,59 @@ std::vector<ThreadActCase> threadActCases()
     return cases;
 }
 
+// A settle that a stop cut short, then a new time. The detector may still be in a frame of the
+// time whose settle was cut: the new time's scan delivers its first data no sooner than the
+// same change does after a scan that waited its settle out, whether the new time is shorter
+// or longer than the cut one, and also when a stop cuts the new time's own settle short as
+// well. The device is told the new time, even the time it had before the cut one.
+enum class AfterCut
+{
+    Shorter,         // back to the time before the cut one
+    Longer,          // on to a time longer than the cut one
+    ShorterCutAgain, // back to the time before, whose own settle a stop cuts short too
+};
+
+struct CutCase
+{
+    Family family;
+    AfterCut then;
+};
+
+// The case's times: as short as keep the table fast, the cut time's settle (360 ms) well above
+// kCutWaitMs, whatever time the wait's start takes on a loaded machine.
+struct CutTimes
+{
+    int before; // the time of the first scan, and the shorter new time
+    int cut;    // the time whose settle a stop cuts short
+    int after;  // the new time
+};
+
+// A wait at least this long in these scans is a settle of at least 250 ms: their other waits
+// are far shorter.
+constexpr std::uint32_t kCutWaitMs = 150;
+
+CutTimes cutTimes(const CutCase& c)
+{
+    // The Wessor's settle is 12 / 100 of its time, the others' 12 / 10. Each family raises 10
+    // to its own shortest time.
+    const int scale = c.family.spectrometer == VYK_SPEC_WESSOR ? 10 : 1;
+    const int shorter = 10;
+    return {shorter, 300 * scale, c.then == AfterCut::Longer ? 400 * scale : shorter};
+}
+
+std::vector<CutCase> cutCases()
+{
+    std::vector<CutCase> cases;
+    for (const Family& family : everyFamily()) {
+        // The no-hardware set has no settle.
+        if (family.adc == VYK_ADC_NONE)
+            continue;
+        for (AfterCut then : {AfterCut::Shorter, AfterCut::Longer, AfterCut::ShorterCutAgain})
+            cases.push_back({family, then});
+    }
+    return cases;
+}
+
 std::string threadActCaseName(const ThreadActCase& c)
 {
     const char* act = c.act == ThreadAct::StopSingleScanInSettle ? "StopsSingleScanInItsSettle"
@@ -1128,6 +1222,136 @@ TEST_P(HandedScanStopTest, AScanHandedOverButNotBegunIsDroppedByTheStop)
 
 INSTANTIATE_TEST_SUITE_P(Families, HandedScanStopTest, testing::ValuesIn(workerFamilies()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+std::string cutCaseName(const CutCase& c)
+{
+    const char* then = c.then == AfterCut::Shorter  ? "ThenShorter"
+                       : c.then == AfterCut::Longer ? "ThenLonger"
+                                                    : "ThenShorterCutAgain";
+    return std::string(c.family.name) + "_" + then;
+}
+
+void PrintTo(const CutCase& c, std::ostream* out)
+{
+    *out << cutCaseName(c);
+}
+
+// StoppingClient, noting when its first buffer-full message came.
+struct TimedClient : StoppingClient
+{
+    std::chrono::steady_clock::time_point firstData;
+
+    static PWIN_LRESULT handle(void* context, PWIN_HWND window, PWIN_UINT message,
+                               PWIN_WPARAM wParam, PWIN_LPARAM lParam)
+    {
+        auto* client = static_cast<TimedClient*>(context);
+        if (message == VYK_MSG_BUFFER_FULL && wParam == 0 && !client->stopped &&
+            client->bufferFull == 0)
+            client->firstData = std::chrono::steady_clock::now();
+        return StoppingClient::handle(static_cast<StoppingClient*>(client), window, message, wParam,
+                                      lParam);
+    }
+};
+
+class SettleCutTest : public LongWaitStopsTest<CutCase, TimedClient>
+{
+protected:
+    struct Scan
+    {
+        bool cut = false;  // a stop came in a long wait
+        bool data = false; // a buffer-full message came first
+        std::chrono::microseconds firstDataAfter{0};
+    };
+
+    testing::AssertionResult setTime(int ms)
+    {
+        RegistrationRecord record = clientRecord(m_client.window, m_client.buffer.data(), 0, ms);
+        if (VYK_ParamSet(&record) != VYK_SUCCESS)
+            return testing::AssertionFailure() << "VYK_ParamSet failed";
+        return testing::AssertionSuccess();
+    }
+
+    // A continuous scan up to its first buffer-full message, which stops it, or, `cut`, up to
+    // a stop the client's window gets in its first long wait.
+    Scan scan(bool cut)
+    {
+        m_client.stopped = false;
+        m_client.bufferFull = 0;
+        m_client.stopAtBufferFull = 1;
+        if (cut)
+            m_platform->arm(
+                [window = m_client.window] { pwin_PostMessage(window, kStopMessage, 0, 0); },
+                kCutWaitMs);
+        Bound bound(m_client.window);
+        const auto calledAt = std::chrono::steady_clock::now();
+        m_client.inCall = true;
+        EXPECT_EQ(VYK_ContinuousScan(kKey), VYK_SUCCESS);
+        m_client.inCall = false;
+        PWIN_MSG msg;
+        while (!m_client.stopped && !m_client.gaveUp && pwin_GetMessage(&msg, 0, 0, 0) > 0)
+            pwin_DispatchMessage(&msg);
+        EXPECT_FALSE(bound.disarm()) << "the scan was neither stopped nor delivered data";
+        m_platform->disarm();
+        DriverState& state = driverState();
+        {
+            std::unique_lock lock(state.mutex);
+            EXPECT_TRUE(state.scanFinished.wait_for(lock, kBound, [&] {
+                return !state.sequencerRunning;
+            })) << "the scan did not end";
+        }
+        while (pwin_PeekMessage(&msg, 0, 0, 0, PWIN_PM_REMOVE))
+            pwin_DispatchMessage(&msg);
+        Scan result;
+        result.cut = cut && m_platform->postedInWaitMs() != 0;
+        result.data = m_client.bufferFull > 0;
+        if (result.data)
+            result.firstDataAfter = std::chrono::duration_cast<std::chrono::microseconds>(
+                m_client.firstData - calledAt);
+        return result;
+    }
+};
+
+TEST_P(SettleCutTest, NewTimeWaitsAsAfterAWholeSettle)
+{
+    const CutCase& c = GetParam();
+    const CutTimes times = cutTimes(c);
+    m_plug->setTriggerInput(true);
+    ASSERT_TRUE(registerClient(c.family, m_client.window, m_client.buffer.data(), 0, times.before));
+    ASSERT_TRUE(scan(false).data) << "no data at the first time";
+
+    ASSERT_TRUE(setTime(times.cut));
+    const Scan stopped = scan(true);
+    ASSERT_TRUE(stopped.cut) << "no settle came to cut short";
+    ASSERT_FALSE(stopped.data);
+
+    ASSERT_TRUE(setTime(times.after));
+    m_plug->forget();
+    Scan afterCut = scan(c.then == AfterCut::ShorterCutAgain);
+    // A new time's settle that a stop cut short as well (where the family's settle of it is
+    // long): the next scan at that time is the one that delivers.
+    if (afterCut.cut)
+        afterCut = scan(false);
+    ASSERT_TRUE(afterCut.data) << "no data at the new time";
+    EXPECT_NE(m_plug->toldTime(times.after), std::optional<bool>(false))
+        << "the device was not told the new time";
+
+    // The same change after a scan that waited its settle out: its longest wait.
+    ASSERT_TRUE(setTime(times.cut));
+    ASSERT_TRUE(scan(false).data) << "no data at the cut time";
+    ASSERT_TRUE(setTime(times.after));
+    m_platform->watch();
+    ASSERT_TRUE(scan(false).data) << "no data at the new time after a whole settle";
+    const std::uint32_t wholeMs = m_platform->longestWaitMs();
+
+    // The tick clock counts whole milliseconds: a wait may end up to one short of its length.
+    EXPECT_GE(afterCut.firstDataAfter.count() + 1000, static_cast<long long>(wholeMs) * 1000)
+        << "first data " << afterCut.firstDataAfter.count() / 1000
+        << " ms after the scan began, where the same change after a whole settle waits " << wholeMs
+        << " ms";
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, SettleCutTest, testing::ValuesIn(cutCases()),
+                         [](const auto& info) { return cutCaseName(info.param); });
 
 } // namespace
 } // namespace driver::core
