@@ -217,6 +217,28 @@ std::string testName(const std::string& words)
     return out;
 }
 
+// Closes the window by one of the user's roads (File > Close, the frame's close button, or File
+// > Exit), from the event loop, as a user's click comes; returns once the road's handling ended.
+void closeByRoad(MainFrameWidget& main, const QPointer<fw::ChildFrame>& frame, Road by)
+{
+    bool done = false;
+    QMetaObject::invokeMethod(
+        qApp,
+        [&] {
+            if (by == Road::FileClose) {
+                frame->MDIActivate();
+                triggerMenuItem(main, fw::ID_FILE_CLOSE);
+            } else if (by == Road::CloseButton) {
+                frame->close();
+            } else {
+                triggerMenuItem(main, fw::ID_APP_EXIT);
+            }
+            done = true;
+        },
+        Qt::QueuedConnection);
+    EXPECT_TRUE(runUntil([&] { return done; }, 30000));
+}
+
 // Ends the loop run by the session's end and lets the next loops run.
 void settleAfterTheEnd()
 {
@@ -224,15 +246,20 @@ void settleAfterTheEnd()
     QCoreApplication::exec();
 }
 
-class CloseSaveTest : public ::testing::TestWithParam<std::tuple<Save, Fault, Road>>
+// The program with its spectrum views, offscreen, its boxes real and every other dialog answered
+// from the queues.
+template <class Base> class ProgramFixture : public Base
 {
 protected:
-    CloseSaveTest() { CHarluneApp::useScanCountViews(false); }
+    ProgramFixture() { CHarluneApp::useScanCountViews(false); }
 
     platform::qt::QtHooks hooks;
     RealBoxes dialogs;
     ui::ScopedUiServices scopedUi{dialogs};
 };
+
+class CloseSaveTest : public ProgramFixture<::testing::TestWithParam<std::tuple<Save, Fault, Road>>>
+{};
 
 TEST_P(CloseSaveTest, ACloseWhoseWriteFailsKeepsTheWork)
 {
@@ -329,24 +356,7 @@ TEST_P(CloseSaveTest, ACloseWhoseWriteFailsKeepsTheWork)
             EXPECT_EQ(spectra.dark[0][1000], newDark);
         }
     };
-    const auto closeBy = [&](Road by) {
-        bool done = false;
-        QMetaObject::invokeMethod(
-            qApp,
-            [&, by] {
-                if (by == Road::FileClose) {
-                    frame->MDIActivate();
-                    triggerMenuItem(main, fw::ID_FILE_CLOSE);
-                } else if (by == Road::CloseButton) {
-                    frame->close();
-                } else {
-                    triggerMenuItem(main, fw::ID_APP_EXIT);
-                }
-                done = true;
-            },
-            Qt::QueuedConnection);
-        EXPECT_TRUE(runUntil([&] { return done; }, 30000));
-    };
+    const auto closeBy = [&](Road by) { closeByRoad(main, frame, by); };
 
     switch (road) {
     case Road::FileClose:
@@ -446,15 +456,8 @@ INSTANTIATE_TEST_SUITE_P(
 class CloseSaveHardPointTest : public CloseSaveTest
 {};
 
-class CloseSaveExitTest : public ::testing::Test
-{
-protected:
-    CloseSaveExitTest() { CHarluneApp::useScanCountViews(false); }
-
-    platform::qt::QtHooks hooks;
-    RealBoxes dialogs;
-    ui::ScopedUiServices scopedUi{dialogs};
-};
+class CloseSaveExitTest : public ProgramFixture<::testing::Test>
+{};
 
 // Starts the program with the close's writes the preferences ask for.
 bool startProgram(CHarluneApp& app, bool experiment, bool displaySettings)
@@ -743,15 +746,8 @@ std::vector<PlaceCase> placeCases()
     return cases;
 }
 
-class CloseOverAFileTest : public ::testing::TestWithParam<PlaceCase>
-{
-protected:
-    CloseOverAFileTest() { CHarluneApp::useScanCountViews(false); }
-
-    platform::qt::QtHooks hooks;
-    RealBoxes dialogs;
-    ui::ScopedUiServices scopedUi{dialogs};
-};
+class CloseOverAFileTest : public ProgramFixture<::testing::TestWithParam<PlaceCase>>
+{};
 
 TEST_P(CloseOverAFileTest, TheClosesExperimentReplacesOnlyItsOwnFilesUnasked)
 {
@@ -878,24 +874,7 @@ TEST_P(CloseOverAFileTest, TheClosesExperimentReplacesOnlyItsOwnFilesUnasked)
                         .isEmpty());
         EXPECT_TRUE(QDir(settingsFolder).entryList({"* (unsaved changes*"}, QDir::Files).isEmpty());
     };
-    const auto closeBy = [&](Road by) {
-        bool done = false;
-        QMetaObject::invokeMethod(
-            qApp,
-            [&, by] {
-                if (by == Road::FileClose) {
-                    frame->MDIActivate();
-                    triggerMenuItem(main, fw::ID_FILE_CLOSE);
-                } else if (by == Road::CloseButton) {
-                    frame->close();
-                } else {
-                    triggerMenuItem(main, fw::ID_APP_EXIT);
-                }
-                done = true;
-            },
-            Qt::QueuedConnection);
-        EXPECT_TRUE(runUntil([&] { return done; }, 30000));
-    };
+    const auto closeBy = [&](Road by) { closeByRoad(main, frame, by); };
     const auto askedOverwriteOfTarget = [&](size_t i) {
         ASSERT_LT(i, asked.size());
         EXPECT_TRUE(asked[i].overwrite) << asked[i].text;
