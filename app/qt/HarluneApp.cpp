@@ -96,14 +96,17 @@ public:
         SpectrumViewWidget* spectrum = readyView();
         if (spectrum == nullptr)
             return Document::SaveModified();
-        const auto failed = spectrum->core().makeCloseSaves();
-        if (failed.empty())
-            return Document::SaveModified();
-        // The question runs a loop of its own, in which a client may close the window: it
-        // goes once the question has been answered, not under it.
+        // The questions (whether to replace a file in the experiment's way, whether to close
+        // without what failed) run loops of their own, in which a client may close the window:
+        // it goes once they have been answered, not under them.
         const std::vector<ChildFrame*> shown = frames();
         const ChildFrame::Hold hold(shown.empty() ? nullptr : shown.front());
         const QPointer<SpectrumViewWidget> view(spectrum);
+        const auto failed = spectrum->core().makeCloseSaves(CHarluneSpectrumView::CloseAsker::User);
+        if (view.isNull())
+            return false;
+        if (failed.empty())
+            return Document::SaveModified();
         const std::string title = GetTitle().empty() ? std::string("Spectrum") : GetTitle();
         std::string text;
         for (const CHarluneSpectrumView::CloseSaveFailure& failure : failed)

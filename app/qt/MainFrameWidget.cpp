@@ -937,7 +937,9 @@ std::string MainFrameWidget::makeCloseSaves(uint32_t handle)
     if (view == nullptr || !view->isReady())
         return {};
     std::string reasons;
-    for (const CHarluneSpectrumView::CloseSaveFailure& failure : view->core().makeCloseSaves())
+    // A client's close: nobody at the screen answers for it.
+    for (const CHarluneSpectrumView::CloseSaveFailure& failure :
+         view->core().makeCloseSaves(CHarluneSpectrumView::CloseAsker::Nobody))
         reasons += (reasons.empty() ? "" : "\n") + failure.reason;
     if (!reasons.empty())
         view->core().closeSavesUndone();

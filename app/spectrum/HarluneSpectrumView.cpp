@@ -467,7 +467,7 @@ void CHarluneSpectrumView::OnDestroy()
     // was put to the user or the client then). Here nobody was asked: what could not be
     // written is kept beside it, never lost without a word.
     if (!m_closeSavesMade)
-        for (const CloseSaveFailure& failure : makeCloseSaves())
+        for (const CloseSaveFailure& failure : makeCloseSaves(CloseAsker::Nobody))
             keepCloseSaveUnasked(failure);
     store.WriteString(kPreferencesSection, "DefaultDisplaySettingsFile",
                       m_displaySettingsFile.c_str());
@@ -491,7 +491,8 @@ void CHarluneSpectrumView::OnDestroy()
     m_frame.StartNextScan();
 }
 
-std::vector<CHarluneSpectrumView::CloseSaveFailure> CHarluneSpectrumView::makeCloseSaves()
+std::vector<CHarluneSpectrumView::CloseSaveFailure>
+CHarluneSpectrumView::makeCloseSaves(CloseAsker asker)
 {
     m_closeSavesMade = true;
     std::vector<CloseSaveFailure> failed;
@@ -499,14 +500,29 @@ std::vector<CHarluneSpectrumView::CloseSaveFailure> CHarluneSpectrumView::makeCl
     // A window whose chart never came has no spectra or display settings to write.
     if (m_chart != 0) {
         if (preferences.AlwaysSaveExperiment == 1 && !m_experimentFile.empty()) {
-            // The experiment last saved or opened is written again over its own data files,
-            // which nobody is asked about replacing.
+            // The experiment last saved or opened is written again over its own files, which
+            // nobody is asked about replacing. Any other file where it writes (a data file of
+            // a spectrum stored since, where a file of the user's own lies; or its own file
+            // replaced since by another) is the overwrite question's, as a save's would be:
+            // No, or nobody to answer it, keeps that file and writes nothing.
+            const std::vector<std::string> files = experimentFiles(m_experimentFile);
+            const std::vector<std::string> others = filesNotTheExperiments(files);
+            const bool kept =
+                !others.empty() &&
+                (asker == CloseAsker::User ? m_document.ConfirmOverwrite(others) != 1
+                                           : m_frame.preferences().FileOverwriteWarning != 0);
             int error = 0;
             std::string failedFile;
-            if (writeExperiment(m_experimentFile, &error, &failedFile, ExperimentQuestion::Asked) !=
-                0)
+            if (kept)
+                failed.push_back(
+                    {CloseSave::Experiment,
+                     experimentKeptFilesText(m_experimentFile, others, asker == CloseAsker::User)});
+            else if (writeExperiment(m_experimentFile, &error, &failedFile,
+                                     ExperimentQuestion::Asked) != 0)
                 failed.push_back({CloseSave::Experiment,
                                   experimentSaveFailureText(m_experimentFile, failedFile, error)});
+            else
+                noteExperimentOwnFiles(files);
         }
         if (preferences.AlwaysSaveDisplaySettings == 1) {
             int error = 0;
@@ -526,7 +542,38 @@ std::vector<CHarluneSpectrumView::CloseSaveFailure> CHarluneSpectrumView::makeCl
                 {CloseSave::TimeParameters,
                  saveFailureText(SavedFile::TimeParameters, m_timeParametersFile, error)});
     }
+    // A client's close tried while a question above was up may have undone them meanwhile.
+    m_closeSavesMade = true;
     return failed;
+}
+
+void CHarluneSpectrumView::noteExperimentOwnFiles(const std::vector<std::string>& paths)
+{
+    m_experimentOwnFiles.clear();
+    for (const std::string& path : paths)
+        if (std::optional<platform::win::FileStamp> stamp = platform::win::fileStamp(path)) {
+            stamp->pin.reset();
+            m_experimentOwnFiles.push_back(std::move(*stamp));
+        }
+}
+
+std::vector<std::string>
+CHarluneSpectrumView::filesNotTheExperiments(const std::vector<std::string>& files) const
+{
+    std::vector<std::string> others;
+    for (const std::string& path : files) {
+        // Any entry of that name counts, a link or a file that cannot be read too: the rename
+        // would replace it.
+        struct stat entry
+        {};
+        if (::lstat(path.c_str(), &entry) != 0 || S_ISDIR(entry.st_mode))
+            continue;
+        const std::optional<platform::win::FileStamp> stamp = platform::win::fileStamp(path);
+        if (!stamp || std::find(m_experimentOwnFiles.begin(), m_experimentOwnFiles.end(), *stamp) ==
+                          m_experimentOwnFiles.end())
+            others.push_back(path);
+    }
+    return others;
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include "app/spectrum/TimeAcquisition.h"
 #include "driver/include/vykdrv32.h"
 #include "platform/chart/XrtTypes.h"
+#include "platform/win/FileUtil.h"
 
 #include <array>
 #include <cstdint>
@@ -114,13 +115,22 @@ public:
         // Which file could not be written and why, as the save's own box says it.
         std::string reason;
     };
+    // Who answers the questions of the close's writes: the user at the screen, or nobody (a
+    // client's close, the desktop session's end, a hidden program ending).
+    enum class CloseAsker
+    {
+        User,
+        Nobody,
+    };
     // Makes the close's writes now, while the close can still be refused, and answers those
     // that failed. The close that follows does not make them again; a caller that refuses the
     // close after all calls closeSavesUndone, so that a later close makes them anew. A close
     // that comes without this (nobody could be asked: the desktop session's end, a hidden
     // program ending) makes them itself and keeps what failed as recovery copies, named in the
-    // error log.
-    std::vector<CloseSaveFailure> makeCloseSaves();
+    // error log. The experiment is written again over its own files unasked; a file in its
+    // way that is not one of them is replaced only when the user answers the overwrite
+    // question Yes (or has switched that question off): kept, it fails the experiment's write.
+    std::vector<CloseSaveFailure> makeCloseSaves(CloseAsker asker);
     void closeSavesUndone() { m_closeSavesMade = false; }
     // The user chose to close without what failed: the close does not try it again.
     void closeWithoutFailedSaves() { m_closeSavesMade = true; }
@@ -358,7 +368,8 @@ public:
     // Every file writeExperiment writes for fileName now: the experiment, then each enabled
     // channel's stored spectra.
     std::vector<std::string> experimentFiles(const std::string& fileName);
-    int readExperiment(const std::string& fileName);
+    // read (when given) receives the data files read, as their paths were resolved.
+    int readExperiment(const std::string& fileName, std::vector<std::string>* read = nullptr);
     // Why the experiment in store (read from fileName) is refused because a data file it would
     // read was cut short; empty when none was.
     std::string experimentDataFileCutShort(CINIFileSupport& store, const std::string& fileName);
@@ -715,6 +726,12 @@ private:
     void keepCloseSaveUnasked(const CloseSaveFailure& failure);
     std::vector<std::string> keepExperimentCopy(const std::string& folder, const std::string& base,
                                                 int& error);
+    // The experiment (m_experimentFile) takes as its own the files at paths as they are now:
+    // those it has just written or read.
+    void noteExperimentOwnFiles(const std::vector<std::string>& paths);
+    // Of files, those that something other than a version of the experiment's own files
+    // takes (a folder is left out: it is never replaced, and its write fails).
+    std::vector<std::string> filesNotTheExperiments(const std::vector<std::string>& files) const;
     void askDefaultDisplaySettings(const std::string& name, const std::string& previous);
     bool cursorCommand(unsigned id);
     CommandState cursorCommandState(unsigned id) const;
@@ -855,6 +872,9 @@ private:
     // Set only while a store command saves the Morvel default dark or reference.
     int m_savingDefault = 0;
     std::string m_experimentFile;
+    // The versions of the files m_experimentFile wrote or read at its last save or open: the
+    // close rewrites these without asking.
+    std::vector<platform::win::FileStamp> m_experimentOwnFiles;
     std::string m_customExtension = "Custom";
     double m_displayStartNm = 0.0;
     double m_displayEndNm = 0.0;

@@ -817,6 +817,7 @@ void CHarluneSpectrumView::OnSaveExperiment()
         return;
     }
     m_experimentFile = name;
+    noteExperimentOwnFiles(files);
     if (m_frame.preferences().SoundEnabled == 1)
         m_window.playSoundAsync(m_frame.viewPreferences().SaveExperimentSound);
 }
@@ -1028,9 +1029,32 @@ void CHarluneSpectrumView::OnOpenExperiment()
     m_window.beginWaitCursor();
     // An experiment refused (a data file it names was cut short) has said why and changed
     // nothing.
-    if (readExperiment(path) != 0) {
+    std::vector<std::string> read;
+    if (readExperiment(path, &read) != 0) {
         m_window.endWaitCursor();
         return;
+    }
+    // Its own files, which its close rewrites unasked: the experiment and the data files it
+    // read; and the processed file of each channel whose dark and reference it read from where
+    // it writes them, since the save that wrote those wrote that processed file beside them.
+    {
+        std::vector<std::string> own{path};
+        own.insert(own.end(), read.begin(), read.end());
+        const std::string base = cutBeforeFirstDotInName(path);
+        const ChannelSpectra& spectra = m_document.spectra();
+        const auto wasRead = [&](const std::string& file) {
+            return std::any_of(read.begin(), read.end(), [&](const std::string& r) {
+                return app::spectrum::sameFile(r, file);
+            });
+        };
+        for (int k = 0; k < kSpectrumChannels; ++k) {
+            const std::string channelName = channelBase(base, k);
+            if (m_record.channelEnables[k] == 1 && spectra.darkStored[k] != 0 &&
+                spectra.referenceStored[k] != 0 && wasRead(channelName + ".Dark") &&
+                wasRead(channelName + ".Reference"))
+                own.push_back(processedFileName(channelName, m_processingMode, m_customExtension));
+        }
+        noteExperimentOwnFiles(own);
     }
     // Each mode command sets its axis; Relative Irradiance asks for a colour temperature
     // when none is known.
@@ -1413,7 +1437,8 @@ std::string CHarluneSpectrumView::experimentDataFileCutShort(CINIFileSupport& st
     return {};
 }
 
-int CHarluneSpectrumView::readExperiment(const std::string& fileName)
+int CHarluneSpectrumView::readExperiment(const std::string& fileName,
+                                         std::vector<std::string>* read)
 {
     // A file of another kind (or none) would only reset the window to the defaults.
     if (fileName.empty() || !settingsFileRefusal(fileName, SettingsFileKind::Experiment).empty())
@@ -1483,30 +1508,35 @@ int CHarluneSpectrumView::readExperiment(const std::string& fileName)
         // A data file that cannot be read leaves the channel's arrays and its stored flag as
         // they were (the reader has said why).
         SpectrumFileHeader header;
+        const auto readStored = [&](const std::string& name, SpectrumArray& values) {
+            const std::string path = stored(name);
+            if (m_document.ReadDataFile(path, header, spectra.wavelengths[k], values) != 0)
+                return false;
+            if (read != nullptr)
+                read->push_back(path);
+            return true;
+        };
         if (m_record.channelEnables[k] != 0 && named(m_document.sampleFileNames[k]))
             m_document.ReadDataFile(stored(m_document.sampleFileNames[k]), header,
                                     spectra.wavelengths[k], spectra.sample[k]);
         if (dark == 0)
             spectra.darkStored[k] = 0;
         else if (named(m_document.darkFileNames[k]) &&
-                 m_document.ReadDataFile(stored(m_document.darkFileNames[k]), header,
-                                         spectra.wavelengths[k], spectra.dark[k]) == 0) {
+                 readStored(m_document.darkFileNames[k], spectra.dark[k])) {
             spectra.darkStored[k] = 1;
             noteTakenFrom(StoredKind::Dark, k, header);
         }
         if (reference == 0)
             spectra.referenceStored[k] = 0;
         else if (named(m_document.referenceFileNames[k]) &&
-                 m_document.ReadDataFile(stored(m_document.referenceFileNames[k]), header,
-                                         spectra.wavelengths[k], spectra.reference[k]) == 0) {
+                 readStored(m_document.referenceFileNames[k], spectra.reference[k])) {
             spectra.referenceStored[k] = 1;
             noteTakenFrom(StoredKind::Reference, k, header);
         }
         if (sampleDark == 0)
             spectra.sampleDarkStored[k] = 0;
         else if (named(m_document.sampleDarkFileNames[k]) &&
-                 m_document.ReadDataFile(stored(m_document.sampleDarkFileNames[k]), header,
-                                         spectra.wavelengths[k], spectra.sampleDark[k]) == 0) {
+                 readStored(m_document.sampleDarkFileNames[k], spectra.sampleDark[k])) {
             spectra.sampleDarkStored[k] = 1;
             noteTakenFrom(StoredKind::SampleDark, k, header);
         }

@@ -903,6 +903,21 @@ std::string experimentSaveFailureText(const std::string& path, const std::string
            " could not be written.\n" + fileWriteFailure(failedFile, error);
 }
 
+std::string experimentKeptFilesText(const std::string& path, const std::vector<std::string>& kept,
+                                    bool asked)
+{
+    std::string files;
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        files += (i == 0 ? "" : i + 1 == kept.size() ? " and " : ", ") + kept[i];
+    const bool one = kept.size() == 1;
+    return "The experiment file " + path + " could not be written: " + files +
+           (one ? " is not one of its own files" : " are not its own files") +
+           (asked ? std::string(", and you chose not to replace ") + (one ? "it." : "them.")
+                  : std::string(", and nobody could be asked whether to replace ") +
+                        (one ? "it." : "them.")) +
+           " Nothing was written.";
+}
+
 namespace {
 
 std::string foldedCase(std::string_view text)

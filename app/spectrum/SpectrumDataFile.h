@@ -205,6 +205,12 @@ std::optional<std::size_t> repeatedFile(const std::vector<std::string>& paths);
 std::string experimentSaveFailureText(const std::string& path, const std::string& failedFile,
                                       int error);
 
+// The whole text that tells why the experiment at path was not written: kept, files that are
+// not its own stood where it writes, and the user chose to keep them (asked) or nobody could be
+// asked whether to replace them.
+std::string experimentKeptFilesText(const std::string& path, const std::vector<std::string>& kept,
+                                    bool asked);
+
 // The settings files a spectrum window opens.
 enum class SettingsFileKind
 {

@@ -6,6 +6,7 @@
 // with the reason and the window stays; the desktop session's end, where nobody can be asked,
 // keeps a recovery copy named in the error log. Offscreen, on the real driver library without
 // hardware, with the real message boxes.
+#include "app/dialogs/WarningDialog.h"
 #include "app/qt/HarluneApp.h"
 #include "app/qt/MainFrameWidget.h"
 #include "app/res/ResourceIds.h"
@@ -20,6 +21,7 @@
 #include "platform/qt/QtHooks.h"
 #include "platform/qt/QtUiServices.h"
 #include "platform/qt/fake/ScriptedUiServices.h"
+#include "platform/win/FileUtil.h"
 #include "tests/app/qt/NoHardwareProgram.h"
 #include "tests/app/qt/RunUntil.h"
 
@@ -33,9 +35,11 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -107,6 +111,7 @@ enum class Road
     Client,      // an automation client's CloseSpectrumWindow
     ProgramExit, // File > Exit
     SessionEnd,  // the desktop session ends (Die): nobody can be asked
+    HiddenEnd,   // a program started hidden for a client ends as its last client goes
 };
 
 const char* faultName(Fault fault)
@@ -148,6 +153,8 @@ const char* roadName(Road road)
         return "File > Exit";
     case Road::SessionEnd:
         return "the session's end";
+    case Road::HiddenEnd:
+        return "a hidden program's end";
     }
     return "?";
 }
@@ -194,6 +201,44 @@ void breakTarget(Fault fault, const Target& target)
     }
 }
 
+// A test's name from its words: "the experiment a read-only file" -> "TheExperimentAReadOnlyFile".
+std::string testName(const std::string& words)
+{
+    std::string out;
+    bool upper = true;
+    for (char c : words) {
+        if (std::isalnum(static_cast<unsigned char>(c)) == 0) {
+            upper = true;
+            continue;
+        }
+        out += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+        upper = false;
+    }
+    return out;
+}
+
+// Closes the window by one of the user's roads (File > Close, the frame's close button, or File
+// > Exit), from the event loop, as a user's click comes; returns once the road's handling ended.
+void closeByRoad(MainFrameWidget& main, const QPointer<fw::ChildFrame>& frame, Road by)
+{
+    bool done = false;
+    QMetaObject::invokeMethod(
+        qApp,
+        [&] {
+            if (by == Road::FileClose) {
+                frame->MDIActivate();
+                triggerMenuItem(main, fw::ID_FILE_CLOSE);
+            } else if (by == Road::CloseButton) {
+                frame->close();
+            } else {
+                triggerMenuItem(main, fw::ID_APP_EXIT);
+            }
+            done = true;
+        },
+        Qt::QueuedConnection);
+    EXPECT_TRUE(runUntil([&] { return done; }, 30000));
+}
+
 // Ends the loop run by the session's end and lets the next loops run.
 void settleAfterTheEnd()
 {
@@ -201,15 +246,20 @@ void settleAfterTheEnd()
     QCoreApplication::exec();
 }
 
-class CloseSaveTest : public ::testing::TestWithParam<std::tuple<Save, Fault, Road>>
+// The program with its spectrum views, offscreen, its boxes real and every other dialog answered
+// from the queues.
+template <class Base> class ProgramFixture : public Base
 {
 protected:
-    CloseSaveTest() { CHarluneApp::useScanCountViews(false); }
+    ProgramFixture() { CHarluneApp::useScanCountViews(false); }
 
     platform::qt::QtHooks hooks;
     RealBoxes dialogs;
     ui::ScopedUiServices scopedUi{dialogs};
 };
+
+class CloseSaveTest : public ProgramFixture<::testing::TestWithParam<std::tuple<Save, Fault, Road>>>
+{};
 
 TEST_P(CloseSaveTest, ACloseWhoseWriteFailsKeepsTheWork)
 {
@@ -306,24 +356,7 @@ TEST_P(CloseSaveTest, ACloseWhoseWriteFailsKeepsTheWork)
             EXPECT_EQ(spectra.dark[0][1000], newDark);
         }
     };
-    const auto closeBy = [&](Road by) {
-        bool done = false;
-        QMetaObject::invokeMethod(
-            qApp,
-            [&, by] {
-                if (by == Road::FileClose) {
-                    frame->MDIActivate();
-                    triggerMenuItem(main, fw::ID_FILE_CLOSE);
-                } else if (by == Road::CloseButton) {
-                    frame->close();
-                } else {
-                    triggerMenuItem(main, fw::ID_APP_EXIT);
-                }
-                done = true;
-            },
-            Qt::QueuedConnection);
-        EXPECT_TRUE(runUntil([&] { return done; }, 30000));
-    };
+    const auto closeBy = [&](Road by) { closeByRoad(main, frame, by); };
 
     switch (road) {
     case Road::FileClose:
@@ -397,6 +430,9 @@ TEST_P(CloseSaveTest, ACloseWhoseWriteFailsKeepsTheWork)
         EXPECT_NE(log.find(named), std::string::npos) << log;
         break;
     }
+    case Road::HiddenEnd:
+        ADD_FAILURE() << "not a road of this table";
+        break;
     }
     watch.stop();
 }
@@ -409,20 +445,9 @@ INSTANTIATE_TEST_SUITE_P(
         ::testing::Values(Road::FileClose, Road::CloseButton, Road::Client, Road::ProgramExit,
                           Road::SessionEnd)),
     [](const ::testing::TestParamInfo<std::tuple<Save, Fault, Road>>& info) {
-        std::string name = std::string(saveName(std::get<0>(info.param))) + " " +
-                           faultName(std::get<1>(info.param)) + " " +
-                           roadName(std::get<2>(info.param));
-        std::string out;
-        bool upper = true;
-        for (char c : name) {
-            if (std::isalnum(static_cast<unsigned char>(c)) == 0) {
-                upper = true;
-                continue;
-            }
-            out += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
-            upper = false;
-        }
-        return out;
+        return testName(std::string(saveName(std::get<0>(info.param))) + " " +
+                        faultName(std::get<1>(info.param)) + " " +
+                        roadName(std::get<2>(info.param)));
     });
 
 // The hard points of the close's writes: a recovery copy whose name, or the name of one of its
@@ -431,15 +456,8 @@ INSTANTIATE_TEST_SUITE_P(
 class CloseSaveHardPointTest : public CloseSaveTest
 {};
 
-class CloseSaveExitTest : public ::testing::Test
-{
-protected:
-    CloseSaveExitTest() { CHarluneApp::useScanCountViews(false); }
-
-    platform::qt::QtHooks hooks;
-    RealBoxes dialogs;
-    ui::ScopedUiServices scopedUi{dialogs};
-};
+class CloseSaveExitTest : public ProgramFixture<::testing::Test>
+{};
 
 // Starts the program with the close's writes the preferences ask for.
 bool startProgram(CHarluneApp& app, bool experiment, bool displaySettings)
@@ -653,6 +671,326 @@ TEST_F(CloseSaveExitTest, AClientsCloseWhileTheQuestionIsUpLeavesTheAnswerToTheU
     EXPECT_TRUE(QDir(settingsFolder).entryList({"* (unsaved changes*"}, QDir::Files).isEmpty());
     EXPECT_EQ(readFile(file), "earlier\n");
 }
+
+// The experiment the close writes again, and a file where one of its files goes. Its own files
+// (those it wrote or read when it was saved and then opened) are rewritten unasked. A file that
+// is not one of them (the user's own, from another day) is the overwrite question's, as File >
+// Save > Experiment asks it: No keeps the file and the close goes as one whose write failed; a
+// close where nobody can answer keeps it the same way. With the question switched off the file
+// is replaced, as the save replaces it.
+enum class Place
+{
+    Experiment, // the experiment file itself, replaced by another since it was opened
+    Dark,
+    Reference,
+    SampleDark,
+    Processed, // the processed spectrum a dark and a reference give
+};
+
+enum class Lies
+{
+    UsersFile,       // a file of the user's own lies there
+    ExperimentsFile, // the experiment's own file from its save lies there
+};
+
+struct PlaceCase
+{
+    Place place;
+    Lies lies;
+    bool warning; // "FileOverwriteWarning"
+    Road road;
+};
+
+const char* placeName(Place place)
+{
+    switch (place) {
+    case Place::Experiment:
+        return "e.experiment";
+    case Place::Dark:
+        return "e.Master.Dark";
+    case Place::Reference:
+        return "e.Master.Reference";
+    case Place::SampleDark:
+        return "e.Master.SampleDark";
+    case Place::Processed:
+        return "e.Master.Scope";
+    }
+    return "?";
+}
+
+// The store command that gives the experiment the file at place.
+unsigned storeCommand(Place place)
+{
+    switch (place) {
+    case Place::Reference:
+    case Place::Processed:
+        return ID_STORE_REFERENCE;
+    case Place::SampleDark:
+        return ID_STORE_SAMPLE_DARK;
+    default:
+        return ID_STORE_DARK;
+    }
+}
+
+std::vector<PlaceCase> placeCases()
+{
+    std::vector<PlaceCase> cases;
+    for (Place place :
+         {Place::Experiment, Place::Dark, Place::Reference, Place::SampleDark, Place::Processed})
+        for (Road road : {Road::FileClose, Road::CloseButton, Road::ProgramExit, Road::Client,
+                          Road::SessionEnd, Road::HiddenEnd}) {
+            cases.push_back({place, Lies::UsersFile, true, road});
+            cases.push_back({place, Lies::UsersFile, false, road});
+            cases.push_back({place, Lies::ExperimentsFile, true, road});
+        }
+    return cases;
+}
+
+class CloseOverAFileTest : public ProgramFixture<::testing::TestWithParam<PlaceCase>>
+{};
+
+TEST_P(CloseOverAFileTest, TheClosesExperimentReplacesOnlyItsOwnFilesUnasked)
+{
+    const PlaceCase c = GetParam();
+    const std::string folder = testDir();
+    const std::string experiment = folder + "/e.experiment";
+    const std::string target = folder + "/" + placeName(c.place);
+    const QString settingsFolder = QString::fromStdString(app::settings::configurationFolder());
+    emptyTestDir();
+    for (const QString& name : QDir(settingsFolder).entryList({"* (unsaved changes*"}, QDir::Files))
+        QDir(settingsFolder).remove(name);
+    seedNoHardwareSpectrometer();
+    {
+        CINIFileSupport store(nullptr, 1);
+        store.WriteString("Configuration", "ActiveConfiguration", "Standard");
+        store.WriteInt("Preferences", "AlwaysSaveExperiment", 1);
+        store.WriteInt("Preferences", "AlwaysSaveDisplaySettings", 0);
+        store.WriteInt("Preferences", "AlwaysSaveTimeParameters", 0);
+        store.WriteInt("Preferences", "FileOverwriteWarning", c.warning ? 1 : 0);
+    }
+    dialogs.clear();
+    DriverLibrary library("libVYKDRV32.so", [](const std::string&) {});
+    CHarluneApp app(library);
+    bool ended = false;
+    app.setEndHandler([&] { ended = true; });
+    // The boxes, in order: the overwrite question ("Harlune Warning", its own dialog) and the
+    // close's question whether to close without the experiment; each answered from the queue
+    // (true: Yes). A box the queue has no answer for is a fault.
+    struct Box
+    {
+        bool overwrite;
+        std::string text;
+    };
+    std::vector<Box> asked;
+    std::deque<bool> answers;
+    QTimer watch;
+    watch.setInterval(2);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || !modal->isVisible())
+            return;
+        auto* question = dynamic_cast<CWarningDialog*>(modal);
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (question == nullptr && box == nullptr)
+            return;
+        asked.push_back({question != nullptr,
+                         question != nullptr ? question->m_message : box->text().toStdString()});
+        if (answers.empty()) {
+            ADD_FAILURE() << "a box nobody expected: " << asked.back().text;
+            delete modal;
+            return;
+        }
+        const QString answer = answers.front() ? QStringLiteral("&Yes") : QStringLiteral("&No");
+        answers.pop_front();
+        for (QAbstractButton* button : modal->findChildren<QAbstractButton*>())
+            if (button->text() == answer && button->isVisible()) {
+                button->click();
+                return;
+            }
+        ADD_FAILURE() << "the box has no " << answer.toStdString();
+        delete modal;
+    });
+    watch.start();
+    const bool hidden = c.road == Road::HiddenEnd;
+    ASSERT_TRUE(app.InitInstance({hidden ? "/Automation" : "/none"}));
+    MainFrameWidget& main = *app.mainFrameWidget();
+    std::optional<AutomationSocketClient> client(std::in_place, app);
+    // A hidden program's windows are set up as a user would, in the main window shown for that
+    // while; then it is hidden again, with nobody to answer.
+    if (hidden)
+        main.show();
+    ASSERT_TRUE(everyChannelScansTwice(spectrumViews(main)));
+    QPointer<fw::ChildFrame> frame = main.MDIGetActive();
+    ASSERT_FALSE(frame.isNull());
+    SpectrumViewWidget* view = activeView(main);
+    ASSERT_NE(view, nullptr);
+
+    // Saved with a dark (and, when the experiment's own file lies there, the spectrum of the
+    // place), then opened: the window's experiment.
+    // A sample dark is stored under time normalization (which the last window's close may have
+    // left on).
+    if (c.place == Place::SampleDark && view->core().timeNormalization() != 1)
+        triggerMenuItem(main, ID_TIME_NORMALIZED_ENABLE);
+    if (c.place != Place::Dark || c.lies == Lies::ExperimentsFile)
+        triggerMenuItem(main, ID_STORE_DARK);
+    if (c.lies == Lies::ExperimentsFile && storeCommand(c.place) != ID_STORE_DARK)
+        triggerMenuItem(main, storeCommand(c.place));
+    dialogs.answerFileDialog(std::vector<std::string>{experiment});
+    triggerMenuItem(main, ID_SAVE_EXPERIMENT);
+    dialogs.answerFileDialog(std::vector<std::string>{experiment});
+    triggerMenuItem(main, ID_OPEN_EXPERIMENT);
+    ASSERT_EQ(view->core().experimentFile(), experiment);
+    ASSERT_EQ(fs::exists(target), c.lies == Lies::ExperimentsFile || c.place == Place::Experiment)
+        << target;
+    if (c.lies == Lies::UsersFile) {
+        // From another day: the experiment file is replaced whole, as another save would.
+        const std::string temporary = folder + "/users.tmp";
+        std::ofstream(temporary, std::ios::binary) << "the user's own\n";
+        fs::rename(temporary, target);
+    }
+    const std::optional<platform::win::FileStamp> before = platform::win::fileStamp(target);
+    ASSERT_TRUE(before.has_value());
+    // The spectrum stored since: the close's write is all that would keep it.
+    ASSERT_TRUE(everyChannelScansTwice({view}));
+    triggerMenuItem(main, storeCommand(c.place));
+    if (hidden)
+        main.hide();
+
+    const std::string title = view->core().windowName();
+    // Only a file of the user's own with the question on is kept, and it makes the close go
+    // as one whose write failed.
+    const bool kept = c.lies == Lies::UsersFile && c.warning;
+    const auto replaced = [&] {
+        const std::optional<platform::win::FileStamp> now = platform::win::fileStamp(target);
+        return now && !(*now == *before) && readFile(target) != "the user's own\n";
+    };
+    const auto keptIntact = [&] {
+        EXPECT_EQ(readFile(target), c.lies == Lies::UsersFile ? "the user's own\n" : "")
+            << "the user's file was replaced";
+    };
+    const auto noCopies = [&] {
+        EXPECT_TRUE(QDir(QString::fromStdString(folder))
+                        .entryList({"* (unsaved changes*"}, QDir::Files)
+                        .isEmpty());
+        EXPECT_TRUE(QDir(settingsFolder).entryList({"* (unsaved changes*"}, QDir::Files).isEmpty());
+    };
+    const auto closeBy = [&](Road by) { closeByRoad(main, frame, by); };
+    const auto askedOverwriteOfTarget = [&](size_t i) {
+        ASSERT_LT(i, asked.size());
+        EXPECT_TRUE(asked[i].overwrite) << asked[i].text;
+        EXPECT_NE(asked[i].text.find(target), std::string::npos) << asked[i].text;
+        EXPECT_NE(asked[i].text.find("overwrite"), std::string::npos) << asked[i].text;
+    };
+    const auto askedCloseWithout = [&](size_t i) {
+        ASSERT_LT(i, asked.size());
+        EXPECT_FALSE(asked[i].overwrite) << asked[i].text;
+        EXPECT_NE(asked[i].text.find(target + " is not one of its own files"), std::string::npos)
+            << asked[i].text;
+        EXPECT_NE(asked[i].text.find("without saving"), std::string::npos) << asked[i].text;
+    };
+
+    switch (c.road) {
+    case Road::FileClose:
+    case Road::CloseButton:
+    case Road::ProgramExit:
+        if (!kept) {
+            closeBy(c.road);
+            EXPECT_TRUE(asked.empty()) << asked.front().text;
+            EXPECT_TRUE(runUntil([&] { return frame.isNull(); }, 30000));
+            EXPECT_TRUE(replaced()) << readFile(target);
+            noCopies();
+            break;
+        }
+        // No to the overwrite, and No to closing without the experiment: the window stays.
+        answers = {false, false};
+        closeBy(c.road);
+        ASSERT_EQ(asked.size(), 2u) << "the close asked nothing";
+        askedOverwriteOfTarget(0);
+        askedCloseWithout(1);
+        keptIntact();
+        EXPECT_FALSE(frame.isNull());
+        EXPECT_TRUE(main.isVisible());
+        if (c.road == Road::ProgramExit)
+            break;
+        if (c.road == Road::FileClose) {
+            // Asked again: Yes replaces the file, and the window closes.
+            answers = {true};
+            closeBy(c.road);
+            ASSERT_EQ(asked.size(), 3u);
+            askedOverwriteOfTarget(2);
+            EXPECT_TRUE(runUntil([&] { return frame.isNull(); }, 30000));
+            EXPECT_TRUE(replaced()) << readFile(target);
+        } else {
+            // Asked again: No, then Yes to closing without it; the file stays the user's.
+            answers = {false, true};
+            closeBy(c.road);
+            ASSERT_EQ(asked.size(), 4u);
+            askedOverwriteOfTarget(2);
+            askedCloseWithout(3);
+            EXPECT_TRUE(runUntil([&] { return frame.isNull(); }, 30000));
+            keptIntact();
+        }
+        noCopies();
+        break;
+    case Road::Client: {
+        const QJsonObject reply = client->call("Harlune.GenWindows", "CloseSpectrumWindow",
+                                               {QString::fromStdString(title)});
+        EXPECT_TRUE(asked.empty()) << asked.front().text;
+        if (!kept) {
+            EXPECT_TRUE(reply["ok"].toBool()) << reply["text"].toString().toStdString();
+            EXPECT_TRUE(runUntil([&] { return frame.isNull(); }, 30000));
+            EXPECT_TRUE(replaced()) << readFile(target);
+            break;
+        }
+        EXPECT_FALSE(reply["ok"].toBool());
+        EXPECT_EQ(reply["error"].toString(), "member-failed");
+        const std::string text = reply["text"].toString().toStdString();
+        EXPECT_NE(text.find(target + " is not one of its own files"), std::string::npos) << text;
+        EXPECT_FALSE(frame.isNull());
+        keptIntact();
+        break;
+    }
+    case Road::SessionEnd:
+    case Road::HiddenEnd: {
+        if (c.road == Road::SessionEnd) {
+            endTheSession(main);
+        } else {
+            client.reset();
+            EXPECT_TRUE(runUntil([&] { return ended; }, 30000));
+        }
+        settleAfterTheEnd();
+        EXPECT_TRUE(asked.empty()) << asked.front().text;
+        if (!kept) {
+            EXPECT_TRUE(replaced()) << readFile(target);
+            noCopies();
+            break;
+        }
+        keptIntact();
+        // The window's experiment is kept beside the user's file, under a name of its own
+        // whose data files are its own too.
+        const std::string copy = folder + "/e (unsaved changes).experiment";
+        const std::string text = readFile(copy);
+        EXPECT_NE(text.find("[Channel0]"), std::string::npos) << copy << ": " << text;
+        EXPECT_EQ(text.find(target), std::string::npos) << text;
+        const std::string log = readFile(app.errorLog().logFilePath());
+        EXPECT_NE(log.find(copy), std::string::npos) << log;
+        EXPECT_EQ(log.find(copy), log.rfind(copy)) << "named once\n" << log;
+        EXPECT_NE(log.find(target), std::string::npos) << log;
+        break;
+    }
+    }
+    watch.stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPlaceAndRoad, CloseOverAFileTest, ::testing::ValuesIn(placeCases()),
+                         [](const ::testing::TestParamInfo<PlaceCase>& info) {
+                             const PlaceCase& c = info.param;
+                             return testName(
+                                 std::string(c.lies == Lies::UsersFile ? "users file"
+                                                                       : "its own file") +
+                                 " at " + placeName(c.place) +
+                                 (c.warning ? " warned " : " unwarned ") + roadName(c.road));
+                         });
 
 } // namespace
 
