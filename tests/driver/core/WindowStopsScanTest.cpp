@@ -758,9 +758,10 @@ INSTANTIATE_TEST_SUITE_P(Families, WindowStopAnywhereTest, testing::ValuesIn(sto
 
 // A client with two threads: its window's thread stops or releases the scan that its other
 // thread runs. Once VYK_Stop (of a single scan, during its settle or as its exposure begins)
-// or VYK_UnRegister (during a continuous scan averaging 30, at the status message of its first
-// channel: a serial A/D converter sum is then under way) has returned, the window's thread
-// marks the client's buffer: nothing more of the scan is written to it or posted to the window.
+// or VYK_UnRegister (during a continuous scan averaging 30: on the serial A/D while the
+// converter holds back the frame of a sum under way, elsewhere at the status message of the
+// first channel) has returned, the window's thread marks the client's buffer: nothing more of
+// the scan is written to it or posted to the window.
 
 // Where the window's thread acts.
 enum class ThreadAct
@@ -1053,7 +1054,17 @@ TEST_P(OtherThreadEndsScanTest, NothingOfTheScanIsWrittenOrPostedOnceTheCallRetu
     // Where the device can hold its scan data back (the serial converter's first sum), it
     // holds them until the window's thread has released the record and marked the buffer:
     // the sum in flight then arrives after the release has returned, whatever the timing.
-    std::atomic<bool> holdArmed{holdsScanData};
+    // Shared with the hook's copies, which the simulator may still hold as the test ends.
+    struct Hold
+    {
+        std::atomic<bool> armed{false};
+        std::mutex mutex;
+        std::condition_variable released;
+        bool done = false;
+        bool acrossTheCall = false;
+    };
+    const auto hold = std::make_shared<Hold>();
+    hold->armed = holdsScanData;
     const struct UnhookScanData
     {
         test::Plug& plug;
@@ -1065,10 +1076,14 @@ TEST_P(OtherThreadEndsScanTest, NothingOfTheScanIsWrittenOrPostedOnceTheCallRetu
         }
     } unhook{*m_plug, holdsScanData};
     if (holdsScanData)
-        m_plug->onScanData([&holdArmed, &windowThread, window] {
-            if (holdArmed.exchange(false)) {
+        m_plug->onScanData([hold, &windowThread, window] {
+            if (hold->armed.exchange(false)) {
                 pwin_PostMessage(window, kActMessage, 0, 0);
-                windowThread.waitActed();
+                const bool acted = windowThread.waitActed();
+                std::lock_guard lock(hold->mutex);
+                hold->done = true;
+                hold->acrossTheCall = acted;
+                hold->released.notify_all();
             }
         });
     ASSERT_TRUE(registerClient(c.family, window, m_buffer.data(), 0, integrationMs,
@@ -1076,7 +1091,9 @@ TEST_P(OtherThreadEndsScanTest, NothingOfTheScanIsWrittenOrPostedOnceTheCallRetu
     DriverState& state = driverState();
     if (c.act == ThreadAct::StopSingleScanInSettle) {
         m_platform->arm([window] { pwin_PostMessage(window, kActMessage, 0, 0); });
-    } else {
+    } else if (!holdsScanData) {
+        // The device that holds its scan data back is released from its hook alone: as a
+        // channel starts no converter sum is under way yet.
         std::lock_guard lock(state.mutex);
         g_startChannel = state.ops.StartChannel;
         state.ops.StartChannel = postActThenStartChannel;
@@ -1090,6 +1107,13 @@ TEST_P(OtherThreadEndsScanTest, NothingOfTheScanIsWrittenOrPostedOnceTheCallRetu
     else
         EXPECT_EQ(VYK_SingleScan(kKey), VYK_SUCCESS);
     const bool acted = windowThread.waitActed();
+    // The held frame has gone to the host (which may still be reading the sum it ends).
+    bool heldAcrossTheCall = false;
+    if (holdsScanData) {
+        std::unique_lock lock(hold->mutex);
+        hold->released.wait_for(lock, kBound, [&] { return hold->done; });
+        heldAcrossTheCall = hold->acrossTheCall;
+    }
     // The scan's end: whatever it still wrote or posted is done once the sequencer is idle.
     bool idle = false;
     {
@@ -1099,6 +1123,10 @@ TEST_P(OtherThreadEndsScanTest, NothingOfTheScanIsWrittenOrPostedOnceTheCallRetu
     windowThread.finish();
     EXPECT_FALSE(bound.disarm()) << "the scan went on until the bound stopped it";
     ASSERT_TRUE(acted) << "the window's thread was never asked to act";
+    if (holdsScanData) {
+        EXPECT_TRUE(heldAcrossTheCall)
+            << "the converter's sum was not held back until the release had returned";
+    }
     EXPECT_TRUE(idle) << "the scan did not end";
     EXPECT_EQ(windowThread.written(), 0)
         << "values written to the client's buffer after the call returned";
