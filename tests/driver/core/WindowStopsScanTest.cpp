@@ -1018,6 +1018,17 @@ void PrintTo(const ThreadActCase& c, std::ostream* out)
     *out << threadActCaseName(c);
 }
 
+// Ends whatever the row left running, releases the client's record and takes the driver and
+// the simulated device down.
+void releaseAndDetach(std::shared_ptr<test::Plug>& plug)
+{
+    VYK_Stop(kKey);
+    VYK_UnRegister(kKey);
+    detachDriver();
+    plug.reset();
+    setDriverPlatform(nullptr);
+}
+
 class OtherThreadEndsScanTest : public testing::TestWithParam<ThreadActCase>
 {
 protected:
@@ -1027,11 +1038,7 @@ protected:
     {
         g_actWindow = 0;
         m_platform->disarm();
-        VYK_Stop(kKey);
-        VYK_UnRegister(kKey);
-        detachDriver();
-        m_plug.reset();
-        setDriverPlatform(nullptr);
+        releaseAndDetach(m_plug);
     }
 
     std::shared_ptr<test::Plug> m_plug;
@@ -1193,11 +1200,7 @@ protected:
     void TearDown() override
     {
         g_stopper = nullptr;
-        VYK_Stop(kKey);
-        VYK_UnRegister(kKey);
-        detachDriver();
-        m_plug.reset();
-        setDriverPlatform(nullptr);
+        releaseAndDetach(m_plug);
     }
 
     std::shared_ptr<test::Plug> m_plug;
