@@ -6,10 +6,12 @@
 #include "driver/core/Sequencer.h"
 #include "driver/core/SetupDialog.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -26,27 +28,43 @@ std::uint32_t recordReleasesLocked(const DriverState& state, const RegistrationR
     return it == state.recordReleases.end() ? 0u : it->second;
 }
 
-// Posts the message unless the record it tells of has been released since it was collected.
-// The check and the count of posts in flight are one hold of the mutex; the post itself holds
-// no lock. A release waits until the posts counted before it are done (waitForPostsInFlight).
-void postUnlessReleased(const PendingPost& post)
+// Posts the messages, in order, but those whose record has been released since they were
+// collected. The checks and the count of posts in flight are one hold of the mutex for the whole
+// batch; the posts themselves hold no lock. A release waits until the posts counted before it
+// are done (waitForPostsInFlight).
+void postUnlessReleased(std::span<const PendingPost> posts)
 {
+    static_assert(4 * (kChannels + 2) <= 64, "a batch's posts fit the mask");
     DriverState& state = driverState();
+    std::uint64_t toPost = 0;
+    int count = 0;
     std::size_t half = 0;
     {
         std::lock_guard lock(state.mutex);
-        if (post.record && recordReleasesLocked(state, post.record) != post.releases)
+        for (std::size_t i = 0; i < posts.size(); ++i) {
+            const PendingPost& post = posts[i];
+            if (post.record && recordReleasesLocked(state, post.record) != post.releases)
+                continue;
+            toPost |= std::uint64_t{1} << i;
+            ++count;
+        }
+        if (count == 0)
             return;
         half = state.postGeneration & 1u;
-        ++state.postsInFlight[half];
+        state.postsInFlight[half] += count;
     }
-    driverPlatform().postMessage(post.window, post.message, post.wParam, post.lParam);
+    DriverPlatform& platform = driverPlatform();
+    for (std::size_t i = 0; i < posts.size(); ++i)
+        if (toPost & (std::uint64_t{1} << i))
+            platform.postMessage(posts[i].window, posts[i].message, posts[i].wParam,
+                                 posts[i].lParam);
     bool last = false;
     {
         std::lock_guard lock(state.mutex);
         // (A detach resets the counts meanwhile.)
-        if (state.postsInFlight[half] > 0)
-            last = --state.postsInFlight[half] == 0;
+        const int done = std::min(state.postsInFlight[half], count);
+        state.postsInFlight[half] -= done;
+        last = done > 0 && state.postsInFlight[half] == 0;
     }
     if (last)
         state.postsDone.notify_all();
@@ -82,14 +100,18 @@ void PendingPosts::add(std::uint32_t window, std::uint32_t message, std::uintptr
 
 void PendingPosts::postAll()
 {
-    for (std::size_t i = 0; i < m_count; ++i) {
-        const PendingPost& post = m_posts[i];
-        if (HeldPosts* held = t_heldPosts) {
-            if (held->hold(post))
-                continue;
-            held->release();
+    if (t_heldPosts == nullptr) {
+        postUnlessReleased({m_posts.data(), m_count});
+    } else {
+        for (std::size_t i = 0; i < m_count; ++i) {
+            const PendingPost& post = m_posts[i];
+            if (HeldPosts* held = t_heldPosts) {
+                if (held->hold(post))
+                    continue;
+                held->release();
+            }
+            postUnlessReleased({&post, 1});
         }
-        postUnlessReleased(post);
     }
     m_count = 0;
     if (RegistrationRecord* queued = std::exchange(m_queued, nullptr))
@@ -125,8 +147,7 @@ void HeldPosts::release()
     m_active = false;
     if (t_heldPosts == this)
         t_heldPosts = m_outer;
-    for (std::size_t i = 0; i < m_count; ++i)
-        postUnlessReleased(m_posts[i]);
+    postUnlessReleased({m_posts.data(), m_count});
     m_count = 0;
 }
 
