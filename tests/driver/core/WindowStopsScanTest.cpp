@@ -834,6 +834,15 @@ public:
         m_changed.wait_for(lock, kBound, [&] { return m_after.size() >= count; });
         return m_after;
     }
+    // Waits until `message` is among the messages posted after the act; returns them all.
+    std::vector<unsigned> waitPostedUntil(unsigned message)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait_for(lock, kBound, [&] {
+            return std::find(m_after.begin(), m_after.end(), message) != m_after.end();
+        });
+        return m_after;
+    }
     // After finish().
     bool acted() const { return m_acted; }
     const std::vector<unsigned>& postedAfter() const { return m_after; }
@@ -1243,12 +1252,16 @@ TEST_P(HandedScanStopTest, AScanHandedOverButNotBegunIsDroppedByTheStop)
 
     // Asked after the stop returned, a scan runs and is delivered.
     ASSERT_NE(VYK_SingleScan_Thread(kKey), 0);
-    const std::vector<unsigned> afterNext = stopper.waitPostedAfter(afterStop.size() + 1);
+    // (A family may post its data validity before the buffer-full.)
+    const std::vector<unsigned> afterNext = stopper.waitPostedUntil(VYK_MSG_BUFFER_FULL);
     stopper.finish();
     EXPECT_EQ(written, 0) << "values written to the client's buffer after the stop returned";
     EXPECT_TRUE(afterStop.empty()) << afterStop.size() << " posted after the stop returned";
-    ASSERT_EQ(afterNext.size(), afterStop.size() + 1) << "the scan asked after the stop never came";
-    EXPECT_EQ(afterNext.back(), static_cast<unsigned>(VYK_MSG_BUFFER_FULL));
+    ASSERT_GE(afterNext.size(), afterStop.size());
+    EXPECT_EQ(std::count(afterNext.begin() + static_cast<std::ptrdiff_t>(afterStop.size()),
+                         afterNext.end(), static_cast<unsigned>(VYK_MSG_BUFFER_FULL)),
+              1)
+        << "the scan asked after the stop never came, or came twice";
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, HandedScanStopTest, testing::ValuesIn(workerFamilies()),
