@@ -637,6 +637,11 @@ bool CHarluneApp::startAutomationServer()
         m_automationServer.reset();
         return false;
     }
+    // A client's request is the program going on past a save phase of the session.
+    m_automationServer->setRequestHandler([this] {
+        if (m_mainFrame)
+            m_mainFrame->sessionGoesOn();
+    });
     m_automationServer->setClientsGoneHandler([this] {
         // From the event loop: the connection that went may still be on the stack.
         QTimer::singleShot(0, m_mainFrame.get(), [this] { onAutomationClientsGone(); });

@@ -95,6 +95,50 @@ private:
     std::function<bool()> m_seen;
 };
 
+// Calls `seen` once, at the first input the user gives the program (a key or button pressed,
+// the wheel turned, a touch, a drop) after it was made.
+class UserInputLookout : public QObject
+{
+public:
+    UserInputLookout(QObject* parent, std::function<void()> seen)
+        : QObject(parent), m_seen(std::move(seen))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~UserInputLookout() override
+    {
+        if (QCoreApplication* application = QCoreApplication::instance())
+            application->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (m_seen && event->spontaneous() && isUserInput(event->type()))
+            std::exchange(m_seen, nullptr)();
+        return false;
+    }
+
+private:
+    static bool isUserInput(QEvent::Type type)
+    {
+        switch (type) {
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::TouchBegin:
+        case QEvent::TabletPress:
+        case QEvent::Drop:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    std::function<void()> m_seen;
+};
+
 } // namespace
 
 MainFrameWidget::MainFrameWidget(DriverApi& driver, uint32_t instanceKey, AutomationClasses classes)
@@ -111,9 +155,19 @@ MainFrameWidget::MainFrameWidget(DriverApi& driver, uint32_t instanceKey, Automa
     setAutomationFrame(this);
     m_sessionConnection =
         connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
-            if (!queryEndSession(manager.allowsInteraction()))
+            savePhaseBegins(manager.sessionKey());
+            const bool mayAsk = manager.allowsInteraction();
+            const bool saved = queryEndSession(mayAsk);
+            if (!saved)
                 manager.cancel();
+            // Only a save phase that may ask makes the windows' close writes.
+            if (mayAsk)
+                savePhaseEnded(saved);
         });
+    // A save of the program's state alone (no commit request) is a save phase too.
+    m_sessionStateConnection =
+        connect(qApp, &QGuiApplication::saveStateRequest, this,
+                [this](QSessionManager& manager) { savePhaseBegins(manager.sessionKey()); });
     // The session's end (Die) while the frame is open ends the program by its own road,
     // whatever is open or running; the toolkit's own round of closes would stop at the first
     // window that refuses (the script editor hides instead of closing, a running macro puts the
@@ -1020,6 +1074,41 @@ bool MainFrameWidget::queryEndSession(bool mayAsk)
     // above, and the macro runs on. The save may be a checkpoint, or the session manager may
     // still cancel the log-out: the macro is stopped only when the session ends (Die).
     return true;
+}
+
+void MainFrameWidget::savePhaseBegins(const QString& key)
+{
+    if (key == m_savePhaseKey)
+        return;
+    m_savePhaseKey = key;
+    // Another save phase: the session went on past the last one.
+    sessionGoesOn();
+}
+
+void MainFrameWidget::savePhaseEnded(bool saved)
+{
+    m_savePhaseWritesStand = true;
+    // Refused (Cancel, or a macro still running), the session goes on now.
+    if (!saved) {
+        sessionGoesOn();
+        return;
+    }
+    // The session's Die or its cancel come next, and only Die shows: until something shows
+    // that the program goes on, what the save phase wrote stands for the end.
+    if (!m_goingOnLookout)
+        m_goingOnLookout = new UserInputLookout(this, [this] { sessionGoesOn(); });
+}
+
+void MainFrameWidget::sessionGoesOn()
+{
+    if (!m_savePhaseWritesStand || m_endingWithSession)
+        return;
+    m_savePhaseWritesStand = false;
+    // It may be the caller (its filter on the stack): it goes from the event loop.
+    if (m_goingOnLookout)
+        m_goingOnLookout->deleteLater();
+    m_goingOnLookout = nullptr;
+    closeSavesUndone();
 }
 
 void MainFrameWidget::endWithSession()

@@ -107,6 +107,11 @@ public:
     // open are dismissed, and the frame closes once they have unwound; then the event loop
     // ends.
     void endWithSession();
+    // The program goes on past the session's last save phase (its log-out was cancelled, or
+    // it was a checkpoint): the spectrum windows' close writes that the save phase made were
+    // not the end's, so a later end makes them again. The user's input and a client's request
+    // tell it, as does the next save phase; called for the latter (GUI thread).
+    void sessionGoesOn();
     // What the program's end does with unsaved work, for File > Exit (the window's close) and
     // the end of the desktop session alike: every changed document, then the script's typed
     // text (while no macro is on the stack), is asked about (mayAsk: Yes saves, No lets it go,
@@ -234,6 +239,18 @@ private:
     CSaxBasicObjFrame m_scriptFrame{m_script.get(), *this};
     QMetaObject::Connection m_focusConnection;
     QMetaObject::Connection m_sessionConnection;
+    QMetaObject::Connection m_sessionStateConnection;
+    // The session key of the last save phase (each save phase gets a new one; its commit and
+    // state requests share it).
+    QString m_savePhaseKey;
+    // The last save phase made the spectrum windows' close writes, and nothing has shown yet
+    // that the program goes on past it: the session's Die that follows does not make them a
+    // second time.
+    bool m_savePhaseWritesStand = false;
+    // Watches for the user's input while m_savePhaseWritesStand.
+    QPointer<QObject> m_goingOnLookout;
+    void savePhaseBegins(const QString& key);
+    void savePhaseEnded(bool saved);
     // The desktop session ends (the session manager's Die): nobody can answer, and the program
     // ends whatever is open or running.
     bool m_endingWithSession = false;

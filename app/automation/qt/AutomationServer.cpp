@@ -367,6 +367,8 @@ void AutomationServer::pump(uint64_t id)
         std::optional<AutomationLineReader::Line> line = c->reader.popLine();
         if (!line)
             break;
+        if (m_request)
+            m_request();
         const std::string reply = line->overlong ? AutomationSession::overlongReply()
                                                  : c->session->handleLine(line->text);
         send(id, reply);

@@ -65,6 +65,8 @@ public:
     {
         m_clientsGone = std::move(handler);
     }
+    // Called (from the event loop) before each request line a client sent is handled.
+    void setRequestHandler(std::function<void()> handler) { m_request = std::move(handler); }
 
 private:
     struct Connection;
@@ -107,6 +109,7 @@ private:
     std::map<uint64_t, std::unique_ptr<Connection>> m_connections;
     uint64_t m_nextId = 1;
     std::function<void()> m_clientsGone;
+    std::function<void()> m_request;
 };
 
 } // namespace app::automation

@@ -41,6 +41,7 @@
 #include <poll.h>
 #include <random>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -996,6 +997,203 @@ TEST_F(SessionDieX11Test, DieEndsTheProgramInASeededWalk)
         QDir().mkpath(work);
     }
 }
+
+namespace {
+
+// When the file was last written, in nanoseconds (0: no file): the program replaces a file it
+// writes whole, so a file written again shows a later time.
+long long writtenAt(const QString& path)
+{
+    struct stat status = {};
+    if (::stat(path.toLocal8Bit().constData(), &status) != 0)
+        return 0;
+    return static_cast<long long>(status.st_mtim.tv_sec) * 1000000000LL + status.st_mtim.tv_nsec;
+}
+
+// What changes the window after a save phase, and by which road.
+enum class Change
+{
+    None,
+    // A client stores a new reference.
+    Client,
+    // The user stores one: Ctrl+R in the spectrum window, then OK in the channels' question.
+    User,
+};
+
+// How the session ends: a save phase where nobody may be asked, then Die, or Die alone.
+enum class End
+{
+    DieAlone,
+    SaveBothThenDie,
+    SaveLocalThenDie,
+};
+
+struct GoingOnRow
+{
+    const char* name;
+    // The desktop cancels the log-out after the save phase that wrote the experiment.
+    bool cancelled;
+    Change change;
+    End end;
+    // The experiment file is read-only, so that save phase's write fails and the user closes
+    // without it (Yes).
+    bool readOnlyExperiment;
+    // The end writes the experiment's files again.
+    bool writtenAtTheEnd;
+};
+
+// An experiment opened in the spectrum window, AlwaysSaveExperiment on: a save phase that lets
+// the user be asked writes it (as File > Exit does). When the session goes on after it, what
+// changes later is written at the later end; when the end follows, the save phase's writes
+// stand for it: made once, and a write the user chose to close without is not tried again.
+class SessionGoesOnX11Test : public SessionDieX11Test,
+                             public ::testing::WithParamInterface<GoingOnRow>
+{
+protected:
+    QString experimentFile() const { return QDir(work).filePath("e.experiment"); }
+    QString referenceFile() const { return QDir(work).filePath("e.Master.Reference"); }
+
+    // A dark and a reference stored and saved in e.experiment by a client, then opened by the
+    // user with File > Open > Experiment..., which makes it the window's experiment.
+    void openExperiment(Connection& client, bool userStoresWithQuestion)
+    {
+        const int store = client.create("Harlune.SpecStoreSpectra");
+        const int files = client.create("Harlune.SpecSpectrumFiles");
+        ASSERT_NE(store, 0);
+        ASSERT_NE(files, 0);
+        ASSERT_TRUE(client.invoke(store, "Dark", {}));
+        ASSERT_TRUE(client.invoke(store, "Reference", {}));
+        const QString experiment = experimentFile();
+        ASSERT_TRUE(client.invoke(files, "SaveExperiment", {experiment}));
+        ASSERT_NE(writtenAt(referenceFile()), 0) << "the experiment's reference";
+        if (userStoresWithQuestion) {
+            ASSERT_TRUE(client.invoke(store, "StoreForAll", {true}, "put"));
+        }
+        m_store = store;
+
+        const std::optional<QString> frame = waitForWindow("^Harlune - ");
+        ASSERT_TRUE(frame.has_value()) << "the main window";
+        ASSERT_TRUE(focusAndPress(*frame, {"key", "alt+f", "o", "e"}));
+        const std::optional<QString> dialog = waitForWindow("^Open Experiment File$");
+        ASSERT_TRUE(dialog.has_value()) << "File > Open > Experiment...'s dialog";
+        ASSERT_TRUE(focusAndPress(*dialog, {"type", "--delay", "5", experiment}));
+        ASSERT_TRUE(focusAndPress(*dialog, {"key", "Return"}));
+        ASSERT_NO_FATAL_FAILURE(waitUntilGone("^Open Experiment File$"));
+        // Answered once the open (which follows the dialog in the same handling) is done.
+        ASSERT_NE(client.create("Harlune.SpecSpectrumFiles"), 0);
+    }
+
+    // Waits (bounded) until no visible window's name matches the pattern.
+    static void waitUntilGone(const QString& pattern)
+    {
+        const QDeadlineTimer deadline(kBoundMs);
+        for (;;) {
+            const auto shown = x11::visibleWindows(pattern, kBoundMs);
+            ASSERT_TRUE(shown.has_value());
+            if (shown->isEmpty())
+                return;
+            ASSERT_FALSE(deadline.hasExpired()) << pattern.toStdString() << " stays";
+            x11::pauseBeforeRetry(x11::Wait::Blocking, deadline);
+        }
+    }
+
+    // The user stores a reference: Ctrl+R, and OK in the channels' question. The question
+    // gone, the store has been made (it follows the question's OK in the same handling).
+    void userStoresReference()
+    {
+        const std::optional<QString> frame = waitForWindow("^Harlune - ");
+        ASSERT_TRUE(frame.has_value()) << "the main window";
+        ASSERT_TRUE(focusAndPress(*frame, {"key", "ctrl+r"}));
+        const std::optional<QString> question = waitForWindow("^Select Spectrometer Channels$");
+        ASSERT_TRUE(question.has_value()) << "Store Reference's question";
+        ASSERT_TRUE(focusAndPress(*question, {"key", "Return"}));
+        ASSERT_NO_FATAL_FAILURE(waitUntilGone("^Select Spectrometer Channels$"));
+    }
+
+    int m_store = 0;
+};
+
+} // namespace
+
+TEST_P(SessionGoesOnX11Test, WhatChangesAfterASavePhaseIsWrittenAtTheEnd)
+{
+    const GoingOnRow& row = GetParam();
+    prepare(Round{});
+    {
+        CINIFileSupport store(nullptr, 1);
+        store.WriteInt("Preferences", "AlwaysSaveExperiment", 1);
+        store.WriteInt("Preferences", "StoreDarkReference", 0);
+    }
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    Connection client;
+    ASSERT_TRUE(client.open());
+    ASSERT_NO_FATAL_FAILURE(openExperiment(client, row.change == Change::User));
+    if (row.readOnlyExperiment) {
+        ASSERT_TRUE(QFile::setPermissions(experimentFile(), QFile::ReadOwner | QFile::ReadGroup));
+    }
+    const long long opened = writtenAt(referenceFile());
+
+    // The log-out, which lets the user be asked: the experiment is written (or, read-only,
+    // the user closes without it).
+    manager().forget();
+    manager().saveYourself(SmInteractStyleAny, SmSaveBoth);
+    if (row.readOnlyExperiment) {
+        const std::optional<QString> box = waitForWindow("^Harlune Warning$");
+        ASSERT_TRUE(box.has_value()) << "the failed write's question";
+        ASSERT_TRUE(focusAndPress(*box, {"key", "y"}));
+    }
+    ASSERT_TRUE(manager().waitFor([](const auto& r) { return !r.saveDone.empty(); }));
+    ASSERT_EQ(manager().record().saveDone, std::vector<bool>{true});
+    const long long saved = writtenAt(referenceFile());
+    if (!row.readOnlyExperiment) {
+        ASSERT_NE(saved, opened) << "the save phase wrote the experiment";
+    }
+
+    if (row.cancelled)
+        manager().shutdownCancelled();
+    if (row.change == Change::Client) {
+        ASSERT_TRUE(client.invoke(m_store, "Reference", {}));
+    }
+    if (row.change == Change::User) {
+        ASSERT_NO_FATAL_FAILURE(userStoresReference());
+    }
+    if (row.end != End::DieAlone) {
+        manager().forget();
+        manager().saveYourself(SmInteractStyleNone,
+                               row.end == End::SaveBothThenDie ? SmSaveBoth : SmSaveLocal);
+        ASSERT_TRUE(manager().waitFor([](const auto& r) { return !r.saveDone.empty(); }));
+    }
+    ASSERT_NO_FATAL_FAILURE(dieAndEnd());
+
+    const std::string log = errorLog();
+    const long long ended = writtenAt(referenceFile());
+    if (row.writtenAtTheEnd)
+        EXPECT_NE(ended, saved) << "the change after the save phase is lost\n" << log;
+    else
+        EXPECT_EQ(ended, saved) << "the end wrote the experiment a second time";
+    // Nothing was kept aside: every write the end made went where it belongs, and the one the
+    // user chose to close without was not tried again.
+    EXPECT_TRUE(QDir(work).entryList({"* (unsaved changes*"}, QDir::Files).isEmpty())
+        << QDir(work).entryList(QDir::Files).join(", ").toStdString();
+    EXPECT_EQ(log.find("e.experiment"), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CancelledLogOutsAndEnds, SessionGoesOnX11Test,
+    ::testing::Values(
+        GoingOnRow{"AClientsChangeThenASaveBothWithoutAskingThenDie", true, Change::Client,
+                   End::SaveBothThenDie, false, true},
+        GoingOnRow{"AClientsChangeThenASaveLocalWithoutAskingThenDie", true, Change::Client,
+                   End::SaveLocalThenDie, false, true},
+        GoingOnRow{"AClientsChangeThenDieAlone", true, Change::Client, End::DieAlone, false, true},
+        GoingOnRow{"TheUsersChangeThenDieAlone", true, Change::User, End::DieAlone, false, true},
+        GoingOnRow{"TheUsersChangeThenASaveLocalWithoutAskingThenDie", true, Change::User,
+                   End::SaveLocalThenDie, false, true},
+        // The end that follows its save phase: written once.
+        GoingOnRow{"NoChangeThenDieWritesOnce", false, Change::None, End::DieAlone, false, false},
+        GoingOnRow{"AFailedWriteTheUserClosedWithoutIsNotTriedAgain", false, Change::None,
+                   End::DieAlone, true, false}),
+    [](const ::testing::TestParamInfo<GoingOnRow>& info) { return std::string(info.param.name); });
 
 int main(int argc, char** argv)
 {
