@@ -392,6 +392,7 @@ MainFrameWidget::~MainFrameWidget()
     // cut these connections.
     disconnect(m_focusConnection);
     disconnect(m_sessionConnection);
+    disconnect(m_sessionStateConnection);
     // The editor needs its engine: it goes first, then the engine is shut down.
     delete m_scriptEditor.data();
     m_core->setScriptHost(nullptr);

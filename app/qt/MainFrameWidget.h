@@ -109,8 +109,9 @@ public:
     void endWithSession();
     // The program goes on past the session's last save phase (its log-out was cancelled, or
     // it was a checkpoint): the spectrum windows' close writes that the save phase made were
-    // not the end's, so a later end makes them again. The user's input and a client's request
-    // tell it, as does the next save phase; called for the latter (GUI thread).
+    // not the end's, so a later end makes them again. The user's input, a client's request
+    // and the next save phase tell it; the application calls it for a client's request (GUI
+    // thread).
     void sessionGoesOn();
     // What the program's end does with unsaved work, for File > Exit (the window's close) and
     // the end of the desktop session alike: every changed document, then the script's typed
