@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace driver::core {
 
@@ -28,64 +29,138 @@ std::uint32_t recordReleasesLocked(const DriverState& state, const RegistrationR
     return it == state.recordReleases.end() ? 0u : it->second;
 }
 
+// The entry of a post under way; the entries are in ticket order.
+std::vector<PostUnderWay>::iterator findPostLocked(DriverState& state, std::uint64_t ticket)
+{
+    std::vector<PostUnderWay>& posts = state.postsUnderWay;
+    const auto it =
+        std::lower_bound(posts.begin(), posts.end(), ticket,
+                         [](const PostUnderWay& post, std::uint64_t t) { return post.ticket < t; });
+    return it != posts.end() && it->ticket == ticket ? it : posts.end();
+}
+
+// Removes the entries of the posts in `mask` (made or dropped); true when a stop or a release
+// waits for posts and should be told.
+bool forgetPostsLocked(DriverState& state, std::span<const PendingPost> posts, std::uint64_t mask)
+{
+    bool forgot = false;
+    for (std::size_t i = 0; i < posts.size(); ++i) {
+        if (!(mask & (std::uint64_t{1} << i)) || posts[i].ticket == 0)
+            continue;
+        const auto it = findPostLocked(state, posts[i].ticket);
+        if (it != state.postsUnderWay.end()) {
+            state.postsUnderWay.erase(it);
+            forgot = true;
+        }
+    }
+    return forgot && state.postWaiters > 0;
+}
+
+void forgetPosts(std::span<const PendingPost> posts, std::uint64_t mask)
+{
+    DriverState& state = driverState();
+    bool tell = false;
+    {
+        std::lock_guard lock(state.mutex);
+        tell = forgetPostsLocked(state, posts, mask);
+    }
+    if (tell)
+        state.scanFinished.notify_all();
+}
+
 // Posts the messages, in order, but those whose record has been released since they were
-// collected. The checks and the count of posts in flight are one hold of the mutex for the whole
-// batch; the posts themselves hold no lock. A release waits until the posts counted before it
-// are done (waitForPostsInFlight).
+// collected. The checks are one hold of the mutex for the whole batch, and the end of the posts
+// one more; the posts themselves hold no lock.
 void postUnlessReleased(std::span<const PendingPost> posts)
 {
     static_assert(4 * (kChannels + 2) <= 64, "a batch's posts fit the mask");
     DriverState& state = driverState();
     std::uint64_t toPost = 0;
-    int count = 0;
-    std::size_t half = 0;
+    std::uint64_t dropped = 0;
+    bool tell = false;
     {
         std::lock_guard lock(state.mutex);
         for (std::size_t i = 0; i < posts.size(); ++i) {
             const PendingPost& post = posts[i];
-            if (post.record && recordReleasesLocked(state, post.record) != post.releases)
+            const std::uint64_t bit = std::uint64_t{1} << i;
+            if (post.record && recordReleasesLocked(state, post.record) != post.releases) {
+                dropped |= bit;
                 continue;
-            toPost |= std::uint64_t{1} << i;
-            ++count;
+            }
+            toPost |= bit;
+            if (post.ticket != 0) {
+                const auto it = findPostLocked(state, post.ticket);
+                if (it != state.postsUnderWay.end())
+                    it->begun = true;
+            }
         }
-        if (count == 0)
-            return;
-        half = state.postGeneration & 1u;
-        state.postsInFlight[half] += count;
+        if (dropped != 0)
+            tell = forgetPostsLocked(state, posts, dropped);
     }
+    if (tell)
+        state.scanFinished.notify_all();
+    if (toPost == 0)
+        return;
     DriverPlatform& platform = driverPlatform();
-    for (std::size_t i = 0; i < posts.size(); ++i)
-        if (toPost & (std::uint64_t{1} << i))
-            platform.postMessage(posts[i].window, posts[i].message, posts[i].wParam,
-                                 posts[i].lParam);
-    bool last = false;
-    {
-        std::lock_guard lock(state.mutex);
-        // (A detach resets the counts meanwhile.)
-        const int done = std::min(state.postsInFlight[half], count);
-        state.postsInFlight[half] -= done;
-        last = done > 0 && state.postsInFlight[half] == 0;
+    try {
+        for (std::size_t i = 0; i < posts.size(); ++i)
+            if (toPost & (std::uint64_t{1} << i))
+                platform.postMessage(posts[i].window, posts[i].message, posts[i].wParam,
+                                     posts[i].lParam);
+    } catch (...) {
+        forgetPosts(posts, toPost);
+        throw;
     }
-    if (last)
-        state.postsDone.notify_all();
+    forgetPosts(posts, toPost);
 }
 
 } // namespace
 
-void noteRecordReleasedLocked(DriverState& state, const RegistrationRecord* record)
+std::uint64_t noteRecordReleasedLocked(DriverState& state, const RegistrationRecord* record)
 {
     if (record)
         ++state.recordReleases[record];
+    return state.lastPostTicket;
 }
 
-void waitForPostsInFlight()
+bool postsUnderWayLocked(const DriverState& state, const RegistrationRecord* record,
+                         std::uint64_t lastTicket, bool begunOnly)
+{
+    for (const PostUnderWay& post : state.postsUnderWay) {
+        if (post.ticket > lastTicket)
+            return false;
+        if (post.record == record && (post.begun || !begunOnly))
+            return true;
+    }
+    return false;
+}
+
+void waitForPostsBegun(const RegistrationRecord* record, std::uint64_t lastTicket)
 {
     DriverState& state = driverState();
-    std::unique_lock lock(state.mutex);
-    // Posts beginning from now on count in the other half and are not waited for: a release
-    // waits only for what is already under way, however busy other scans keep posting.
-    const std::size_t half = state.postGeneration++ & 1u;
-    state.postsDone.wait(lock, [&] { return state.postsInFlight[half] == 0; });
+    const auto done = [&] { return !postsUnderWayLocked(state, record, lastTicket, true); };
+    {
+        std::lock_guard lock(state.mutex);
+        if (done())
+            return;
+        ++state.postWaiters;
+    }
+    // Through the platform's wait, in short steps: every wait of the driver is the platform's.
+    // The posts end in moments (a post never blocks), and those collected later are not
+    // waited for: no bound is needed.
+    DriverPlatform& platform = driverPlatform();
+    for (;;) {
+        std::unique_lock lock(state.mutex);
+        if (done() || platform.waitMs(1, lock, state.scanFinished, done)) {
+            --state.postWaiters;
+            return;
+        }
+    }
+}
+
+bool postsHeldOnThisThread()
+{
+    return t_heldPosts != nullptr;
 }
 
 void PendingPosts::add(std::uint32_t window, std::uint32_t message, std::uintptr_t wParam,
@@ -93,9 +168,25 @@ void PendingPosts::add(std::uint32_t window, std::uint32_t message, std::uintptr
 {
     if (m_count == m_posts.size())
         return;
+    DriverState& state = driverState();
+    std::uint64_t ticket = 0;
+    if (record) {
+        ticket = ++state.lastPostTicket;
+        state.postsUnderWay.push_back({ticket, record, false});
+    }
     m_posts[m_count++] = {window, message,
                           wParam, reinterpret_cast<std::intptr_t>(record),
-                          record, record ? recordReleasesLocked(driverState(), record) : 0u};
+                          record, record ? recordReleasesLocked(state, record) : 0u,
+                          ticket};
+}
+
+void PendingPosts::dropUnposted() noexcept
+{
+    try {
+        forgetPosts({m_posts.data(), m_count}, ~std::uint64_t{0});
+    } catch (...) {
+        // Left under way, a stop of their record waits for them until its bound.
+    }
 }
 
 void PendingPosts::postAll()

@@ -22,20 +22,47 @@ struct PendingPost
     // collected: it is not posted once the record has been released since.
     const RegistrationRecord* record = nullptr;
     std::uint32_t releases = 0;
+    // Its entry among the state's posts under way (0: none, it tells of no record).
+    std::uint64_t ticket = 0;
 };
 
+// A message for a record is under way from its collection (PendingPosts::add, under the mutex)
+// until it has been handed to the platform or dropped, on whichever thread that happens (the
+// acquisition worker holds a scan's messages until the scan has wholly ended). Each has a
+// ticket, in the order of collection, so that a stop or a release waits only for what was
+// collected before it, however busy other scans keep posting.
+
 // The record was released (VYK_UnRegister): counts the release, so that no message collected
-// for the record before it is posted after it. Call with the mutex held, then
-// waitForPostsInFlight() after releasing it.
-void noteRecordReleasedLocked(DriverState& state, const RegistrationRecord* record);
-// Returns once every post that began before it has been made: after noteRecordReleasedLocked,
-// nothing more is posted for the released record. Call without the mutex held.
-void waitForPostsInFlight();
+// for the record before it is posted after it. Returns the last ticket given so far, for
+// waitForPostsBegun(). Call with the mutex held.
+std::uint64_t noteRecordReleasedLocked(DriverState& state, const RegistrationRecord* record);
+// Whether a message for `record` with a ticket up to `lastTicket` is still under way; with
+// `begunOnly`, only one already checked against the releases and being posted. Call with the
+// mutex held.
+bool postsUnderWayLocked(const DriverState& state, const RegistrationRecord* record,
+                         std::uint64_t lastTicket, bool begunOnly);
+// Returns once no message for the released record with a ticket up to `lastTicket` is being
+// posted: after noteRecordReleasedLocked, nothing more is posted for it. The others collected
+// before the release are dropped, and not waited for. Call without the mutex held.
+void waitForPostsBegun(const RegistrationRecord* record, std::uint64_t lastTicket);
+// Whether the calling thread holds messages back (HeldPosts): it cannot wait for them.
+bool postsHeldOnThisThread();
 
 // Up to one post per channel plus one; fixed storage, so a scan allocates nothing.
 class PendingPosts
 {
 public:
+    PendingPosts() = default;
+    // Drops (unblocks the waits for) what was collected and never posted: only an exception
+    // on the way leaves any. Never destroy one while the mutex is held.
+    ~PendingPosts()
+    {
+        if (m_count != 0)
+            dropUnposted();
+    }
+    PendingPosts(const PendingPosts&) = delete;
+    PendingPosts& operator=(const PendingPosts&) = delete;
+
     // Call with the mutex held.
     void add(std::uint32_t window, std::uint32_t message, std::uintptr_t wParam,
              const RegistrationRecord* record);
@@ -48,6 +75,8 @@ public:
     std::size_t size() const { return m_count; }
 
 private:
+    void dropUnposted() noexcept;
+
     std::array<PendingPost, kChannels + 2> m_posts{};
     std::size_t m_count = 0;
     RegistrationRecord* m_queued = nullptr;

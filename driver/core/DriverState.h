@@ -144,11 +144,6 @@ struct DriverFields
     // How often each record has been released (VYK_UnRegister): a message a scan collected for
     // a record is posted only while the count is what it was when the message was collected.
     std::map<const RegistrationRecord*, std::uint32_t> recordReleases;
-    // Posts being made (checked against the releases, not yet handed to the platform), counted
-    // in the half of postGeneration they began in: a release moves the generation on and waits
-    // until the half it leaves has none.
-    std::uint32_t postGeneration = 0;
-    std::array<int, 2> postsInFlight{};
     // How often VYK_Stop has been asked for each record: a scan handed to the worker begins
     // only while the count is what it was at the hand-over.
     std::map<const RegistrationRecord*, std::uint32_t> recordStops;
@@ -187,15 +182,32 @@ struct DriverFields
     std::shared_ptr<platform::portio::PortIo> portIo = platform::portio::noPortIo();
 };
 
+// A message collected for a record (PendingPosts::add) and not yet posted or dropped. A stop or
+// a release of the record waits for the ones collected before it (see DriverMessages.h).
+struct PostUnderWay
+{
+    std::uint64_t ticket = 0; // in the order of collection, from 1
+    const RegistrationRecord* record = nullptr;
+    bool begun = false; // checked against the record's releases and being handed to the platform
+};
+
 // DriverFields with the scheduler mutex. The mutex guards every field; it is never held
 // across a post, a wait, a message box or I/O. scanFinished is notified whenever a
-// scan-busy flag clears or the sequencer goes idle.
+// scan-busy flag clears or the sequencer goes idle, and as a post under way that a stop or a
+// release waits for is done.
 struct DriverState : DriverFields
 {
+    DriverState() { postsUnderWay.reserve(64); }
+
     std::mutex mutex;
     std::condition_variable scanFinished;
-    // Notified as the last post in flight of its half is done.
-    std::condition_variable postsDone;
+    // The posts under way, in ticket order. Kept across a reset: the threads making them
+    // remove their own entries when they are done, whenever that is. Reserved, so that a
+    // scan's posts allocate nothing.
+    std::vector<PostUnderWay> postsUnderWay;
+    std::uint64_t lastPostTicket = 0;
+    // Stops and releases waiting for posts under way (the posts notify them).
+    int postWaiters = 0;
 
     // Back to the state of a freshly started library (keeps the mutex).
     void resetFields() { static_cast<DriverFields&>(*this) = DriverFields{}; }

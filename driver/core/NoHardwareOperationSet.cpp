@@ -17,6 +17,26 @@ int nextRandomLocked(DriverState& state)
     return static_cast<int>((state.randomState >> 16) & 0x7FFF);
 }
 
+// The channel's synthetic spectrum of `pixels` values into `buffer`. Like a converter, the
+// source adds each scan to average to the sum that end-of-scan processing divides; where that
+// routine divides nothing (the types that average in their acquisition) each scan replaces the
+// last. Out of line: inlined into the channel start, whose cleanups keep more values alive, the
+// loop reloaded the buffer's address from the stack at every pixel.
+[[gnu::noinline]] void makeSpectrumLocked(DriverState& state, const RegistrationRecord& record,
+                                          float* buffer, int pixels)
+{
+    const bool add =
+        record.scanCounter > 0 && EndOfScanAverages(state.ops.EndOfScan, state.adcType);
+    const bool wessor = state.spectrometerType == VYK_SPEC_WESSOR;
+    buffer[0] = 0.0f;
+    for (int i = 1; i < pixels; ++i) {
+        const float r = static_cast<float>(nextRandomLocked(state)) / 32767.0f;
+        const float value = wessor ? r * 1000.0f + static_cast<float>(i) * 50.0f
+                                   : r * 50.0f + static_cast<float>(i);
+        buffer[i] = add ? buffer[i] + value : value;
+    }
+}
+
 // The synthetic source runs its exposure for the record's integration value in ms: that is
 // the scan period it applies, so VYK_GetIntegrationTime answers what the client asked for.
 int16_t noHardwareProgramFrequency(RegistrationRecord* record)
@@ -128,21 +148,8 @@ ChannelStart NoHardwareStartChannel(RegistrationRecord* record)
         state.lastChannelDone = channel;
         float* buffer =
             channel >= 0 && channel < kChannels ? record->channelBuffers[channel] : nullptr;
-        if (buffer) {
-            // Like a converter, the source adds each scan to average to the sum that
-            // end-of-scan processing divides; where that routine divides nothing (the types
-            // that average in their acquisition) each scan replaces the last.
-            const bool add =
-                record->scanCounter > 0 && EndOfScanAverages(state.ops.EndOfScan, state.adcType);
-            const bool wessor = state.spectrometerType == VYK_SPEC_WESSOR;
-            buffer[0] = 0.0f;
-            for (int i = 1; i < pixels; ++i) {
-                const float r = static_cast<float>(nextRandomLocked(state)) / 32767.0f;
-                const float value = wessor ? r * 1000.0f + static_cast<float>(i) * 50.0f
-                                           : r * 50.0f + static_cast<float>(i);
-                buffer[i] = add ? buffer[i] + value : value;
-            }
-        }
+        if (buffer)
+            makeSpectrumLocked(state, *record, buffer, pixels);
     }
     if (cutShort)
         return ChannelStart::Advance;

@@ -104,6 +104,7 @@ RegistrationRecord* unregisterClient(std::uint32_t key)
     DriverState& state = driverState();
     RegistrationRecord* record = nullptr;
     int boundMs = 0;
+    std::uint64_t postsBefore = 0;
     {
         std::lock_guard lock(state.mutex);
         record = FindRegistration(state, key);
@@ -119,15 +120,16 @@ RegistrationRecord* unregisterClient(std::uint32_t key)
             // under the mutex, through the record's own pointer, and asks whether the record
             // was released in the same hold: none writes the released buffers after this.
             cancelRecordWaitsLocked(state, record);
-            noteRecordReleasedLocked(state, record);
+            postsBefore = noteRecordReleasedLocked(state, record);
             *record = RegistrationRecord{};
         }
     }
     state.scanFinished.notify_all();
-    // Nor is anything posted to the released record's window once this returns: a message
-    // collected before the release and being posted now is waited for, later ones are dropped.
+    // Nor is anything posted to the released record's window once this returns: a message for
+    // it collected before the release and being posted now is waited for (whatever other
+    // releases run meanwhile), the others are dropped.
     if (record)
-        waitForPostsInFlight();
+        waitForPostsBegun(record, postsBefore);
     AcquisitionWorker& worker = acquisitionWorker();
     if (record && worker.key() == key)
         worker.stop(boundMs);

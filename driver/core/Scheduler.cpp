@@ -361,10 +361,10 @@ int16_t stopScan(std::uint32_t key)
     if (nested)
         return VYK_SUCCESS;
     // Waits while a channel of this record is being acquired and until its running scan has
-    // ended, so that whatever it was still writing or posting is done before the stop returns. Only
-    // the scan's end, the record's release or the library going away end the wait: another stop of
-    // the same record (which cancels the record's waits once more) does not. Another client's scan
-    // is not waited for. The bound is a time on the clock.
+    // ended, so that whatever it was still writing is done before the stop returns. Only the
+    // scan's end, the record's release or the library going away end that part: another stop of
+    // the same record (which cancels the record's waits once more) does not. Another client's
+    // scan is not waited for.
     const auto over = [&] {
         const bool acquiring = state.acquisitionStatus == kStatusAcquiring;
         const bool scanning = endsScan && state.sequencerRunning && state.current == record;
@@ -374,15 +374,48 @@ int16_t stopScan(std::uint32_t key)
                record->instanceKey != recordKey || state.detaching ||
                state.cancelAllEpoch != allEpoch;
     };
+    // Then, until every message for the record collected up to that end has been posted or
+    // dropped: the scan's last messages may still be on their way on another thread (the
+    // acquisition worker posts a scan's messages once the scan has wholly ended, and any thread
+    // posts after leaving the mutex). Later messages are of later scans, and not waited for.
+    // A thread that holds messages back itself (the worker) cannot wait for them.
+    const bool waitsForPosts = !postsHeldOnThisThread();
+    bool ended = false;
+    std::uint64_t postsBefore = 0;
+    const auto done = [&] {
+        if (!ended && over()) {
+            ended = true;
+            postsBefore = state.lastPostTicket;
+        }
+        return ended && (!waitsForPosts || !postsUnderWayLocked(state, record, postsBefore, false));
+    };
     DriverPlatform& platform = driverPlatform();
     const std::uint32_t endMs = platform.timeMs() + static_cast<std::uint32_t>(boundMs);
+    // Tells the posts that a stop waits for them, until it returns.
+    struct PostWaiter
+    {
+        DriverState& state;
+        explicit PostWaiter(DriverState& s) : state(s)
+        {
+            std::lock_guard lock(state.mutex);
+            ++state.postWaiters;
+        }
+        ~PostWaiter()
+        {
+            std::lock_guard lock(state.mutex);
+            --state.postWaiters;
+        }
+        PostWaiter(const PostWaiter&) = delete;
+        PostWaiter& operator=(const PostWaiter&) = delete;
+    } waiter(state);
+    // The bound is a time on the clock.
     for (;;) {
         {
             std::unique_lock lock(state.mutex);
-            if (over() || static_cast<std::int32_t>(endMs - platform.timeMs()) <= 0)
+            if (done() || static_cast<std::int32_t>(endMs - platform.timeMs()) <= 0)
                 break;
             // The step is short: not every change of the acquisition status is notified.
-            if (platform.waitMs(1, lock, state.scanFinished, over))
+            if (platform.waitMs(1, lock, state.scanFinished, done))
                 break;
         }
         if (pump)

@@ -177,10 +177,14 @@ VYK_STATIC_ASSERT(sizeof(RegistrationRecord) == 168, "RegistrationRecord size");
  * parameters. The messages go to the window, a message window of platform/win
  * (pwin_CreateMessageWindow, "platform/win/c/pwin.h"), to be dispatched by the message loop
  * of the thread that made it (pwin_GetMessage, pwin_DispatchMessage).
- * VYK_UnRegister releases the record, also while it is being scanned (from any thread): it
- * returns at once, and from then on no scan writes into the buffers the record named or posts
- * to its window, so the client may free them; the scan in progress ends at its next step (a
- * serial A/D converter sum under way is discarded). */
+ * VYK_UnRegister releases the record, also while it is being scanned (from any thread). It
+ * waits for a message to the record's window that another thread is posting as the release
+ * comes (a moment: the messages collected for the record and not yet being posted are dropped;
+ * of several releases at once, each waits so for its own record's), and, when the acquisition
+ * worker (VYK_SingleScan_Thread) serves the key, for the worker to end (at most about the length
+ * of one scan); it does not wait for a scan to run its course. From then on no scan writes into
+ * the buffers the record named or posts to its window, so the client may free them; the scan in
+ * progress ends at its next step (a serial A/D converter sum under way is discarded). */
 VYK_API int16_t VYK_Register(RegistrationRecord* record);
 VYK_API RegistrationRecord* VYK_UnRegister(uint32_t instanceKey);
 VYK_API int16_t VYK_ParamSet(RegistrationRecord* record);
@@ -216,15 +220,22 @@ VYK_API int16_t VYK_BufferEmpty(uint32_t instanceKey, int16_t channel);
  * ends where it stands, posting no buffer-full message (0x465) after the stop; a settle cut
  * short is waited out at the next scan. A single scan stopped from another thread delivers
  * nothing: no message comes for it, its buffer states stay as they were, and its buffers may
- * hold part of its data; stopped from a message that its own thread's scan dispatches, it runs
- * to its end and is delivered. VYK_Stop called from another thread returns once that scan has
- * ended, so nothing more of it is written to the client's buffers or posted, also when several
- * threads stop it at once; meanwhile it dispatches its own
- * thread's messages as the waits above do. Its wait is bounded: after 10 s on the clock (or
- * three times the delay of the channel's watchdog and one second, when that is longer) it
- * returns all the same, as when the scanning thread's own window handler waits for the
- * stopping thread. The scan then still ends at its next step, and until it has, its data may
- * still be written to the client's buffers and its messages posted. */
+ * hold part of its data; its VYK_SingleScan call returns 0 (VYK_SUCCESS), at once when it is
+ * still in the scan as the stop comes. Stopped from a message that its own thread's scan
+ * dispatches, a single scan runs to its end and is delivered; without hardware (the no-hardware
+ * set) the stop ends its exposure at once, and the scan is delivered at once with what it has
+ * (stopped 300 ms into an exposure of 3,000 ms, its 0x465 comes at 300 ms). A continuous scan so
+ * stopped, and every scan of a record released, delivers nothing more. VYK_Stop called from another
+ * thread returns once that scan has ended and every message of the scan already on its way to the
+ * client's window has been posted (VYK_SingleScan_Thread's scans post theirs from the worker
+ * once the scan has ended, so a scan that ended just before the stop is delivered before
+ * VYK_Stop returns): nothing more of it is written to the client's buffers or posted, also when
+ * several threads stop it at once; meanwhile it dispatches its own thread's messages as the
+ * waits above do. Its wait is bounded: after 10 s on the clock (or three times the delay of the
+ * channel's watchdog and one second, when that is longer) it returns all the same, as when the
+ * scanning thread's own window handler waits for the stopping thread. The scan then still ends
+ * at its next step, and until it has, its data may still be written to the client's buffers
+ * and its messages posted. */
 VYK_API int16_t VYK_SingleScan(uint32_t instanceKey);
 VYK_API int16_t VYK_ContinuousScan(uint32_t instanceKey);
 VYK_API int16_t VYK_Stop(uint32_t instanceKey);
