@@ -115,7 +115,7 @@ std::vector<PortWrite> SimulatedBoard::writes() const
 bool SimulatedBoard::waitForWrites(std::size_t count, std::chrono::milliseconds bound) const
 {
     std::unique_lock lock(m_mutex);
-    return m_written.wait_for(lock, bound, [&] { return m_writes.size() >= count; });
+    return m_changed.wait_for(lock, bound, [&] { return m_writes.size() >= count; });
 }
 
 void SimulatedBoard::clearWrites()
@@ -128,6 +128,18 @@ int SimulatedBoard::interruptsRaised() const
 {
     std::lock_guard lock(m_mutex);
     return m_raised;
+}
+
+int SimulatedBoard::interruptsHandled() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_handled;
+}
+
+bool SimulatedBoard::waitForInterruptsHandled(int count, std::chrono::milliseconds bound) const
+{
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, bound, [&] { return m_handled >= count; });
 }
 
 int SimulatedBoard::armCount() const
@@ -302,7 +314,7 @@ bool SimulatedBoard::writePort(int range, std::uint32_t offset, int widthBytes, 
 {
     std::lock_guard lock(m_mutex);
     m_writes.push_back({range, offset, widthBytes, value});
-    m_written.notify_all();
+    m_changed.notify_all();
     noteTimingLocked(range, offset, value);
     switch (m_kind) {
     case BoardKind::CadrelPci:
@@ -380,6 +392,14 @@ platform::portio::InterruptWait SimulatedBoard::waitInterrupt(std::uint32_t boun
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(boundMs);
     const std::uint64_t wakes = m_wakes.load();
+    {
+        // The interrupt thread waits again: what it took before has been handled.
+        std::lock_guard lock(m_mutex);
+        if (m_handled != m_taken) {
+            m_handled = m_taken;
+            m_changed.notify_all();
+        }
+    }
     for (;;) {
         // Interrupts whose period has passed become pending; the wait ends at the next due.
         Clock::time_point until = deadline;
@@ -396,8 +416,11 @@ platform::portio::InterruptWait SimulatedBoard::waitInterrupt(std::uint32_t boun
         const Clock::time_point now = Clock::now();
         const auto waitMs =
             until > now ? std::chrono::ceil<std::chrono::milliseconds>(until - now).count() : 0;
-        if (m_signal.wait(static_cast<std::uint32_t>(waitMs)))
+        if (m_signal.wait(static_cast<std::uint32_t>(waitMs))) {
+            std::lock_guard lock(m_mutex);
+            ++m_taken;
             return platform::portio::InterruptWait::Interrupt;
+        }
         if (m_wakes.load() != wakes || Clock::now() >= deadline)
             return platform::portio::InterruptWait::Timeout;
     }

@@ -62,6 +62,11 @@ public:
     // Waits, at most `bound`, until `count` writes were logged; whether they were.
     bool waitForWrites(std::size_t count, std::chrono::milliseconds bound) const;
     int interruptsRaised() const;
+    // Interrupts the interrupt thread has taken and finished handling (it came back for the
+    // next one).
+    int interruptsHandled() const;
+    // Waits, at most `bound`, until `count` interrupts were handled; whether they were.
+    bool waitForInterruptsHandled(int count, std::chrono::milliseconds bound) const;
     int armCount() const;
     // Whether the interrupt line is routed (enableInterrupt on).
     bool interruptEnabled() const;
@@ -91,7 +96,7 @@ private:
 
     const BoardKind m_kind;
     mutable std::mutex m_mutex;
-    mutable std::condition_variable m_written;
+    mutable std::condition_variable m_changed;
     std::vector<PortWrite> m_writes;
     std::deque<std::uint16_t> m_fifo;
     std::vector<std::uint16_t> m_listSamples; // the DAQ700's samples of the armed channel
@@ -99,6 +104,8 @@ private:
     bool m_late = false;
     int m_held = 0;
     int m_raised = 0;
+    int m_taken = 0;   // interrupts waitInterrupt answered
+    int m_handled = 0; // of those, the ones whose handling ended
     int m_arms = 0;
     bool m_trigger = false;
     bool m_pciPlus = false;
