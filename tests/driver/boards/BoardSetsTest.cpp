@@ -177,6 +177,71 @@ TEST(BoardSetsTest, ALateInterruptStillDeliversTheScan)
     EXPECT_EQ(client->buffers[0][500], static_cast<float>(SimulatedBoard::pixelValue(0, 500)));
 }
 
+// A configuration push ends a scan whose interrupt the board has yet to raise; the next scan
+// must not take that interrupt for its own. Here the earlier scan reads channel 1 and the next
+// one channel 0, and the earlier interrupt comes while channel 0 is being started, as its
+// watchdog is set, before the board is armed for it: the next scan is delivered by its own
+// interrupt, with channel 0's values, once.
+class EarlierInterruptTest : public testing::TestWithParam<ScanCase>
+{};
+
+TEST_P(EarlierInterruptTest, IsNotTakenForTheChannelBeingStarted)
+{
+    const ScanCase& c = GetParam();
+    Rig rig(c.spectrometer, c.adc, c.kind);
+    auto client = rig.client({1});
+    rig.board->setLateInterrupt(true);
+    ASSERT_EQ(VYK_SingleScan(5), VYK_SUCCESS);
+    ASSERT_EQ(rig.board->armCount(), 1);
+    // The push's reconnection gives the scan up.
+    disconnectBoard();
+    ASSERT_EQ(connectBoard(), VYK_SUCCESS) << lastBoardError();
+    ASSERT_EQ(rig.fake->postedOf(VYK_MSG_TIMEOUT).size(), 1u);
+    ASSERT_TRUE(rig.idle());
+    rig.board->setLateInterrupt(false);
+
+    client->record.channelEnables[1] = 0;
+    client->record.channelEnables[0] = 1;
+    client->record.channelBuffers[0] = client->buffers[0].data();
+    ASSERT_EQ(VYK_ParamSet(&client->record), 0);
+    const int handled = rig.board->interruptsHandled();
+    int timersSet = 0;
+    rig.fake->onSetTimer = [&] {
+        if (timersSet++ != 0)
+            return;
+        EXPECT_EQ(rig.board->releaseLateInterrupts(), 1);
+        EXPECT_TRUE(rig.board->waitForInterruptsHandled(handled + 1, kBound));
+    };
+    ASSERT_EQ(VYK_SingleScan(5), VYK_SUCCESS);
+    ASSERT_TRUE(rig.fake->waitForPosts(VYK_MSG_BUFFER_FULL, 1, kBound));
+    {
+        std::unique_lock lock(core::driverState().mutex);
+        ASSERT_TRUE(core::driverState().scanFinished.wait_for(
+            lock, kBound, [] { return !core::driverState().sequencerRunning; }));
+    }
+    rig.fake->onSetTimer = nullptr;
+    EXPECT_GE(timersSet, 1) << "the channel was started without its watchdog";
+    for (int p : {2, 1000, c.lastPixel}) {
+        SCOPED_TRACE(testing::Message() << "pixel " << p);
+        EXPECT_EQ(client->buffers[0][static_cast<std::size_t>(p)],
+                  static_cast<float>(SimulatedBoard::pixelValue(0, p)));
+    }
+    const auto full = rig.fake->postedOf(VYK_MSG_BUFFER_FULL);
+    ASSERT_EQ(full.size(), 1u);
+    EXPECT_EQ(full[0].wParam, 0u);
+    EXPECT_EQ(rig.fake->postedOf(VYK_MSG_TIMEOUT).size(), 1u);
+    EXPECT_TRUE(rig.fake->postedOf(VYK_MSG_OVERRUN).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sets, EarlierInterruptTest,
+    testing::Values(
+        ScanCase{"IstrelDovrin", VYK_SPEC_ISTREL, VYK_ADC_DOVRIN, BoardKind::Dovrin, 2047},
+        ScanCase{"IstrelBrontel", VYK_SPEC_ISTREL, VYK_ADC_BRONTEL, BoardKind::Brontel, 2047},
+        ScanCase{"GavrelBrontel", VYK_SPEC_GAVREL, VYK_ADC_BRONTEL, BoardKind::Brontel, 1099},
+        ScanCase{"CadrelPci", VYK_SPEC_ISTREL, VYK_ADC_CADRELPCI, BoardKind::CadrelPci, 2047}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(BoardSetsTest, AMissingTriggerEndsTheScanAfterTheTriggerTimeout)
 {
     Rig rig(VYK_SPEC_ISTREL, VYK_ADC_BRONTEL, BoardKind::Brontel);
