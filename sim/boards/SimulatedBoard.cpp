@@ -106,6 +106,12 @@ void SimulatedBoard::setDigitalInput(std::uint16_t value)
     m_digitalInput = value;
 }
 
+void SimulatedBoard::setFifoReadHook(std::function<void()> hook)
+{
+    std::lock_guard lock(m_mutex);
+    m_fifoReadHook = std::move(hook);
+}
+
 std::vector<PortWrite> SimulatedBoard::writes() const
 {
     std::lock_guard lock(m_mutex);
@@ -140,6 +146,14 @@ bool SimulatedBoard::waitForInterruptsHandled(int count, std::chrono::millisecon
 {
     std::unique_lock lock(m_mutex);
     return m_changed.wait_for(lock, bound, [&] { return m_handled >= count; });
+}
+
+bool SimulatedBoard::waitForInterruptsHandledOrFifoRead(int count,
+                                                        std::chrono::milliseconds bound) const
+{
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, bound,
+                              [&] { return m_handled >= count || m_fifoReadersInHook > 0; });
 }
 
 int SimulatedBoard::armCount() const
@@ -347,9 +361,23 @@ bool SimulatedBoard::readPortBlock(int range, std::uint32_t offset, int widthByt
 {
     if (widthBytes != 2)
         return PortIo::readPortBlock(range, offset, widthBytes, out);
-    std::lock_guard lock(m_mutex);
     const bool fifo = m_kind == BoardKind::CadrelPci ? range == 1 && offset == kCadrelFifo
                                                      : range == 0 && offset == kIsaFifo;
+    std::function<void()> hook;
+    {
+        std::lock_guard lock(m_mutex);
+        if (fifo && m_fifoReadHook) {
+            hook = m_fifoReadHook;
+            ++m_fifoReadersInHook;
+            m_changed.notify_all();
+        }
+    }
+    if (hook) {
+        hook();
+        std::lock_guard lock(m_mutex);
+        --m_fifoReadersInHook;
+    }
+    std::lock_guard lock(m_mutex);
     for (std::size_t at = 0; at + 2 <= out.size(); at += 2) {
         const std::uint16_t value = fifo ? popFifoLocked() : 0;
         out[at] = static_cast<std::uint8_t>(value);

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -55,6 +56,9 @@ public:
     void setTriggerInput(bool present);
     void setPciPlus(bool plus);
     void setDigitalInput(std::uint16_t value);
+    // Calls `hook` as a block read of the FIFO begins, before the samples are taken; it may hold
+    // the reader back. Empty: none.
+    void setFifoReadHook(std::function<void()> hook);
 
     // What happened so far.
     std::vector<PortWrite> writes() const;
@@ -67,6 +71,8 @@ public:
     int interruptsHandled() const;
     // Waits, at most `bound`, until `count` interrupts were handled; whether they were.
     bool waitForInterruptsHandled(int count, std::chrono::milliseconds bound) const;
+    // The same, but it also ends when a reader is in the FIFO-read hook; whether either came.
+    bool waitForInterruptsHandledOrFifoRead(int count, std::chrono::milliseconds bound) const;
     int armCount() const;
     // Whether the interrupt line is routed (enableInterrupt on).
     bool interruptEnabled() const;
@@ -111,6 +117,8 @@ private:
     bool m_pciPlus = false;
     bool m_interruptOn = false;
     std::uint16_t m_digitalInput = 0;
+    std::function<void()> m_fifoReadHook;
+    int m_fifoReadersInHook = 0;
     std::uint32_t m_multiplexer = 0;  // ISA port 7, CadrelPCI register 14
     std::uint32_t m_rotatorCount = 8; // CadrelPCI register 0
     int m_daqChannel = 0;

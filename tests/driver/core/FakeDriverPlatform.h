@@ -42,6 +42,8 @@ public:
     std::function<void(const PostedMessage&)> onPost;
     // Called as a timer is set (on the setting thread), before it is stored.
     std::function<void()> onSetTimer;
+    // Called as a wait passes at once on the fake clock (sleepMs, on the waiting thread).
+    std::function<void()> onSleep;
     bool timersWork = true;
     int boxAnswer = kIdOk; // for OK boxes
     int yesNoAnswer = kIdYes;
@@ -84,6 +86,8 @@ public:
 
     void sleepMs(std::uint32_t ms) override
     {
+        if (onSleep)
+            onSleep();
         std::lock_guard lock(m_mutex);
         m_nowMs += ms;
     }
