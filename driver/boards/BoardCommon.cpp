@@ -5,9 +5,11 @@
 #include "driver/core/OperationSetSelector.h"
 #include "driver/core/Scheduler.h"
 #include "driver/core/Sequencer.h"
+#include "platform/portio/DriverXDevice.h"
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 namespace driver::boards {
 
@@ -160,36 +162,54 @@ core::ChannelStart startAcquisition(RegistrationRecord* record, platform::portio
                                     ControlWrite write)
 {
     DriverState& state = driverState();
-    {
-        std::lock_guard lock(state.mutex);
-        boardFields().controlByte = controlByte;
-        state.acquisitionStatus = core::kStatusAcquiring;
-    }
     if (watchdogMs != 0)
         core::armWatchdog(watchdogMs);
-    write(io, controlByte);
-    // A configuration push connects the board again: when it closed the board while this
-    // channel was being started, before it could find the channel armed and give it up, the
-    // start went to the closed board or to none, and no interrupt will come. The scan fails
-    // now, as the push's own give-up does, rather than when the watchdog gives it up, or never
-    // without one.
+    // The interrupt handler runs under the device lock. The channel is marked as being acquired
+    // and the board armed under that lock too, so an interrupt handled before is not taken for
+    // this channel: one a scan ended by a configuration push left on the board, or one of an
+    // earlier arm. It would deliver what that arm left in the FIFO, and leave this channel's own
+    // interrupt to the next scan.
+    std::unique_lock<std::recursive_mutex> deviceLock;
+    if (auto* device = dynamic_cast<platform::portio::DriverXDevice*>(&io))
+        deviceLock = std::unique_lock(device->deviceLock());
+    enum class Start
+    {
+        Armed,
+        Ended, // the scan was ended (a push gave it up) while this channel was being started
+        Lost,  // the start went to a board no longer connected
+    };
+    Start start = Start::Armed;
     core::PendingPosts posts;
-    bool startLost = false;
     {
         std::lock_guard lock(state.mutex);
         const platform::portio::PortIo* none = platform::portio::noPortIo().get();
         const platform::portio::PortIo* connected = state.portIo ? state.portIo.get() : none;
-        if ((connected != &io || &io == none) && state.current == record &&
-            state.currentChannel != -1 && state.acquisitionStatus == core::kStatusAcquiring) {
+        if (state.current != record || state.currentChannel == -1 || !state.sequencerRunning) {
+            // Nothing of the ended scan goes on: the board is not armed for it. (A watchdog just
+            // armed for it finds its channel gone and does nothing.)
+            start = Start::Ended;
+        } else if (connected != &io || &io == none) {
+            // A configuration push connects the board again: when it closed the board while
+            // this channel was being started, before it could find the channel armed and give it
+            // up, the start would go to the closed board or to none, and no interrupt would come.
+            // The scan fails now, as the push's own give-up does, rather than when the watchdog
+            // gives it up, or never without one.
             core::giveUpScanLocked(state, record, state.currentChannel, posts);
-            startLost = true;
+            start = Start::Lost;
+        } else {
+            boardFields().controlByte = controlByte;
+            state.acquisitionStatus = core::kStatusAcquiring;
         }
     }
-    if (startLost) {
+    if (start == Start::Armed)
+        write(io, controlByte);
+    if (deviceLock)
+        deviceLock.unlock();
+    if (start == Start::Armed) {
+        postStatusMessage(record);
+    } else if (start == Start::Lost) {
         core::killWatchdog();
         posts.postAll();
-    } else {
-        postStatusMessage(record);
     }
     noteChannelPending();
     return core::ChannelStart::Pending;

@@ -84,9 +84,11 @@ using ControlWrite = void (*)(platform::portio::PortIo& io, std::uint32_t byte);
 std::optional<core::ChannelStart> awaitStartTrigger(RegistrationRecord* record, int range,
                                                     std::uint32_t port, int width);
 
-// The end of a board StartChannel: notes the control byte and the acquisition, arms the
-// watchdog (0 for none) before the board, since an interrupt may come at once, writes the
-// byte that starts the board, posts the status message and leaves the channel pending.
+// The end of a board StartChannel: arms the watchdog (0 for none) before the board, since an
+// interrupt may come at once, then, under the device lock, notes the control byte and the
+// acquisition and writes the byte that starts the board; posts the status message and leaves
+// the channel pending. A channel whose scan was ended meanwhile is not started; one whose
+// board a configuration push closed meanwhile fails its scan at once (0x466).
 core::ChannelStart startAcquisition(RegistrationRecord* record, platform::portio::PortIo& io,
                                     std::uint32_t controlByte, std::uint32_t watchdogMs,
                                     ControlWrite write);

@@ -106,6 +106,12 @@ void SimulatedBoard::setDigitalInput(std::uint16_t value)
     m_digitalInput = value;
 }
 
+void SimulatedBoard::setFifoReadHook(std::function<void()> hook)
+{
+    std::lock_guard lock(m_mutex);
+    m_fifoReadHook = std::move(hook);
+}
+
 std::vector<PortWrite> SimulatedBoard::writes() const
 {
     std::lock_guard lock(m_mutex);
@@ -115,7 +121,7 @@ std::vector<PortWrite> SimulatedBoard::writes() const
 bool SimulatedBoard::waitForWrites(std::size_t count, std::chrono::milliseconds bound) const
 {
     std::unique_lock lock(m_mutex);
-    return m_written.wait_for(lock, bound, [&] { return m_writes.size() >= count; });
+    return m_changed.wait_for(lock, bound, [&] { return m_writes.size() >= count; });
 }
 
 void SimulatedBoard::clearWrites()
@@ -128,6 +134,26 @@ int SimulatedBoard::interruptsRaised() const
 {
     std::lock_guard lock(m_mutex);
     return m_raised;
+}
+
+int SimulatedBoard::interruptsHandled() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_handled;
+}
+
+bool SimulatedBoard::waitForInterruptsHandled(int count, std::chrono::milliseconds bound) const
+{
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, bound, [&] { return m_handled >= count; });
+}
+
+bool SimulatedBoard::waitForInterruptsHandledOrFifoRead(int count,
+                                                        std::chrono::milliseconds bound) const
+{
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, bound,
+                              [&] { return m_handled >= count || m_fifoReadersInHook > 0; });
 }
 
 int SimulatedBoard::armCount() const
@@ -302,7 +328,7 @@ bool SimulatedBoard::writePort(int range, std::uint32_t offset, int widthBytes, 
 {
     std::lock_guard lock(m_mutex);
     m_writes.push_back({range, offset, widthBytes, value});
-    m_written.notify_all();
+    m_changed.notify_all();
     noteTimingLocked(range, offset, value);
     switch (m_kind) {
     case BoardKind::CadrelPci:
@@ -335,9 +361,23 @@ bool SimulatedBoard::readPortBlock(int range, std::uint32_t offset, int widthByt
 {
     if (widthBytes != 2)
         return PortIo::readPortBlock(range, offset, widthBytes, out);
-    std::lock_guard lock(m_mutex);
     const bool fifo = m_kind == BoardKind::CadrelPci ? range == 1 && offset == kCadrelFifo
                                                      : range == 0 && offset == kIsaFifo;
+    std::function<void()> hook;
+    {
+        std::lock_guard lock(m_mutex);
+        if (fifo && m_fifoReadHook) {
+            hook = m_fifoReadHook;
+            ++m_fifoReadersInHook;
+            m_changed.notify_all();
+        }
+    }
+    if (hook) {
+        hook();
+        std::lock_guard lock(m_mutex);
+        --m_fifoReadersInHook;
+    }
+    std::lock_guard lock(m_mutex);
     for (std::size_t at = 0; at + 2 <= out.size(); at += 2) {
         const std::uint16_t value = fifo ? popFifoLocked() : 0;
         out[at] = static_cast<std::uint8_t>(value);
@@ -380,6 +420,14 @@ platform::portio::InterruptWait SimulatedBoard::waitInterrupt(std::uint32_t boun
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(boundMs);
     const std::uint64_t wakes = m_wakes.load();
+    {
+        // The interrupt thread waits again: what it took before has been handled.
+        std::lock_guard lock(m_mutex);
+        if (m_handled != m_taken) {
+            m_handled = m_taken;
+            m_changed.notify_all();
+        }
+    }
     for (;;) {
         // Interrupts whose period has passed become pending; the wait ends at the next due.
         Clock::time_point until = deadline;
@@ -396,8 +444,11 @@ platform::portio::InterruptWait SimulatedBoard::waitInterrupt(std::uint32_t boun
         const Clock::time_point now = Clock::now();
         const auto waitMs =
             until > now ? std::chrono::ceil<std::chrono::milliseconds>(until - now).count() : 0;
-        if (m_signal.wait(static_cast<std::uint32_t>(waitMs)))
+        if (m_signal.wait(static_cast<std::uint32_t>(waitMs))) {
+            std::lock_guard lock(m_mutex);
+            ++m_taken;
             return platform::portio::InterruptWait::Interrupt;
+        }
         if (m_wakes.load() != wakes || Clock::now() >= deadline)
             return platform::portio::InterruptWait::Timeout;
     }

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -55,6 +56,9 @@ public:
     void setTriggerInput(bool present);
     void setPciPlus(bool plus);
     void setDigitalInput(std::uint16_t value);
+    // Calls `hook` as a block read of the FIFO begins, before the samples are taken; it may hold
+    // the reader back. Empty: none.
+    void setFifoReadHook(std::function<void()> hook);
 
     // What happened so far.
     std::vector<PortWrite> writes() const;
@@ -62,6 +66,13 @@ public:
     // Waits, at most `bound`, until `count` writes were logged; whether they were.
     bool waitForWrites(std::size_t count, std::chrono::milliseconds bound) const;
     int interruptsRaised() const;
+    // Interrupts the interrupt thread has taken and finished handling (it came back for the
+    // next one).
+    int interruptsHandled() const;
+    // Waits, at most `bound`, until `count` interrupts were handled; whether they were.
+    bool waitForInterruptsHandled(int count, std::chrono::milliseconds bound) const;
+    // The same, but it also ends when a reader is in the FIFO-read hook; whether either came.
+    bool waitForInterruptsHandledOrFifoRead(int count, std::chrono::milliseconds bound) const;
     int armCount() const;
     // Whether the interrupt line is routed (enableInterrupt on).
     bool interruptEnabled() const;
@@ -91,7 +102,7 @@ private:
 
     const BoardKind m_kind;
     mutable std::mutex m_mutex;
-    mutable std::condition_variable m_written;
+    mutable std::condition_variable m_changed;
     std::vector<PortWrite> m_writes;
     std::deque<std::uint16_t> m_fifo;
     std::vector<std::uint16_t> m_listSamples; // the DAQ700's samples of the armed channel
@@ -99,11 +110,15 @@ private:
     bool m_late = false;
     int m_held = 0;
     int m_raised = 0;
+    int m_taken = 0;   // interrupts waitInterrupt answered
+    int m_handled = 0; // of those, the ones whose handling ended
     int m_arms = 0;
     bool m_trigger = false;
     bool m_pciPlus = false;
     bool m_interruptOn = false;
     std::uint16_t m_digitalInput = 0;
+    std::function<void()> m_fifoReadHook;
+    int m_fifoReadersInHook = 0;
     std::uint32_t m_multiplexer = 0;  // ISA port 7, CadrelPCI register 14
     std::uint32_t m_rotatorCount = 8; // CadrelPCI register 0
     int m_daqChannel = 0;

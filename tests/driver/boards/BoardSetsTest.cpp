@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -176,6 +178,137 @@ TEST(BoardSetsTest, ALateInterruptStillDeliversTheScan)
     ASSERT_TRUE(rig.fake->waitForPosts(VYK_MSG_BUFFER_FULL, 1, kBound));
     EXPECT_EQ(client->buffers[0][500], static_cast<float>(SimulatedBoard::pixelValue(0, 500)));
 }
+
+// A configuration push ends a scan whose interrupt the board has yet to raise; nothing of that
+// scan may go into the next one. The earlier scan reads channel 1 and the next one channel 0,
+// and the earlier interrupt comes while channel 0 is being started, as its watchdog is set,
+// before the board is armed for it.
+class EarlierInterruptTest : public testing::TestWithParam<ScanCase>
+{
+protected:
+    // A scan of channel 1 whose interrupt the board holds back, given up by the reconnection
+    // of a push; then the client reads channel 0.
+    void endAScanBeforeItsInterrupt(Rig& rig, TestClient& client)
+    {
+        rig.board->setLateInterrupt(true);
+        ASSERT_EQ(VYK_SingleScan(5), VYK_SUCCESS);
+        ASSERT_EQ(rig.board->armCount(), 1);
+        disconnectBoard();
+        ASSERT_EQ(connectBoard(), VYK_SUCCESS) << lastBoardError();
+        ASSERT_EQ(rig.fake->postedOf(VYK_MSG_TIMEOUT).size(), 1u);
+        ASSERT_TRUE(rig.idle());
+        rig.board->setLateInterrupt(false);
+        client.record.channelEnables[1] = 0;
+        client.record.channelEnables[0] = 1;
+        client.record.channelBuffers[0] = client.buffers[0].data();
+        ASSERT_EQ(VYK_ParamSet(&client.record), 0);
+    }
+
+    static bool waitIdle()
+    {
+        std::unique_lock lock(core::driverState().mutex);
+        return core::driverState().scanFinished.wait_for(
+            lock, kBound, [] { return !core::driverState().sequencerRunning; });
+    }
+};
+
+// The next scan is delivered by its own interrupt, with channel 0's values, once.
+TEST_P(EarlierInterruptTest, IsNotTakenForTheChannelBeingStarted)
+{
+    const ScanCase& c = GetParam();
+    Rig rig(c.spectrometer, c.adc, c.kind);
+    auto client = rig.client({1});
+    ASSERT_NO_FATAL_FAILURE(endAScanBeforeItsInterrupt(rig, *client));
+    const int handled = rig.board->interruptsHandled();
+    int timersSet = 0;
+    rig.fake->onSetTimer = [&] {
+        if (timersSet++ != 0)
+            return;
+        EXPECT_EQ(rig.board->releaseLateInterrupts(), 1);
+        EXPECT_TRUE(rig.board->waitForInterruptsHandled(handled + 1, kBound));
+    };
+    ASSERT_EQ(VYK_SingleScan(5), VYK_SUCCESS);
+    ASSERT_TRUE(rig.fake->waitForPosts(VYK_MSG_BUFFER_FULL, 1, kBound));
+    ASSERT_TRUE(waitIdle());
+    rig.fake->onSetTimer = nullptr;
+    EXPECT_GE(timersSet, 1) << "the channel was started without its watchdog";
+    for (int p : {2, 1000, c.lastPixel}) {
+        SCOPED_TRACE(testing::Message() << "pixel " << p);
+        EXPECT_EQ(client->buffers[0][static_cast<std::size_t>(p)],
+                  static_cast<float>(SimulatedBoard::pixelValue(0, p)));
+    }
+    const auto full = rig.fake->postedOf(VYK_MSG_BUFFER_FULL);
+    ASSERT_EQ(full.size(), 1u);
+    EXPECT_EQ(full[0].wParam, 0u);
+    EXPECT_EQ(rig.fake->postedOf(VYK_MSG_TIMEOUT).size(), 1u);
+    EXPECT_TRUE(rig.fake->postedOf(VYK_MSG_OVERRUN).empty());
+}
+
+// A second push disconnects the board while the next scan applies its timing, before its channel
+// is chosen, and connects it again while the channel is being started for no board: the start
+// fails the scan (0x466). The earlier interrupt, come meanwhile, delivers nothing into the failed
+// scan and starts no channel of it after the failure.
+TEST_P(EarlierInterruptTest, IsNotDeliveredIntoAStartTheReconnectionLost)
+{
+    const ScanCase& c = GetParam();
+    Rig rig(c.spectrometer, c.adc, c.kind);
+    auto client = rig.client({1});
+    ASSERT_NO_FATAL_FAILURE(endAScanBeforeItsInterrupt(rig, *client));
+    const int handled = rig.board->interruptsHandled();
+    // A reader of the FIFO is held until the start has ended.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool startEnded = false;
+    rig.board->setFifoReadHook([&] {
+        std::unique_lock lock(mutex);
+        changed.wait_for(lock, kBound, [&] { return startEnded; });
+    });
+    const auto endStart = [&] {
+        std::lock_guard lock(mutex);
+        startEnded = true;
+        changed.notify_all();
+    };
+    // The timing's settle (before the channel is chosen) finds the board disconnected; the
+    // watchdog's setting finds it connected again, and the earlier interrupt comes.
+    int sleeps = 0;
+    rig.fake->onSleep = [&] {
+        if (sleeps++ == 0)
+            disconnectBoard();
+    };
+    int timersSet = 0;
+    rig.fake->onSetTimer = [&] {
+        if (timersSet++ != 0)
+            return;
+        EXPECT_EQ(connectBoard(), VYK_SUCCESS) << lastBoardError();
+        EXPECT_EQ(rig.board->releaseLateInterrupts(), 1);
+        // Handled, or being delivered.
+        EXPECT_TRUE(rig.board->waitForInterruptsHandledOrFifoRead(handled + 1, kBound));
+    };
+    const int armsBefore = rig.board->armCount();
+    EXPECT_EQ(VYK_SingleScan(5), VYK_SUCCESS);
+    rig.fake->onSleep = nullptr;
+    rig.fake->onSetTimer = nullptr;
+    endStart();
+    EXPECT_GE(sleeps, 1);
+    EXPECT_GE(timersSet, 1) << "the channel was started without its watchdog";
+    EXPECT_TRUE(rig.board->waitForInterruptsHandled(handled + 1, kBound));
+    rig.board->setFifoReadHook(nullptr);
+    EXPECT_EQ(rig.fake->postedOf(VYK_MSG_TIMEOUT).size(), 2u);
+    EXPECT_TRUE(rig.fake->postedOf(VYK_MSG_BUFFER_FULL).empty());
+    EXPECT_EQ(client->buffers[0][2], 0.0f) << "delivered into the failed scan";
+    EXPECT_EQ(rig.board->armCount(), armsBefore) << "a channel armed after the failure";
+    EXPECT_TRUE(rig.idle());
+    EXPECT_TRUE(waitIdle());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sets, EarlierInterruptTest,
+    testing::Values(
+        ScanCase{"IstrelDovrin", VYK_SPEC_ISTREL, VYK_ADC_DOVRIN, BoardKind::Dovrin, 2047},
+        ScanCase{"IstrelBrontel", VYK_SPEC_ISTREL, VYK_ADC_BRONTEL, BoardKind::Brontel, 2047},
+        ScanCase{"GavrelBrontel", VYK_SPEC_GAVREL, VYK_ADC_BRONTEL, BoardKind::Brontel, 1099},
+        ScanCase{"CadrelPci", VYK_SPEC_ISTREL, VYK_ADC_CADRELPCI, BoardKind::CadrelPci, 2047}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BoardSetsTest, AMissingTriggerEndsTheScanAfterTheTriggerTimeout)
 {

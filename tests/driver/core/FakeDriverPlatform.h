@@ -40,6 +40,10 @@ public:
     std::function<void(const PostedMessage&)> onDispatch;
     // Called for each message as it is posted (on the posting thread, before it is queued).
     std::function<void(const PostedMessage&)> onPost;
+    // Called as a timer is set (on the setting thread), before it is stored.
+    std::function<void()> onSetTimer;
+    // Called as a wait passes at once on the fake clock (sleepMs, on the waiting thread).
+    std::function<void()> onSleep;
     bool timersWork = true;
     int boxAnswer = kIdOk; // for OK boxes
     int yesNoAnswer = kIdYes;
@@ -82,6 +86,8 @@ public:
 
     void sleepMs(std::uint32_t ms) override
     {
+        if (onSleep)
+            onSleep();
         std::lock_guard lock(m_mutex);
         m_nowMs += ms;
     }
@@ -146,6 +152,8 @@ public:
     std::uint32_t setOneShotTimer(std::uint32_t delayMs, TimerCallback callback,
                                   std::uintptr_t user) override
     {
+        if (onSetTimer)
+            onSetTimer();
         std::lock_guard lock(m_mutex);
         const std::uint32_t id = ++m_lastTimer;
         m_timers[id] = {delayMs, callback, user};
