@@ -13,6 +13,12 @@
 // record returns without waiting for it, and the release of the record itself, begun after the
 // other one, returns only once the post has been made.
 //
+// The other threads that post a record's messages, held there as a VYK_Stop or a VYK_UnRegister
+// comes from another thread: a board's interrupt thread posting the buffer-full, the timer
+// thread posting the watchdog's give-up (0x466) of a board that never interrupts, the caller's
+// thread of a blocking VYK_SingleScan posting its buffer-full. The call returns only once the
+// post has been made, and no message of the record comes after it returned.
+//
 // The stop's wait for a post has the stop's bound, a time on the driver's clock: on the fake
 // platform, whose short waits pass at once on its own clock, a stop whose scan's post never ends
 // returns once 10 s of that clock have passed.
@@ -58,8 +64,9 @@ constexpr auto kHoldBound = std::chrono::seconds(90);
 struct CallSeen
 {
     bool returned = false;
-    bool postMadeFirst = false; // the held post had been made when the call returned
-    int waits = 0;              // waits the call began
+    bool postMadeFirst = false;  // the held post had been made when the call returned
+    int waits = 0;               // waits the call began
+    std::size_t postsBefore = 0; // posts made when it returned
 };
 
 // platform/win's services with one post held: once armed, the first post of the message to the
@@ -112,6 +119,7 @@ public:
             std::lock_guard lock(m_mutex);
             m_calls[call].returned = true;
             m_calls[call].postMadeFirst = m_made;
+            m_calls[call].postsBefore = m_postedTo.size();
         }
         m_changed.notify_all();
     }
@@ -126,6 +134,22 @@ public:
     {
         std::lock_guard lock(m_mutex);
         return m_calls[call];
+    }
+    // Posts to the window made after the call had returned.
+    int postsAfter(std::size_t call, std::uint32_t window)
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_calls[call].returned)
+            return 0;
+        return static_cast<int>(
+            std::count(m_postedTo.begin() + static_cast<std::ptrdiff_t>(m_calls[call].postsBefore),
+                       m_postedTo.end(), window));
+    }
+    // Waits, bounded, until the held post has been made.
+    bool waitMade()
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, kBound, [&] { return m_made; });
     }
 
     bool postMessage(std::uint32_t window, std::uint32_t message, std::uintptr_t wParam,
@@ -146,13 +170,14 @@ public:
             m_changed.wait_for(lock, kHoldBound, [&] { return m_letGo; });
         }
         const bool posted = m_real.postMessage(window, message, wParam, lParam);
-        if (hold) {
-            {
-                std::lock_guard lock(m_mutex);
+        {
+            std::lock_guard lock(m_mutex);
+            m_postedTo.push_back(window);
+            if (hold)
                 m_made = true;
-            }
-            m_changed.notify_all();
         }
+        if (hold)
+            m_changed.notify_all();
         return posted;
     }
     void pumpMessages() override { m_real.pumpMessages(); }
@@ -218,6 +243,7 @@ private:
     bool m_made = false;
     std::vector<CallSeen> m_calls;
     std::vector<std::thread::id> m_callThreads;
+    std::vector<std::uint32_t> m_postedTo; // the window of every post made, in order
 };
 
 // A driver call made on a thread of its own, seen by the platform.
@@ -395,6 +421,143 @@ TEST_P(StopWaitsForPostTest, TheStopReturnsOnlyOnceTheScansPostUnderWayIsMade)
 
 INSTANTIATE_TEST_SUITE_P(WorkerFamilies, StopWaitsForPostTest, testing::ValuesIn(stopCases()),
                          [](const auto& info) { return stopCaseName(info.param); });
+
+// The threads other than the worker that post a record's messages (see the top).
+enum class Poster
+{
+    Interrupt,     // a board's buffer-full, from its interrupt thread
+    Watchdog,      // the give-up of a silent board, from the timer thread
+    CallersThread, // a blocking VYK_SingleScan's buffer-full, from the thread that called it
+};
+
+enum class Call
+{
+    Stop,
+    Release,
+};
+
+struct HeldCase
+{
+    Family family;
+    Poster poster;
+    Call call;
+};
+
+std::vector<HeldCase> heldCases()
+{
+    std::vector<HeldCase> cases;
+    for (const Family& family : everyFamily()) {
+        std::vector<Poster> posters;
+        // The boards scan on their interrupts (the serial converter in the caller's thread).
+        if (family.scansAtOnce && family.adc != VYK_ADC_SERIAL)
+            posters.push_back(Poster::Interrupt);
+        // The watchdog is the same on every board that has one (the DAQ boards have none).
+        if (family.adc == VYK_ADC_BRONTEL || family.adc == VYK_ADC_CADRELPCI)
+            posters.push_back(Poster::Watchdog);
+        if (family.adc == VYK_ADC_PAVIK || family.adc == VYK_ADC_PELLAR ||
+            family.adc == VYK_ADC_QUARN)
+            posters.push_back(Poster::CallersThread);
+        for (Poster poster : posters)
+            for (Call call : {Call::Stop, Call::Release})
+                cases.push_back({family, poster, call});
+    }
+    return cases;
+}
+
+std::string heldCaseName(const HeldCase& c)
+{
+    const char* poster = c.poster == Poster::Interrupt  ? "_Interrupt"
+                         : c.poster == Poster::Watchdog ? "_Watchdog"
+                                                        : "_CallersThread";
+    return std::string(c.family.name) + poster + (c.call == Call::Stop ? "_Stop" : "_Release");
+}
+
+void PrintTo(const HeldCase& c, std::ostream* out)
+{
+    *out << heldCaseName(c);
+}
+
+class HeldPostOnOtherThreadTest : public testing::TestWithParam<HeldCase>
+{
+protected:
+    void SetUp() override
+    {
+        m_window = pwin_CreateMessageWindow(&HeldPostOnOtherThreadTest::ignore, nullptr, nullptr);
+        ASSERT_NE(m_window, 0u);
+        ASSERT_TRUE(plugAndAttach(GetParam().family, m_plug, m_platform));
+    }
+
+    void TearDown() override
+    {
+        if (m_platform)
+            m_platform->letGo();
+        m_scanner.reset();
+        VYK_Stop(kKey);
+        VYK_UnRegister(kKey);
+        unplug(m_plug);
+        pwin_DestroyWindow(m_window);
+    }
+
+    static PWIN_LRESULT ignore(void*, PWIN_HWND, PWIN_UINT, PWIN_WPARAM, PWIN_LPARAM) { return 0; }
+
+    PWIN_HWND m_window = 0;
+    std::shared_ptr<test::Plug> m_plug;
+    std::shared_ptr<HeldPostPlatform> m_platform;
+    std::unique_ptr<OtherThreadCall> m_scanner;
+    std::vector<float> m_buffer = std::vector<float>(4096);
+};
+
+TEST_P(HeldPostOnOtherThreadTest, TheCallReturnsOnlyOnceThePostUnderWayIsMade)
+{
+    const HeldCase& c = GetParam();
+    const auto board = std::dynamic_pointer_cast<test::BoardPlug>(m_plug);
+    if (c.poster != Poster::CallersThread) {
+        ASSERT_TRUE(board);
+    }
+    ASSERT_TRUE(registerClient(kKey, m_window, m_buffer.data()));
+    if (c.poster == Poster::Watchdog) {
+        board->board->setNoInterrupt(true);
+        m_platform->holdNext(m_window, VYK_MSG_TIMEOUT);
+    } else {
+        m_platform->holdNext(m_window, VYK_MSG_BUFFER_FULL);
+    }
+    if (c.poster == Poster::CallersThread)
+        m_scanner = std::make_unique<OtherThreadCall>(*m_platform, [] { VYK_SingleScan(kKey); });
+    else
+        ASSERT_EQ(VYK_SingleScan(kKey), VYK_SUCCESS);
+    // The scan has ended (given up, for the watchdog); its message is being posted.
+    ASSERT_TRUE(m_platform->waitHeld()) << "the message to hold never came";
+
+    OtherThreadCall call(*m_platform, [&c] {
+        if (c.call == Call::Stop)
+            VYK_Stop(kKey);
+        else
+            VYK_UnRegister(kKey);
+    });
+    const bool settled = m_platform->waitReturnedOrWaiting(call.index());
+    m_platform->letGo();
+    call.join();
+    // Whatever the posting thread does after the held post is done once it has come back.
+    EXPECT_TRUE(m_platform->waitMade());
+    if (m_scanner)
+        m_scanner->join();
+    const bool handled =
+        c.poster != Poster::Interrupt ||
+        board->board->waitForInterruptsHandled(board->board->interruptsRaised(), kBound);
+    EXPECT_TRUE(handled) << "the interrupt thread did not come back";
+
+    const char* name = c.call == Call::Stop ? "VYK_Stop" : "VYK_UnRegister";
+    EXPECT_TRUE(settled) << name << " neither returned nor waited";
+    const CallSeen seen = m_platform->seen(call.index());
+    EXPECT_TRUE(seen.returned);
+    EXPECT_TRUE(seen.postMadeFirst)
+        << "the held message was posted after " << name << " had returned";
+    EXPECT_EQ(m_platform->postsAfter(call.index(), m_window), 0)
+        << "messages of the record came after " << name << " had returned";
+}
+
+INSTANTIATE_TEST_SUITE_P(OtherPosters, HeldPostOnOtherThreadTest, testing::ValuesIn(heldCases()),
+                         [](const auto& info) { return heldCaseName(info.param); });
 
 class TwoReleasesTest : public testing::Test
 {
