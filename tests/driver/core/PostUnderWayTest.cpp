@@ -29,6 +29,7 @@
 #include "driver/usb/PavikSolviOperationSet.h"
 #include "platform/win/c/pwin.h"
 #include "tests/driver/core/FakeDriverPlatform.h"
+#include "tests/driver/core/ForwardingDriverPlatform.h"
 #include "tests/driver/core/SimulatedFamilies.h"
 
 #include <gtest/gtest.h>
@@ -73,10 +74,13 @@ struct CallSeen
 // window stops inside the post until the test lets it go. It also notes, for the calls made on
 // threads of their own, whether each began a wait and whether it returned before the held post
 // was made.
-class HeldPostPlatform final : public DriverPlatform
+class HeldPostPlatform final : public test::ForwardingDriverPlatform
 {
 public:
-    explicit HeldPostPlatform(DriverPlatform& real) : m_real(real) { m_calls.reserve(4); }
+    explicit HeldPostPlatform(DriverPlatform& real) : ForwardingDriverPlatform(real)
+    {
+        m_calls.reserve(4);
+    }
 
     void holdNext(std::uint32_t window, std::uint32_t message)
     {
@@ -180,7 +184,6 @@ public:
             m_changed.notify_all();
         return posted;
     }
-    void pumpMessages() override { m_real.pumpMessages(); }
     void sleepMs(std::uint32_t ms) override
     {
         waiting();
@@ -198,25 +201,6 @@ public:
         waiting();
         return m_real.waitMsOrMessage(ms, lock, wake, stop);
     }
-    std::uint32_t timeMs() override { return m_real.timeMs(); }
-    bool beginTimerPeriod() override { return m_real.beginTimerPeriod(); }
-    void endTimerPeriod() override { m_real.endTimerPeriod(); }
-    std::uint32_t setOneShotTimer(std::uint32_t delayMs, TimerCallback callback,
-                                  std::uintptr_t user) override
-    {
-        return m_real.setOneShotTimer(delayMs, callback, user);
-    }
-    void killTimer(std::uint32_t timerId) override { m_real.killTimer(timerId); }
-    int messageBox(const char* text, const char* caption, unsigned style) override
-    {
-        return m_real.messageBox(text, caption, style);
-    }
-    void messageBeep(unsigned type) override { m_real.messageBeep(type); }
-    int runModalDialog(const char* name, void* param) override
-    {
-        return m_real.runModalDialog(name, param);
-    }
-    void debugOutput(const char* text) override { m_real.debugOutput(text); }
 
 private:
     void waiting()
@@ -232,7 +216,6 @@ private:
         m_changed.notify_all();
     }
 
-    DriverPlatform& m_real;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::uint32_t m_window = 0;

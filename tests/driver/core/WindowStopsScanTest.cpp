@@ -25,6 +25,7 @@
 #include "driver/include/vykdrv32.h"
 #include "driver/usb/PavikSolviOperationSet.h"
 #include "platform/win/c/pwin.h"
+#include "tests/driver/core/ForwardingDriverPlatform.h"
 #include "tests/driver/core/SimulatedFamilies.h"
 
 #include <gtest/gtest.h>
@@ -275,10 +276,10 @@ constexpr std::uint32_t kLongWaitMs = 300;
 // of at least kLongWaitMs on the client's thread, once armed, stops the scan from inside the
 // wait (posts the client's stop message, or releases other threads that stop it), so the stop
 // comes while that wait is in progress.
-class LongWaitStops final : public DriverPlatform
+class LongWaitStops final : public test::ForwardingDriverPlatform
 {
 public:
-    explicit LongWaitStops(DriverPlatform& real) : m_real(real) {}
+    explicit LongWaitStops(DriverPlatform& real) : ForwardingDriverPlatform(real) {}
 
     // `atLeastMs`: the shortest wait that counts as long.
     void arm(std::function<void()> stop, std::uint32_t atLeastMs = kLongWaitMs)
@@ -318,12 +319,6 @@ public:
         return m_postedAt;
     }
 
-    bool postMessage(std::uint32_t window, std::uint32_t message, std::uintptr_t wParam,
-                     std::intptr_t lParam) override
-    {
-        return m_real.postMessage(window, message, wParam, lParam);
-    }
-    void pumpMessages() override { m_real.pumpMessages(); }
     void sleepMs(std::uint32_t ms) override
     {
         waiting(ms);
@@ -341,25 +336,6 @@ public:
         waiting(ms);
         return m_real.waitMsOrMessage(ms, lock, wake, stop);
     }
-    std::uint32_t timeMs() override { return m_real.timeMs(); }
-    bool beginTimerPeriod() override { return m_real.beginTimerPeriod(); }
-    void endTimerPeriod() override { m_real.endTimerPeriod(); }
-    std::uint32_t setOneShotTimer(std::uint32_t delayMs, TimerCallback callback,
-                                  std::uintptr_t user) override
-    {
-        return m_real.setOneShotTimer(delayMs, callback, user);
-    }
-    void killTimer(std::uint32_t timerId) override { m_real.killTimer(timerId); }
-    int messageBox(const char* text, const char* caption, unsigned style) override
-    {
-        return m_real.messageBox(text, caption, style);
-    }
-    void messageBeep(unsigned type) override { m_real.messageBeep(type); }
-    int runModalDialog(const char* name, void* param) override
-    {
-        return m_real.runModalDialog(name, param);
-    }
-    void debugOutput(const char* text) override { m_real.debugOutput(text); }
 
 private:
     void waiting(std::uint32_t ms)
@@ -379,7 +355,6 @@ private:
         stop();
     }
 
-    DriverPlatform& m_real;
     std::mutex m_mutex;
     std::function<void()> m_stop;
     std::thread::id m_thread;
